@@ -1,0 +1,108 @@
+// The shop's book record files (one file per book, and "index.txt", in the
+// current directory) and the program frame that the three programs share.
+#pragma once
+
+#include <functional>
+
+// ---------------------------------------------------------------- records
+
+constexpr int kFieldSize = 50;  // 49 characters and a terminator
+
+// One book, in file order. Name, author and publisher in stored form ("|" for space).
+struct BookRecord {
+    char name[kFieldSize];
+    char price[kFieldSize];
+    char quantity[kFieldSize];
+    char author[kFieldSize];
+    char publisher[kFieldSize];
+};
+
+enum class BookField { name, price, quantity, author, publisher };
+char* bookField(BookRecord& record, BookField field);
+const char* bookField(const BookRecord& record, BookField field);
+
+// ---------------------------------------------------------------- names
+
+// Whether a name from outside (a typed ISBN, an index entry) may name a book file:
+// 1 to 49 bytes, no "/", whitespace or control byte, no leading ".", not "index.txt".
+bool isValidBookName(const char* isbn);
+
+// ---------------------------------------------------------------- book files
+
+// Reads up to five tokens into the record (emptied first). With create set, a
+// missing file is created empty. False, with an empty record, when the file can't
+// be opened or the name is not valid.
+bool readBookRecord(const char* isbn, BookRecord* record, bool create);
+
+// Replaces the book file atomically with the record's line. False on any failure.
+bool writeBookRecord(const char* isbn, const BookRecord& record);
+
+// Appends the ISBN and one space to "index.txt" in one write. False on any failure.
+bool appendToIndex(const char* isbn);
+
+// Whether "index.txt" already lists the ISBN.
+bool indexLists(const char* isbn);
+
+// ---------------------------------------------------------------- the locked update
+
+enum class UpdateStatus {
+    written,      // the change was written (and indexed, where asked)
+    invalidName,  // the ISBN fails the name check; no file touched
+    unchanged,    // the change declined to write; no file touched
+    writeFailed,  // the book file or the index could not be written
+};
+
+// What a change asks for once it has seen the record.
+enum class UpdateAction {
+    keep,            // write nothing
+    write,           // replace the book file with the changed record
+    writeAndIndex,   // the same, then list the ISBN in the index if it isn't yet
+};
+
+// One locked read-modify-write of a book: under the shop's exclusive lock, reads
+// the record (without creating the file), lets change edit it, and writes it back
+// as the change asks. `exists` tells the change whether the file held any token.
+UpdateStatus updateBookRecord(const char* isbn,
+                              const std::function<UpdateAction(BookRecord& record, bool exists)>& change);
+
+// ---------------------------------------------------------------- the index
+
+struct IndexReader;
+IndexReader* openIndex();  // creates an empty "index.txt" when missing
+bool readIndexEntry(IndexReader* reader, char entry[kFieldSize]);
+void closeIndex(IndexReader* reader);
+
+// Walks the index in order, reading each listed book (created empty when missing)
+// and stops at the first whose field equals key byte for byte. On a match the
+// entry and the record are filled and true is returned.
+bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record);
+
+// ---------------------------------------------------------------- field forms
+
+void fieldToDisplay(const char* src, char dst[kFieldSize]);  // "|" becomes space
+void fieldToStore(const char* src, char dst[kFieldSize]);    // space becomes "|"
+
+// ---------------------------------------------------------------- program frame
+
+struct FrameConstants {
+    int x, y;           // window position
+    int width, height;  // client size
+    const char* title;
+};
+extern const FrameConstants kSaleFrame;    // tavora
+extern const FrameConstants kSearchFrame;  // tavora_search
+extern const FrameConstants kUpdateFrame;  // tavora_update
+
+extern int fileMenu;
+extern int aboutMenu;
+
+constexpr int kAboutEntries = 7;           // values 2 to 8
+extern const char* const kAboutLines[kAboutEntries];
+
+void createMenus();             // File and About, in the current window
+void menuSelected(int value);   // File, Exit ends the program with status 0
+void addMenuBar();              // the pulldown bar with "File" and the help entry "About"
+
+// Start-up: window, buildScreen, the toolkit's callbacks, the GLUT main loop.
+[[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,
+                             void (*buildScreen)());

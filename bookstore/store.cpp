@@ -1,0 +1,2 @@
+// Placeholder until the book record files are written.
+#include "bookstore.h"

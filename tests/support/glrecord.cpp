@@ -1,0 +1,216 @@
+// The recording stand-in: each GL, GLU or GLUT call becomes one Call record.
+#include "glrecord.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdio>
+
+void* glutBitmapHelvetica12 = nullptr;
+void* glutBitmap9By15 = nullptr;
+void* glutBitmapHelvetica10 = nullptr;
+void* glutBitmapHelvetica18 = nullptr;
+void* glutBitmapTimesRoman10 = nullptr;
+void* glutBitmapTimesRoman24 = nullptr;
+void* glutBitmap8By13 = nullptr;
+
+namespace glrec {
+namespace {
+
+struct State {
+    std::vector<Call> calls;
+    std::map<int, int> gets;
+    std::map<int, Menu> menus;
+    int currentMenu = 0;
+    int nextMenu = 1;
+    Installed installed = {};
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+void rec(const char* fn, std::vector<double> args) { state().calls.push_back({fn, std::move(args)}); }
+
+std::string glName(double v) {
+    switch (static_cast<int>(v)) {
+        case GL_LINE_STRIP: return "GL_LINE_STRIP";
+        case GL_LINE_LOOP: return "GL_LINE_LOOP";
+        case GL_POLYGON: return "GL_POLYGON";
+        case GL_SCISSOR_TEST: return "GL_SCISSOR_TEST";
+        case GL_COLOR_BUFFER_BIT: return "GL_COLOR_BUFFER_BIT";
+        case GL_PROJECTION: return "GL_PROJECTION";
+        case GL_MODELVIEW: return "GL_MODELVIEW";
+        default: return std::to_string(static_cast<int>(v));
+    }
+}
+
+std::string fontName(double v) {
+    void* p = reinterpret_cast<void*>(static_cast<intptr_t>(v));
+    if (p == GLUT_BITMAP_HELVETICA_12) return "helvetica12";
+    if (p == GLUT_BITMAP_9_BY_15) return "9by15";
+    return "font?";
+}
+
+std::string num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+// A colour component as n of 255 when it is exactly the float n/255.
+bool palette(double v, int* n) {
+    long k = std::lround(v * 255.0);
+    if (k < 0 || k > 255) return false;
+    if (static_cast<float>(v) != static_cast<float>(k) / 255.0f) return false;
+    *n = static_cast<int>(k);
+    return true;
+}
+
+}  // namespace
+
+std::string Call::str() const {
+    std::string s = fn + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) s += ",";
+        int n;
+        if (fn == "glBegin" || fn == "glEnable" || fn == "glDisable" || fn == "glMatrixMode" ||
+            fn == "glClear")
+            s += glName(args[i]);
+        else if ((fn == "glutBitmapCharacter" || fn == "glutBitmapWidth") && i == 0)
+            s += fontName(args[i]);
+        else if ((fn == "glColor3f" || (fn == "glClearColor" && i < 3)) && palette(args[i], &n))
+            s += std::to_string(n);
+        else
+            s += num(args[i]);
+    }
+    return s + ")";
+}
+
+std::vector<Call>& calls() { return state().calls; }
+
+std::vector<std::string> log() { return log(""); }
+
+std::vector<std::string> log(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const Call& c : state().calls)
+        if (c.fn.compare(0, prefix.size(), prefix) == 0) out.push_back(c.str());
+    return out;
+}
+
+std::string text() {
+    std::string s;
+    for (const Call& c : state().calls)
+        if (c.fn == "glutBitmapCharacter") s += static_cast<char>(static_cast<int>(c.args[1]));
+    return s;
+}
+
+void clearCalls() { state().calls.clear(); }
+void reset() { state() = State(); }
+void setGet(int what, int value) { state().gets[what] = value; }
+
+int bitmapWidth(void* font, int) { return font == GLUT_BITMAP_9_BY_15 ? 9 : 7; }
+
+std::map<int, Menu>& menus() { return state().menus; }
+int currentMenu() { return state().currentMenu; }
+Installed& installed() { return state().installed; }
+
+}  // namespace glrec
+
+using glrec::rec;
+
+static double ptr(const void* p) { return static_cast<double>(reinterpret_cast<intptr_t>(p)); }
+
+// ---------------------------------------------------------------- GL and GLU
+void glBegin(GLenum mode) { rec("glBegin", {double(mode)}); }
+void glEnd() { rec("glEnd", {}); }
+void glVertex2i(GLint x, GLint y) { rec("glVertex2i", {double(x), double(y)}); }
+void glRecti(GLint x1, GLint y1, GLint x2, GLint y2) {
+    rec("glRecti", {double(x1), double(y1), double(x2), double(y2)});
+}
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) { rec("glColor3f", {r, g, b}); }
+void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { rec("glClearColor", {r, g, b, a}); }
+void glClear(GLbitfield mask) { rec("glClear", {double(mask)}); }
+void glRasterPos2i(GLint x, GLint y) { rec("glRasterPos2i", {double(x), double(y)}); }
+void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+    rec("glScissor", {double(x), double(y), double(w), double(h)});
+}
+void glEnable(GLenum cap) { rec("glEnable", {double(cap)}); }
+void glDisable(GLenum cap) { rec("glDisable", {double(cap)}); }
+void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    rec("glViewport", {double(x), double(y), double(w), double(h)});
+}
+void glMatrixMode(GLenum mode) { rec("glMatrixMode", {double(mode)}); }
+void glLoadIdentity() { rec("glLoadIdentity", {}); }
+void glFlush() { rec("glFlush", {}); }
+void glFinish() { rec("glFinish", {}); }
+void glLineWidth(GLfloat w) { rec("glLineWidth", {w}); }
+void gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) { rec("gluOrtho2D", {l, r, b, t}); }
+
+// ---------------------------------------------------------------- GLUT
+void glutInit(int*, char**) { rec("glutInit", {}); }
+void glutInitWindowPosition(int x, int y) { rec("glutInitWindowPosition", {double(x), double(y)}); }
+void glutInitWindowSize(int w, int h) { rec("glutInitWindowSize", {double(w), double(h)}); }
+void glutInitDisplayMode(unsigned int mode) { rec("glutInitDisplayMode", {double(mode)}); }
+int glutCreateWindow(const char*) {
+    rec("glutCreateWindow", {});
+    return 1;
+}
+void glutMainLoop() { rec("glutMainLoop", {}); }
+void glutPostRedisplay() { rec("glutPostRedisplay", {}); }
+void glutSwapBuffers() { rec("glutSwapBuffers", {}); }
+int glutGet(GLenum what) {
+    auto& g = glrec::state().gets;
+    auto it = g.find(int(what));
+    return it == g.end() ? 0 : it->second;
+}
+int glutCreateMenu(void (*callback)(int)) {
+    auto& s = glrec::state();
+    int id = s.nextMenu++;
+    s.menus[id] = {callback, {}};
+    s.currentMenu = id;
+    rec("glutCreateMenu", {double(id)});
+    return id;
+}
+void glutAddMenuEntry(const char* label, int value) {
+    auto& s = glrec::state();
+    s.menus[s.currentMenu].entries.emplace_back(label, value);
+    rec("glutAddMenuEntry", {double(value)});
+}
+void glutSetMenu(int menu) {
+    glrec::state().currentMenu = menu;
+    rec("glutSetMenu", {double(menu)});
+}
+int glutGetMenu() { return glrec::state().currentMenu; }
+void glutAttachMenu(int button) { rec("glutAttachMenu", {double(button)}); }
+void glutDetachMenu(int button) { rec("glutDetachMenu", {double(button)}); }
+void glutBitmapCharacter(void* font, int c) { rec("glutBitmapCharacter", {ptr(font), double(c)}); }
+int glutBitmapWidth(void* font, int c) { return glrec::bitmapWidth(font, c); }
+void glutKeyboardFunc(void (*f)(unsigned char, int, int)) {
+    glrec::state().installed.keyboard = f;
+    rec("glutKeyboardFunc", {});
+}
+void glutMouseFunc(void (*f)(int, int, int, int)) {
+    glrec::state().installed.mouse = f;
+    rec("glutMouseFunc", {});
+}
+void glutReshapeFunc(void (*f)(int, int)) {
+    glrec::state().installed.reshape = f;
+    rec("glutReshapeFunc", {});
+}
+void glutMotionFunc(void (*f)(int, int)) {
+    glrec::state().installed.motion = f;
+    rec("glutMotionFunc", {});
+}
+void glutPassiveMotionFunc(void (*f)(int, int)) {
+    glrec::state().installed.passive = f;
+    rec("glutPassiveMotionFunc", {});
+}
+void glutDisplayFunc(void (*f)()) {
+    glrec::state().installed.display = f;
+    rec("glutDisplayFunc", {});
+}
+void glutMenuStateFunc(void (*f)(int)) {
+    glrec::state().installed.menuState = f;
+    rec("glutMenuStateFunc", {});
+}

@@ -1,0 +1,47 @@
+// A recording stand-in for the GL, GLU and GLUT entry points the toolkit calls:
+// unit tests link it instead of the real libraries and read back what was drawn.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace glrec {
+
+struct Call {
+    std::string fn;
+    std::vector<double> args;
+    std::string str() const;  // "glVertex2i(10,30)", colours as "glColor3f(214,214,214)"
+};
+
+std::vector<Call>& calls();
+std::vector<std::string> log();      // str() of every call, in order
+std::vector<std::string> log(const std::string& prefix);  // only calls whose name starts so
+std::string text();                  // the characters passed to glutBitmapCharacter
+void clearCalls();                   // forget the calls, keep menus and glutGet answers
+void reset();                        // everything back to the start
+
+void setGet(int what, int value);    // the answer glutGet gives for what (0 by default)
+int bitmapWidth(void* font, int c);  // the widths the stand-in reports: 7 and 9 a character
+
+// Menus made with glutCreateMenu: ids count from 1.
+struct Menu {
+    void (*callback)(int);
+    std::vector<std::pair<std::string, int>> entries;
+};
+std::map<int, Menu>& menus();
+int currentMenu();
+
+// The callbacks installed through glutKeyboardFunc and its siblings.
+struct Installed {
+    void (*keyboard)(unsigned char, int, int);
+    void (*mouse)(int, int, int, int);
+    void (*reshape)(int, int);
+    void (*motion)(int, int);
+    void (*passive)(int, int);
+    void (*display)();
+    void (*menuState)(int);
+};
+Installed& installed();
+
+}  // namespace glrec

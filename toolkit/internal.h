@@ -1,0 +1,50 @@
+// What the toolkit's own files share beyond the public header: the dispatcher's
+// state, the bounded text copy, the window callbacks and the reset used by tests.
+#pragma once
+
+#include <cstddef>
+
+#include "toolkit.h"
+
+// The dispatcher's memory between events. GLUT delivers every event to one
+// process-wide set of callbacks, so this state is process-wide too.
+struct MuiDispatchState {
+    int lastUIList;
+    muiObject* locatedObject;   // highlighted as under the pointer
+    muiObject* selectedObject;  // the left button went down on it
+    muiObject* capturedSlider;  // gets the release wherever it happens
+    int attachedMenu;           // GLUT menu on the left button, -1 for none
+    int menuInUse;              // 1 while GLUT shows a menu
+    int leftButtonDown;
+    int windowWidth;
+    int windowHeight;
+    void (*backgroundPress)(int x, int y);
+};
+extern MuiDispatchState muiDispatch;
+
+// Copies at most size - 1 bytes of src and always terminates dst; src may be null.
+void muiCopyText(char* dst, std::size_t size, const char* src);
+
+// The window callbacks that muiInit installs.
+void muiKeyboardCallback(unsigned char key, int x, int y);
+void muiMouseCallback(int button, int state, int x, int y);
+void muiMotionCallback(int x, int y);
+void muiPassiveMotionCallback(int x, int y);
+void muiMenuStateCallback(int status);
+void muiReshapeCallback(int width, int height);
+void muiDisplayCallback();
+
+// Each module puts its process-wide state back to its start values.
+void muiResetObjects();   // frees every object and cell, empties the UI list table
+void muiResetDispatch();
+void muiResetSliders();   // the grab and mode of both orientations
+
+// The whole toolkit back to its start, for tests.
+void muiResetToolkit();
+
+// Slider drag state of one orientation, read by tests.
+struct MuiSliderDragState {
+    int grab;
+    int mode;
+};
+MuiSliderDragState muiSliderDrag(bool vertical);
