@@ -25,6 +25,10 @@ extern MuiDispatchState muiDispatch;
 // Copies at most size - 1 bytes of src and always terminates dst; src may be null.
 void muiCopyText(char* dst, std::size_t size, const char* src);
 
+// The radio kinds' group step, taken by buttonhandler on a completed left click:
+// the button turns on and every other member of its ring turns off.
+void muiRadioGroupStep(muiObject* button);
+
 // The window callbacks that muiInit installs.
 void muiKeyboardCallback(unsigned char key, int x, int y);
 void muiMouseCallback(int button, int state, int x, int y);

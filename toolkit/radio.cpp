@@ -8,3 +8,4 @@ void muiResetRadioGroup(muiObject*) {}
 void muiDrawRadioButton(muiObject*) {}
 void muiDrawTinyRadioButton(muiObject*) {}
 void muiDrawRadioLabel(muiObject*) {}
+void muiRadioGroupStep(muiObject*) {}
