@@ -1,0 +1,115 @@
+// The program frame: menus, their values, the start-up order and the exit.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "bookstore.h"
+#include "glrecord.h"
+#include "internal.h"
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        muiResetToolkit();
+        glrec::reset();
+    }
+    void TearDown() override { muiResetToolkit(); }
+};
+
+TEST_F(FrameTest, ProgramsKeepTheirWindowConstants) {
+    struct Case {
+        const FrameConstants& frame;
+        int x, y, width, height;
+        const char* title;
+    };
+    const Case cases[] = {
+        {kSaleFrame, 10, 20, 348, 460, "Tavora Bookstore System"},
+        {kSearchFrame, 100, 20, 387, 545, "Tavora Bookstore System"},
+        {kUpdateFrame, 400, 20, 320, 500, "Tavora Bookstore system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(c.frame.x, c.x);
+        EXPECT_EQ(c.frame.y, c.y);
+        EXPECT_EQ(c.frame.width, c.width);
+        EXPECT_EQ(c.frame.height, c.height);
+        EXPECT_STREQ(c.frame.title, c.title);
+    }
+}
+
+TEST_F(FrameTest, MenusCarryTheirEntriesAndValues) {
+    createMenus();
+    ASSERT_EQ(glrec::menus().size(), 2u);
+    const auto& file = glrec::menus().at(fileMenu);
+    ASSERT_EQ(file.entries.size(), 1u);
+    EXPECT_EQ(file.entries[0], (std::pair<std::string, int>{"Exit", 1}));
+    EXPECT_EQ(file.callback, menuSelected);
+
+    const auto& about = glrec::menus().at(aboutMenu);
+    EXPECT_EQ(about.callback, menuSelected);
+    ASSERT_EQ(about.entries.size(), 7u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(about.entries[i].second, i + 2);
+    EXPECT_EQ(about.entries[1].first, "");  // entry 3 is empty
+    const std::string& manager = about.entries[2].first;
+    const std::string& member = about.entries[3].first;
+    ASSERT_NE(manager.find(": "), std::string::npos);
+    EXPECT_EQ(member.find(':'), manager.find(':'));
+    EXPECT_EQ(member.substr(member.find(':') - 2, 2), "  ");
+    for (int i = 4; i < 7; ++i) {
+        const std::string& line = about.entries[i].first;
+        EXPECT_EQ(line.find_first_not_of(' '), 27u) << line;
+        EXPECT_EQ(line.compare(27, 2, ": "), 0) << line;
+        EXPECT_GT(line.size(), 29u) << line;
+    }
+}
+
+TEST_F(FrameTest, ExitEndsTheProgramWithSuccess) {
+    EXPECT_EXIT(menuSelected(1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FrameTest, OtherMenuValuesChangeNothing) {
+    for (int value = 2; value <= 8; ++value) menuSelected(value);
+    SUCCEED();
+}
+
+// Runs in the death-test child: the start-up sequence is checked at exit, and a
+// wrong one turns the exit status into 3.
+void checkStartupAtExit() {
+    const std::vector<std::string> want = {
+        "glutInit()",         "glutInitWindowPosition(400,20)",
+        "glutInitWindowSize(320,500)",
+        "glutInitDisplayMode(" + std::to_string(GLUT_DOUBLE | GLUT_RGB) + ")",
+        "glutCreateWindow()", "glutCreateMenu(1)",
+        "glutAddMenuEntry(1)"};
+    std::vector<std::string> got = glrec::log();
+    got.resize(std::min(got.size(), want.size()));
+    std::vector<std::string> tail = glrec::log();
+    bool ok = got == want && tail.size() > 2 && tail[tail.size() - 2] == "glutMenuStateFunc()" &&
+              tail.back() == "glutMainLoop()" && muiGetListCons(1) != nullptr;
+    if (!ok) _exit(3);
+}
+
+void screen() {
+    createMenus();
+    muiNewUIList(1);
+    muiNewObject();  // a widget, so that list 1 is not empty
+}
+
+TEST_F(FrameTest, StartUpRunsInOrderAndEndsTheLoopWithSuccess) {
+    char name[] = "tavora_update";
+    char* argv[] = {name, nullptr};
+    EXPECT_EXIT(
+        {
+            std::atexit(checkStartupAtExit);
+            runProgram(1, argv, kUpdateFrame, screen);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
