@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the suite needs to build, run and pass its tests.
+set -euo pipefail
+packages=(
+  cmake make g++ pkg-config
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
+  libgtest-dev libgmock-dev
+  xvfb xdotool x11-utils x11-apps imagemagick
+  clang libclang-rt-14-dev clang-format
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
