@@ -1,10 +1,179 @@
-// Placeholder until the widget kind is written.
+// The text box: a one-line field in the 9 by 15 font with focus, caret, drag
+// selection and editing keys, and its bevelled drawing.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "internal.h"
 
-muiObject* muiNewTextbox(int, int, int) { return nullptr; }
-char* muiGetTextboxString(muiObject*) { return nullptr; }
-void muiSetTextboxString(muiObject*, const char*) {}
-void muiClearTextbox(muiObject*) {}
-void muiActivateTextbox(muiObject*) {}
-int muiTextboxHandler(muiObject*, int, int, int, int) { return 0; }
-void muiDrawTextbox(muiObject*) {}
+namespace {
+
+constexpr int kHeight = 27;    // events reach the box from ymin to ymin + 27
+constexpr int kCellWidth = 9;  // the 9 by 15 font is fixed-pitch
+
+constexpr int kKeyBackspace = 8;
+constexpr int kKeyLineFeed = 10;
+constexpr int kKeyReturn = 13;
+constexpr int kKeyClearLine = 21;  // Ctrl+U
+
+MuiTextboxRecord* record(muiObject* box) { return static_cast<MuiTextboxRecord*>(box->object); }
+
+int length(const MuiTextboxRecord* r) { return static_cast<int>(std::strlen(r->text)); }
+
+// The character index under a pointer x: never left of the text's start, past
+// the shown cells or past the end of the text.
+int positionOf(muiObject* box, int x) {
+    const MuiTextboxRecord* r = record(box);
+    int p = (x - box->xmin) / kCellWidth;
+    if (p < 0) p = 0;
+    if (p > r->columns) p = r->columns;
+    return std::min(p, length(r));
+}
+
+// Removes the selection, or with none the character before the insertion point.
+void deleteBack(MuiTextboxRecord* r) {
+    int lo = std::min(r->anchor, r->caret);
+    int hi = std::max(r->anchor, r->caret);
+    if (lo == hi) {
+        if (lo == 0) return;
+        --lo;
+    }
+    // Moves the terminator too.
+    std::memmove(r->text + lo, r->text + hi, static_cast<std::size_t>(length(r) - hi + 1));
+    r->anchor = r->caret = lo;
+}
+
+void insert(MuiTextboxRecord* r, char c) {
+    if (r->anchor != r->caret) deleteBack(r);
+    int n = length(r);
+    if (n >= muiTextboxMax) return;
+    std::memmove(r->text + r->anchor + 1, r->text + r->anchor,
+                 static_cast<std::size_t>(n - r->anchor + 1));
+    r->text[r->anchor] = c;
+    ++r->anchor;
+    ++r->caret;
+}
+
+int handleKey(muiObject* box, int key) {
+    MuiTextboxRecord* r = record(box);
+    // GLUT hands over one byte; a zero byte would end the string, so it is dropped.
+    const unsigned char c = static_cast<unsigned char>(key);
+    switch (c) {
+        case 0: return muiResultNone;
+        case kKeyLineFeed:
+        case kKeyReturn: return muiResultTextboxEnter;
+        case kKeyClearLine: muiClearTextbox(box); return muiResultNone;
+        case kKeyBackspace: deleteBack(r); return muiResultNone;
+        default: insert(r, static_cast<char>(c)); return muiResultNone;
+    }
+}
+
+struct Ring {
+    muiColorFunc first;   // left and top edges
+    muiColorFunc second;  // right and bottom edges
+};
+const Ring kFrame[] = {
+    {muiDarkGray, muiWhite},
+    {muiBlack, muiLightGray},
+    {muiGray, muiDarkGray},
+    {muiRose, muiRose},
+};
+
+}  // namespace
+
+muiObject* muiNewTextbox(int xmin, int xmax, int ymin) {
+    muiObject* box = muiNewObject();
+    box->type = muiTextbox;
+    box->xmin = xmin;
+    box->xmax = xmax;
+    box->ymin = ymin;
+    box->ymax = ymin + kHeight;
+    auto* r = static_cast<MuiTextboxRecord*>(std::calloc(1, sizeof(MuiTextboxRecord)));
+    // A box no wider than its frame shows no cells rather than a negative number.
+    r->columns = std::max(0, (xmax - xmin - kCellWidth) / kCellWidth);
+    box->object = r;
+    box->handler = muiTextboxHandler;
+    return box;
+}
+
+char* muiGetTextboxString(muiObject* box) { return record(box)->text; }
+
+void muiSetTextboxString(muiObject* box, const char* text) {
+    MuiTextboxRecord* r = record(box);
+    muiCopyText(r->text, sizeof r->text, text);  // a longer text is cut at 200 characters
+    r->anchor = r->caret = length(r);
+}
+
+void muiClearTextbox(muiObject* box) {
+    MuiTextboxRecord* r = record(box);
+    r->text[0] = '\0';
+    r->anchor = r->caret = 0;
+}
+
+void muiActivateTextbox(muiObject* box) {
+    muiCons* head = muiGetListCons(box->uilist);
+    if (!head) return;
+    box->active = 1;
+    // Only other boxes lose the focus: on a radio button `active` means chosen.
+    for (muiCons* c = head; c; c = c->next)
+        if (c->obj != box && c->obj->type == muiTextbox) c->obj->active = 0;
+}
+
+int muiTextboxHandler(muiObject* box, int event, int key, int x, int) {
+    MuiTextboxRecord* r = record(box);
+    switch (event) {
+        case muiEventDrag: r->caret = positionOf(box, x); return muiResultNone;
+        case muiEventPress:
+        case muiEventClick:
+        case muiEventMiddlePress:
+            muiActivateTextbox(box);
+            r->anchor = r->caret = positionOf(box, x);
+            return muiResultNone;
+        case muiEventKey: return handleKey(box, key);
+        case muiEventLocate:
+        case muiEventRelease:
+        default: return muiResultNone;
+    }
+}
+
+void muiDrawTextbox(muiObject* box) {
+    const MuiTextboxRecord* r = record(box);
+    const int xmin = box->xmin, xmax = box->xmax, ymin = box->ymin;
+
+    // The frame stands one pixel above the box's event area.
+    for (int k = 0; k < 4; ++k)
+        muiDrawBevel(xmin + k, xmax - k, ymin + k, ymin + kHeight + 1 - k, kFrame[k].first,
+                     kFrame[k].second);
+    muiRose();
+    muiFillRect(xmin + 4, ymin + 4, xmax - 3, ymin + 25);
+
+    // Only the first cells are shown; the text holds at most 200 characters, so
+    // the copy fits whatever the box's width.
+    char shown[muiTextboxMax + 1];
+    const int n = std::min(length(r), r->columns);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(r->text[i]);
+        shown[i] = (c >= 32 && c <= 126) ? static_cast<char>(c) : '*';
+    }
+    shown[n] = '\0';
+
+    const int u = std::min(r->anchor, r->columns);
+    const int v = std::min(r->caret, r->columns);
+    if (box->active && u != v) {
+        muiLightGray();
+        muiFillRect(xmin + 6 + kCellWidth * u, ymin + 7, xmin + 6 + kCellWidth * v, ymin + 22);
+    }
+
+    muiBlack();
+    muiSetRasterPos(xmin + 6, ymin + 9);
+    muiDrawString(shown, 3);
+
+    if (box->active && u == v) {
+        muiBlue();
+        for (int dx = 4; dx <= 5; ++dx) {
+            muiBeginLineStrip(xmin + dx + kCellWidth * u, ymin + 7);
+            muiVertex(xmin + dx + kCellWidth * u, ymin + 22);
+            muiEnd();
+        }
+    }
+}

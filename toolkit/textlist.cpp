@@ -1,10 +1,142 @@
-// Placeholder until the widget kind is written.
+// The text list: lines of borrowed strings 17 pixels apart, one of them picked
+// by row, drawn in a sunken frame with the picked string on a white band.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include "internal.h"
 
-muiObject* muiNewTextList(int, int, int, int) { return nullptr; }
-void muiSetTextListStrings(muiObject*, char**) {}
-int muiGetTextListSelection(muiObject*) { return 0; }
-void muiSetTextListTop(muiObject*, int) {}
-void muiSetTextListTopFraction(muiObject*, float) {}
-int muiTextListHandler(muiObject*, int, int, int, int) { return 0; }
-void muiDrawTextList(muiObject*) {}
+namespace {
+
+constexpr int kLineHeight = 17;
+constexpr int kFrameHeight = 7;  // frame and margin above and below the lines
+
+MuiTextListRecord* record(muiObject* list) {
+    return static_cast<MuiTextListRecord*>(list->object);
+}
+
+// The string index under a pointer y. Rows are counted from the bottom and start
+// three pixels above ymin, so the top border rows give top - 1; the caller's
+// strings decide whether the index means anything.
+int pickedIndex(muiObject* list, int y) {
+    const MuiTextListRecord* r = record(list);
+    int k = (y - list->ymin - 3) / kLineHeight;
+    return r->top + r->lines - 1 - k;
+}
+
+// Line i counted from the highest one.
+int baseline(muiObject* list, int i) {
+    return list->ymin + 10 + kLineHeight * (record(list)->lines - 1 - i);
+}
+
+struct Ring {
+    muiColorFunc first;   // left and top edges
+    muiColorFunc second;  // right and bottom edges
+};
+const Ring kFrame[] = {
+    {muiMediumGray, muiWhite},
+    {muiDarkGray, muiLightGray},
+    {muiDarkestGray, muiDarkGray},
+    {muiLightGray, muiMediumGray},
+};
+
+}  // namespace
+
+muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines) {
+    muiObject* list = muiNewObject();
+    list->type = muiTextList;
+    list->xmin = xmin;
+    list->ymin = ymin;
+    list->xmax = xmax;
+    auto* r = static_cast<MuiTextListRecord*>(std::calloc(1, sizeof(MuiTextListRecord)));
+    r->lines = lines;
+    r->selected = -1;
+    list->ymax = ymin + kLineHeight * lines + kFrameHeight;
+    list->object = r;
+    list->handler = muiTextListHandler;
+    return list;
+}
+
+void muiSetTextListStrings(muiObject* list, char** strings) {
+    MuiTextListRecord* r = record(list);
+    r->strings = strings;
+    r->count = 0;
+    if (strings)
+        while (strings[r->count]) ++r->count;
+    r->top = 0;
+    r->selected = 0;
+}
+
+int muiGetTextListSelection(muiObject* list) { return record(list)->selected; }
+
+void muiSetTextListTop(muiObject* list, int index) {
+    MuiTextListRecord* r = record(list);
+    if (index >= r->count) index = r->count - 1;
+    if (index < 0) index = 0;
+    r->top = index;
+}
+
+void muiSetTextListTopFraction(muiObject* list, float fraction) {
+    MuiTextListRecord* r = record(list);
+    if (r->count <= r->lines) {
+        r->top = 0;
+        return;
+    }
+    // 1 is the first string. A fraction outside 0 to 1 would scroll outside the
+    // array, so it is held to the nearer end; one that is not a number shows the start.
+    double f = std::isnan(fraction) ? 1.0 : static_cast<double>(fraction);
+    if (f < 0.0) f = 0.0;
+    if (f > 1.0) f = 1.0;
+    double top = (1.0 - f) * (static_cast<double>(r->count) - r->lines + 1);
+    // With fewer than two lines, 0 would reach past the terminating entry.
+    if (top > r->count) top = r->count;
+    r->top = static_cast<int>(top);
+}
+
+int muiTextListHandler(muiObject* list, int event, int, int, int y) {
+    MuiTextListRecord* r = record(list);
+    switch (event) {
+        case muiEventDrag:
+        case muiEventPress: r->selected = pickedIndex(list, y); return muiResultNone;
+        case muiEventRelease: r->selected = pickedIndex(list, y); return muiResultTextListRelease;
+        case muiEventMiddlePress:
+            r->selected = pickedIndex(list, y);
+            return muiResultTextListConfirm;
+        case muiEventLocate:
+        case muiEventClick:
+        case muiEventKey:
+        default: return muiResultNone;
+    }
+}
+
+void muiDrawTextList(muiObject* list) {
+    if (list->visible == 0) return;
+    const MuiTextListRecord* r = record(list);
+    const int xmin = list->xmin, xmax = list->xmax, ymin = list->ymin, ymax = list->ymax;
+
+    for (int k = 0; k < 4; ++k)
+        muiDrawBevel(xmin + k, xmax - k, ymin + k, ymax - k, kFrame[k].first, kFrame[k].second);
+    muiGray();
+    muiFillRect(xmin + 4, ymin + 4, xmax - 4, ymax - 4);
+
+    // The clip cuts long strings short of the frame and keeps the band inside it.
+    muiSetClip(xmin + 7, ymin + 3, xmax - xmin - 14, ymax - ymin - 8);
+    if (r->strings) {
+        // The strings are read afresh at every redraw: the application writes into them.
+        for (int i = 0; i < r->lines && r->strings[r->top + i]; ++i) {
+            const char* s = r->strings[r->top + i];
+            const int y = baseline(list, i);
+            if (r->top + i == r->selected) {
+                // The band counts 9 pixels a character whatever the glyphs' widths.
+                const int n = static_cast<int>(std::strlen(s));
+                muiWhite();
+                muiFillRect(xmin + 8, y - 5, xmin + 15 + 9 * n, y + 9);
+            }
+            muiBlack();
+            muiSetRasterPos(xmin + 12, y);
+            muiDrawString(s, 2);
+        }
+    }
+    muiBlack();
+    muiClearClip();
+}

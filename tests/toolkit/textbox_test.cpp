@@ -1,0 +1,501 @@
+// The text box: editing, caret placement and focus driven through the dispatcher,
+// and the recorded look of its frame, face, shown text, band and caret.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "glrecord.h"
+#include "internal.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A box from x 10 to 150 shows 14 cells; its event area runs from y 100 to 127.
+constexpr int kXmin = 10, kXmax = 150, kYmin = 100;
+constexpr int kY = kYmin + 10;
+
+// The middle of character cell col.
+int cellX(int col) { return kXmin + 9 * col + 4; }
+
+void typeKeys(const std::string& keys) {
+    for (unsigned char c : keys) muiHandleEvent(muiEventKey, c, 0, 0);
+}
+void press(int x, int y = kY) { muiHandleEvent(muiEventPress, 0, x, y); }
+void drag(int x, int y = kY) { muiHandleEvent(muiEventDrag, 0, x, y); }
+void release(int x, int y = kY) { muiHandleEvent(muiEventRelease, 0, x, y); }
+
+MuiTextboxRecord* rec(muiObject* box) { return static_cast<MuiTextboxRecord*>(box->object); }
+
+std::string vertex(int x, int y) {
+    return "glVertex2i(" + std::to_string(x) + "," + std::to_string(y) + ")";
+}
+
+// What muiDrawBevel sends: left and top edges, then right and bottom edges.
+Log bevel(int xmin, int xmax, int ymin, int ymax, const std::string& first,
+          const std::string& second) {
+    return {"glColor3f(" + first + ")",  "glBegin(GL_LINE_STRIP)", vertex(xmin, ymin),
+            vertex(xmin, ymax),          vertex(xmax, ymax),       "glEnd()",
+            "glColor3f(" + second + ")", "glBegin(GL_LINE_STRIP)", vertex(xmax, ymax - 1),
+            vertex(xmax, ymin),          vertex(xmin + 1, ymin),   "glEnd()"};
+}
+
+void append(Log& to, const Log& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// The frame and face of the 10..150 box at y 100: four rings reaching y 128.
+Log frameAndFace() {
+    Log out;
+    append(out, bevel(10, 150, 100, 128, "85,85,85", "255,255,255"));
+    append(out, bevel(11, 149, 101, 127, "0,0,0", "214,214,214"));
+    append(out, bevel(12, 148, 102, 126, "170,170,170", "85,85,85"));
+    append(out, bevel(13, 147, 103, 125, "198,113,113", "198,113,113"));
+    append(out, {"glColor3f(198,113,113)", "glRecti(14,104,147,125)"});
+    return out;
+}
+
+Log shownText(const std::string& shown) {
+    Log out = {"glColor3f(0,0,0)", "glRasterPos2i(16,109)"};
+    for (unsigned char c : shown)
+        out.push_back("glutBitmapCharacter(9by15," + std::to_string(static_cast<int>(c)) + ")");
+    return out;
+}
+
+Log caretAt(int x) {
+    return {"glColor3f(0,0,255)", "glBegin(GL_LINE_STRIP)", vertex(x, 107), vertex(x, 122),
+            "glEnd()",            "glBegin(GL_LINE_STRIP)", vertex(x + 1, 107),
+            vertex(x + 1, 122),   "glEnd()"};
+}
+
+class TextboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        muiResetToolkit();
+        glrec::reset();
+        muiNewUIList(1);
+        results.clear();
+    }
+    void TearDown() override { muiResetToolkit(); }
+
+    static void record(muiObject* obj, int result) { results.push_back({obj, result}); }
+    static std::vector<std::pair<muiObject*, int>> results;
+};
+std::vector<std::pair<muiObject*, int>> TextboxTest::results;
+
+TEST_F(TextboxTest, NewBoxIsEmptyInactiveAndTwentySevenPixelsHigh) {
+    struct Case {
+        int xmin, xmax, columns;
+    };
+    // Columns come from the width; a box no wider than its frame shows none.
+    const Case cases[] = {{10, 150, 14}, {10, 290, 30}, {10, 27, 0}, {10, 10, 0}, {10, 5, 0}};
+    for (const Case& c : cases) {
+        muiObject* box = muiNewTextbox(c.xmin, c.xmax, kYmin);
+        SCOPED_TRACE(c.xmax);
+        EXPECT_EQ(box->type, muiTextbox);
+        EXPECT_EQ(box->ymax, kYmin + 27);
+        EXPECT_EQ(box->active, 0);
+        EXPECT_EQ(box->handler, muiTextboxHandler);
+        EXPECT_STREQ(muiGetTextboxString(box), "");
+        EXPECT_EQ(rec(box)->anchor, 0);
+        EXPECT_EQ(rec(box)->caret, 0);
+        EXPECT_EQ(rec(box)->columns, c.columns);
+    }
+}
+
+TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
+    // One step of a case: a press or drag at a character cell, or keys typed.
+    struct Step {
+        enum { Press, Drag, Keys } what;
+        int col;
+        std::string keys;
+    };
+    struct Case {
+        const char* name;
+        const char* start;
+        std::vector<Step> steps;
+        std::string text;
+        int anchor, caret;
+    };
+    const Case cases[] = {
+        {"typing appends", "", {{Step::Keys, 0, "abc"}}, "abc", 3, 3},
+        {"typing inserts at the caret",
+         "abcd",
+         {{Step::Press, 2, ""}, {Step::Keys, 0, "X"}},
+         "abXcd",
+         3,
+         3},
+        {"backspace removes the character before the caret", "abc", {{Step::Keys, 0, "\b"}}, "ab",
+         2, 2},
+        {"backspace inside the text",
+         "abcd",
+         {{Step::Press, 2, ""}, {Step::Keys, 0, "\b"}},
+         "acd",
+         1,
+         1},
+        {"backspace at the start changes nothing",
+         "abc",
+         {{Step::Press, 0, ""}, {Step::Keys, 0, "\b"}},
+         "abc",
+         0,
+         0},
+        {"backspace removes a selection of 2 to 4",
+         "abcdefg",
+         {{Step::Press, 2, ""}, {Step::Drag, 5, ""}, {Step::Keys, 0, "\b"}},
+         "abfg",
+         2,
+         2},
+        {"a letter replaces the selection",
+         "abcdefg",
+         {{Step::Press, 2, ""}, {Step::Drag, 5, ""}, {Step::Keys, 0, "X"}},
+         "abXfg",
+         3,
+         3},
+        {"a selection dragged leftwards is replaced too",
+         "abcdefg",
+         {{Step::Press, 5, ""}, {Step::Drag, 2, ""}, {Step::Keys, 0, "X"}},
+         "abXfg",
+         3,
+         3},
+        {"drag extends from where the press was",
+         "abcdefg",
+         {{Step::Press, 1, ""}, {Step::Drag, 3, ""}, {Step::Drag, 6, ""}},
+         "abcdefg",
+         1,
+         6},
+        {"ctrl+u empties the text", "abc", {{Step::Keys, 0, "\x15"}}, "", 0, 0},
+        {"ctrl+u with a selection empties it all",
+         "abcdef",
+         {{Step::Press, 1, ""}, {Step::Drag, 2, ""}, {Step::Keys, 0, "\x15"}},
+         "",
+         0,
+         0},
+        {"enter and line feed leave text and caret",
+         "abc",
+         {{Step::Press, 1, ""}, {Step::Keys, 0, "\r\n"}},
+         "abc",
+         1,
+         1},
+        {"enter leaves a selection",
+         "abcdef",
+         {{Step::Press, 1, ""}, {Step::Drag, 4, ""}, {Step::Keys, 0, "\r"}},
+         "abcdef",
+         1,
+         4},
+        {"tab, escape, delete and high codes are stored as typed", "",
+         {{Step::Keys, 0, "a\tb\x1b\x7f\xc8"}}, "a\tb\x1b\x7f\xc8", 6, 6},
+        {"key code 0 is dropped", "ab", {{Step::Keys, 0, std::string(1, '\0')}}, "ab", 2, 2},
+        {"key code 0 keeps a selection",
+         "abcd",
+         {{Step::Press, 1, ""}, {Step::Drag, 3, ""}, {Step::Keys, 0, std::string(1, '\0')}},
+         "abcd",
+         1,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muiResetToolkit();
+        muiNewUIList(1);
+        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+        muiSetTextboxString(box, c.start);
+        press(cellX(static_cast<int>(std::string(c.start).size())));
+        for (const Step& s : c.steps) {
+            if (s.what == Step::Press) press(cellX(s.col));
+            if (s.what == Step::Drag) drag(cellX(s.col));
+            if (s.what == Step::Keys) typeKeys(s.keys);
+        }
+        EXPECT_EQ(std::string(muiGetTextboxString(box)), c.text);
+        EXPECT_EQ(rec(box)->anchor, c.anchor);
+        EXPECT_EQ(rec(box)->caret, c.caret);
+    }
+}
+
+TEST_F(TextboxTest, TextHoldsAtMostTwoHundredCharacters) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    press(cellX(0));
+    typeKeys(std::string(201, 'a'));
+    EXPECT_EQ(std::string(muiGetTextboxString(box)), std::string(200, 'a'));
+    EXPECT_EQ(rec(box)->caret, 200);
+
+    // Inserting inside a full text is dropped too.
+    press(cellX(3));
+    typeKeys("b");
+    EXPECT_EQ(std::string(muiGetTextboxString(box)), std::string(200, 'a'));
+    EXPECT_EQ(rec(box)->anchor, 3);
+
+    // Two selected characters make room: the letter replaces them, 199 remain.
+    press(cellX(0));
+    drag(cellX(2));
+    typeKeys("x");
+    EXPECT_EQ(std::string(muiGetTextboxString(box)), "x" + std::string(198, 'a'));
+    EXPECT_EQ(rec(box)->anchor, 1);
+    EXPECT_EQ(rec(box)->caret, 1);
+}
+
+TEST_F(TextboxTest, SetStringCopiesCutsAndMovesCaretToTheEnd) {
+    struct Case {
+        const char* name;
+        const char* text;  // none allowed
+        std::string stored;
+    };
+    const std::string longText = std::string(200, 'p') + "overflow";
+    const std::string exact(200, 'p');
+    const Case cases[] = {
+        {"three characters", "abc", "abc"},
+        {"none empties the box", nullptr, ""},
+        {"empty", "", ""},
+        {"exactly 200", exact.c_str(), exact},
+        {"longer than 200 is cut", longText.c_str(), std::string(200, 'p')},
+    };
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muiSetTextboxString(box, "something before");
+        muiSetTextboxString(box, c.text);
+        EXPECT_EQ(std::string(muiGetTextboxString(box)), c.stored);
+        EXPECT_EQ(rec(box)->anchor, static_cast<int>(c.stored.size()));
+        EXPECT_EQ(rec(box)->caret, static_cast<int>(c.stored.size()));
+        EXPECT_EQ(box->active, 0);  // setting the text does not give the focus
+    }
+    muiClearTextbox(box);
+    EXPECT_STREQ(muiGetTextboxString(box), "");
+    EXPECT_EQ(rec(box)->anchor, 0);
+    EXPECT_EQ(rec(box)->caret, 0);
+}
+
+TEST_F(TextboxTest, GetStringHandsOutTheBoxesOwnBuffer) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    char* before = muiGetTextboxString(box);
+    press(cellX(0));
+    typeKeys("12");
+    EXPECT_EQ(muiGetTextboxString(box), before);
+    EXPECT_STREQ(before, "12");
+}
+
+TEST_F(TextboxTest, PressPlacesTheCaretByColumn) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int x, y;
+        int caret;
+    };
+    const std::string twenty(20, 'z');
+    const Case cases[] = {
+        {"thirty pixels in is cell 3", "abcdefgh", kXmin + 30, kY, 3},
+        {"last pixel of cell 0", "abcdefgh", kXmin + 8, kY, 0},
+        {"first pixel of cell 1", "abcdefgh", kXmin + 9, kY, 1},
+        {"left edge", "abcdefgh", kXmin, kY, 0},
+        {"on the frame left of the text", "abcdefgh", kXmin + 2, kY, 0},
+        {"right of the last character", "abcdefgh", kXmin + 100, kY, 8},
+        {"beyond the shown cells", twenty.c_str(), kXmax, kY, 14},
+        {"bottom edge reaches the box", "abcdefgh", kXmin + 30, kYmin, 3},
+        {"row 27 reaches the box", "abcdefgh", kXmin + 30, kYmin + 27, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muiResetToolkit();
+        muiNewUIList(1);
+        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+        muiSetTextboxString(box, c.text);
+        press(c.x, c.y);
+        EXPECT_EQ(box->active, 1);
+        EXPECT_EQ(rec(box)->anchor, c.caret);
+        EXPECT_EQ(rec(box)->caret, c.caret);
+    }
+}
+
+TEST_F(TextboxTest, PressAboveTheEventAreaMissesTheBox) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    press(cellX(1), kYmin + 28);  // the frame's top edge, outside the box
+    EXPECT_EQ(box->active, 0);
+    typeKeys("a");
+    EXPECT_STREQ(muiGetTextboxString(box), "");
+}
+
+TEST_F(TextboxTest, PointerLeftOfTheBoxGivesPositionZero) {
+    // The dispatcher never sends such a point; the handler still keeps inside the text.
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, "abcdef");
+    EXPECT_EQ(muiTextboxHandler(box, muiEventDrag, 0, kXmin - 40, kY), muiResultNone);
+    EXPECT_EQ(rec(box)->caret, 0);
+    EXPECT_EQ(rec(box)->anchor, 6);
+}
+
+TEST_F(TextboxTest, EventsOtherThanKeysAndButtonsChangeNothing) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, "abcdef");
+    for (int event : {int(muiEventLocate), int(muiEventRelease), 0, 8, 99}) {
+        SCOPED_TRACE(event);
+        EXPECT_EQ(muiTextboxHandler(box, event, 'x', cellX(2), kY), muiResultNone);
+        EXPECT_STREQ(muiGetTextboxString(box), "abcdef");
+        EXPECT_EQ(rec(box)->anchor, 6);
+        EXPECT_EQ(rec(box)->caret, 6);
+        EXPECT_EQ(box->active, 0);
+    }
+    // Click and middle press take the focus and place the caret like a press.
+    for (int event : {int(muiEventClick), int(muiEventMiddlePress)}) {
+        box->active = 0;
+        EXPECT_EQ(muiTextboxHandler(box, event, 0, cellX(2), kY), muiResultNone);
+        EXPECT_EQ(box->active, 1);
+        EXPECT_EQ(rec(box)->anchor, 2);
+        EXPECT_EQ(rec(box)->caret, 2);
+    }
+}
+
+TEST_F(TextboxTest, EnterIsReportedThroughTheCallback) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetCallback(box, record);
+    press(cellX(0));
+    release(cellX(0));
+    typeKeys("ab\b\x15");
+    EXPECT_TRUE(results.empty());
+    typeKeys("\r");
+    typeKeys("\n");
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0], std::make_pair(box, static_cast<int>(muiResultTextboxEnter)));
+    EXPECT_EQ(results[1], std::make_pair(box, static_cast<int>(muiResultTextboxEnter)));
+}
+
+TEST_F(TextboxTest, KeysBeforeAnyPressGoNowhere) {
+    muiObject* a = muiNewTextbox(10, 150, 100);
+    muiObject* b = muiNewTextbox(10, 150, 200);
+    muiSetCallback(a, record);
+    muiSetCallback(b, record);
+    typeKeys("abc\r");
+    EXPECT_STREQ(muiGetTextboxString(a), "");
+    EXPECT_STREQ(muiGetTextboxString(b), "");
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(muiGetActiveTextbox(), nullptr);
+}
+
+TEST_F(TextboxTest, FocusMovesToThePressedBoxOnly) {
+    muiObject* a = muiNewTextbox(10, 150, 100);
+    muiObject* b = muiNewTextbox(10, 150, 200);
+    // A chosen radio button marks itself active too; a box's focus leaves it alone.
+    muiObject* radio = muiNewObject();
+    radio->type = muiRadioButton;
+    radio->active = 1;
+
+    press(cellX(0), 110);
+    typeKeys("ab");
+    EXPECT_EQ(muiGetActiveTextbox(), a);
+
+    press(cellX(0), 210);
+    typeKeys("cd");
+    EXPECT_STREQ(muiGetTextboxString(a), "ab");
+    EXPECT_STREQ(muiGetTextboxString(b), "cd");
+    EXPECT_EQ(a->active, 0);
+    EXPECT_EQ(b->active, 1);
+    EXPECT_EQ(radio->active, 1);
+
+    // The box that lost the focus shows no caret.
+    glrec::clearCalls();
+    muiDrawTextbox(a);
+    for (const std::string& call : glrec::log("glColor3f")) EXPECT_NE(call, "glColor3f(0,0,255)");
+
+    // A press on empty space leaves the focus where it was.
+    press(400, 400);
+    typeKeys("e");
+    EXPECT_STREQ(muiGetTextboxString(b), "cde");
+    EXPECT_EQ(b->active, 1);
+}
+
+TEST_F(TextboxTest, ActivateInAnEmptyListDoesNothing) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiNewUIList(2);  // an empty list; point the box at it
+    box->uilist = 2;
+    muiActivateTextbox(box);
+    EXPECT_EQ(box->active, 0);
+}
+
+// ---------------------------------------------------------------- drawing
+
+class TextboxDrawTest : public TextboxTest {};
+
+TEST_F(TextboxDrawTest, InactiveBoxShowsFrameFaceAndTextOnly) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, "ab");
+    glrec::clearCalls();
+    muiDrawTextbox(box);
+    Log expected = frameAndFace();
+    append(expected, shownText("ab"));
+    EXPECT_EQ(glrec::log(), expected);
+}
+
+TEST_F(TextboxDrawTest, ActiveBoxDrawsTheCaretAfterTheText) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, "abc");
+    press(cellX(2));
+    glrec::clearCalls();
+    muiDrawTextbox(box);
+    Log expected = frameAndFace();
+    append(expected, shownText("abc"));
+    append(expected, caretAt(kXmin + 4 + 9 * 2));
+    EXPECT_EQ(glrec::log(), expected);
+}
+
+TEST_F(TextboxDrawTest, SelectionDrawsABandUnderTheTextAndNoCaret) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, "abcdef");
+    press(cellX(3));
+    drag(cellX(1));
+    glrec::clearCalls();
+    muiDrawTextbox(box);
+    Log expected = frameAndFace();
+    append(expected, {"glColor3f(214,214,214)", "glRecti(43,107,25,122)"});
+    append(expected, shownText("abcdef"));
+    EXPECT_EQ(glrec::log(), expected);
+}
+
+TEST_F(TextboxDrawTest, LongTextShowsTheFirstCellsWithTheCaretAtTheLastColumn) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    press(cellX(0));
+    typeKeys("abcdefghijklmnopqrst");
+    glrec::clearCalls();
+    muiDrawTextbox(box);
+    EXPECT_EQ(glrec::text(), "abcdefghijklmn");
+    const Log drawn = glrec::log();
+    Log tail(drawn.end() - 9, drawn.end());
+    EXPECT_EQ(tail, caretAt(kXmin + 4 + 9 * 14));
+    EXPECT_STREQ(muiGetTextboxString(box), "abcdefghijklmnopqrst");
+}
+
+TEST_F(TextboxDrawTest, CharactersOutsidePrintableAsciiShowAsStars) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    press(cellX(0));
+    typeKeys("a\tb\x1b~ \x7f\xc8\x1f");
+    glrec::clearCalls();
+    muiDrawTextbox(box);
+    EXPECT_EQ(glrec::text(), "a*b*~ ***");
+    EXPECT_STREQ(muiGetTextboxString(box), "a\tb\x1b~ \x7f\xc8\x1f");
+}
+
+TEST_F(TextboxDrawTest, BoxesOfAnyWidthDrawSafely) {
+    struct Case {
+        const char* name;
+        int xmin, xmax;
+        std::string shown;
+    };
+    const std::string full(200, 'w');
+    const Case cases[] = {
+        {"no wider than the frame", 10, 18, ""},
+        {"right edge left of the left edge", 10, -500, ""},
+        {"wider than the longest text", 0, 3000, full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muiResetToolkit();
+        glrec::reset();
+        muiNewUIList(1);
+        muiObject* box = muiNewTextbox(c.xmin, c.xmax, kYmin);
+        muiSetTextboxString(box, full.c_str());
+        muiActivateTextbox(box);
+        muiDrawTextbox(box);
+        EXPECT_EQ(glrec::text(), c.shown);
+        // The caret stands after the last shown cell.
+        const int u = static_cast<int>(c.shown.size());
+        const Log drawn = glrec::log();
+        EXPECT_EQ(Log(drawn.end() - 9, drawn.end()), caretAt(c.xmin + 4 + 9 * u));
+    }
+}
+
+}  // namespace
