@@ -226,10 +226,11 @@ TEST_F(DispatchTest, ReleaseOverEmptySpaceDropsHighlightAndPressedState) {
 
 TEST_F(DispatchTest, ChangingTheActiveListResetsItsObjects) {
     muiNewUIList(1);
-    muiObject* first = make(muiButton, 0, 10, 0, 10);
+    // Kind 42 draws nothing, so the display below shows only the clear.
+    muiObject* first = make(static_cast<muiObjectType>(42), 0, 10, 0, 10);
     muiHandleEvent(muiEventLocate, 0, 100, 100);  // list 1 seen
     muiNewUIList(2);
-    muiObject* other = make(muiButton, 0, 10, 0, 10);
+    muiObject* other = make(static_cast<muiObjectType>(42), 0, 10, 0, 10);
     other->select = 1;
     other->locate = 1;
     first->locate = 1;
