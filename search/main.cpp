@@ -1,11 +1,4 @@
-// Placeholder screen until the program's screen is written.
-#include "bookstore.h"
-#include "toolkit.h"
-
-static void buildScreen() {
-    createMenus();
-    muiNewUIList(1);
-    addMenuBar();
-}
+// tavora_search, the search program: the shared frame around the search screen.
+#include "search.h"
 
 int main(int argc, char** argv) { runProgram(argc, argv, kSearchFrame, buildScreen); }

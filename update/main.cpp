@@ -1,11 +1,4 @@
-// Placeholder screen until the program's screen is written.
-#include "bookstore.h"
-#include "toolkit.h"
-
-static void buildScreen() {
-    createMenus();
-    muiNewUIList(1);
-    addMenuBar();
-}
+// tavora_update, the database-update program: the shared frame around the update screen.
+#include "update.h"
 
 int main(int argc, char** argv) { runProgram(argc, argv, kUpdateFrame, buildScreen); }

@@ -1,0 +1,220 @@
+// The point-of-sale screen: its widgets, the book check, the sale as one locked
+// read-modify-write of the book file, and the four-significant-digit format.
+#include "sale.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// GLUT callbacks carry no user data, so the actions find their widgets and texts
+// here. The lists borrow the line arrays below and read the texts at every redraw,
+// so all of it lives for the whole run.
+muiObject* verifyButton = nullptr;
+muiObject* totalButton = nullptr;
+muiObject* itemIdBox = nullptr;
+muiObject* quantityBox = nullptr;
+muiObject* nameList = nullptr;
+muiObject* priceList = nullptr;
+muiObject* stockList = nullptr;
+muiObject* totalList = nullptr;
+
+BookRecord saleRecord = {};
+char shownName[kFieldSize] = {};
+char totalText[kTotalTextSize] = {};
+
+namespace {
+
+char* nameLines[] = {shownName, nullptr};
+char* priceLines[] = {saleRecord.price, nullptr};
+char* stockLines[] = {saleRecord.quantity, nullptr};
+char* totalLines[] = {totalText, nullptr};
+
+constexpr double kInt32Min = -2147483648.0;
+constexpr double kInt32Max = 2147483647.0;
+// Above 2^53 a double no longer holds every whole number, so a stock there could
+// not be written as what the sale made of it.
+constexpr double kLargestExactStock = 9007199254740992.0;
+// Four significant digits hold every whole stock below this exactly.
+constexpr double kFourDigitStockLimit = 10000.0;
+
+template <std::size_t N>
+void copyText(char (&dst)[N], const char* src) {
+    std::snprintf(dst, N, "%s", src);
+}
+
+// A file whose first token is missing holds no book; tokens are never empty.
+bool holdsBook(const BookRecord& record) { return record.name[0] != '\0'; }
+
+// Stocks from -9999 to 9999 keep the four-digit form ("7.", "1234"); larger ones
+// are written whole, since that form would round them.
+void formatStock(double stock, char text[kFieldSize]) {
+    if (std::fabs(stock) < kFourDigitStockLimit)
+        formatFourDigits(stock, text);
+    else
+        std::snprintf(text, kFieldSize, "%.0f", stock);
+}
+
+// Adds one to the last of count digits, carrying leftwards; true when the carry
+// leaves the first digit, which the digits then read as 1000…
+bool roundUp(char* digits, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    digits[0] = '1';
+    return true;
+}
+
+// Appends a point and the fraction digits without their trailing zeros.
+char* putFraction(char* out, const char* digits, int count) {
+    *out++ = '.';
+    while (count > 0 && digits[count - 1] == '0') --count;
+    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    return out + count;
+}
+
+}  // namespace
+
+void formatFourDigits(double value, char* text) {
+    if (!std::isfinite(value)) {
+        std::snprintf(text, 12, "%s", std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+        return;
+    }
+    char* out = text;
+    if (value < 0) *out++ = '-';  // a negative zero is written as zero
+
+    // "d.dddddddddddddddde+XX": the 17 significant digits and the exponent of the
+    // first one. The magnitude is 0.d1d2… times ten to the power e.
+    char scientific[32];
+    std::snprintf(scientific, sizeof scientific, "%.16e", std::fabs(value));
+    char digits[17];
+    digits[0] = scientific[0];
+    std::memcpy(digits + 1, scientific + 2, 16);
+    const int e = value == 0 ? 0 : std::atoi(scientific + 19) + 1;
+
+    // Four digits kept, and a fifth place for a carry out of the first.
+    char kept[5] = {digits[0], digits[1], digits[2], digits[3], '0'};
+    const bool carried = digits[4] >= '5' && roundUp(kept, 4);
+
+    if (e < 0 || e > 4) {
+        const int exponent = e - 1 + (carried ? 1 : 0);
+        *out++ = kept[0];
+        out = putFraction(out, kept + 1, 3);
+        const auto room = static_cast<std::size_t>(12 - (out - text));
+        std::snprintf(out, room, "e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return;
+    }
+
+    // Fixed form: 4 - e places after the point; a carry lengthens the whole part.
+    const int whole = e + (carried ? 1 : 0);
+    const int places = 4 - e;
+    if (whole == 0) {
+        *out++ = '0';
+    } else {
+        std::memcpy(out, kept, static_cast<std::size_t>(whole));
+        out += whole;
+    }
+    if (places > 0) out = putFraction(out, kept + whole, places);
+    *out = '\0';
+}
+
+void verifyBook(muiObject*, int) {
+    // Reading without create: an item ID that names no book makes no file.
+    const bool found =
+        readBookRecord(muiGetTextboxString(itemIdBox), &saleRecord, false) && holdsBook(saleRecord);
+    if (found) {
+        fieldToDisplay(saleRecord.name, shownName);
+    } else {
+        saleRecord = BookRecord{};
+        copyText(shownName, "Book not found");
+    }
+    muiSetTextListStrings(nameList, nameLines);
+    muiSetTextListStrings(priceList, priceLines);
+    muiSetTextListStrings(stockList, stockLines);
+}
+
+void recordSale(muiObject*, int) {
+    const char* itemId = muiGetTextboxString(itemIdBox);
+    // The quantity is whatever atof reads, truncated toward zero: 2.9 sells 2 and
+    // an empty text sells 0. Zero, negative and more than the stock are all sales.
+    const double asked = std::trunc(std::atof(muiGetTextboxString(quantityBox)));
+
+    // The price and stock lists show saleRecord: after a sale the price read and the
+    // new stock, after a refused one the record as the file still holds it (empty
+    // when there is no book).
+    saleRecord = BookRecord{};
+    const char* refusal = "Book not found";
+    char newStock[kFieldSize] = {};
+    double total = 0;
+    const UpdateStatus status = updateBookRecord(itemId, [&](BookRecord& record, bool exists) {
+        if (!exists) return UpdateAction::keep;
+        saleRecord = record;
+        // NaN fails both comparisons and is refused with the rest.
+        if (!(asked >= kInt32Min && asked <= kInt32Max)) {
+            refusal = "Quantity out of range";
+            return UpdateAction::keep;
+        }
+        const int quantitySold = static_cast<int>(asked);
+        const double unitPrice = std::atof(record.price);
+        total = quantitySold * unitPrice;
+        // A price so large that the amount overflows is no more usable than "inf".
+        if (!std::isfinite(total) || !std::isfinite(unitPrice)) {
+            refusal = "Price not valid";
+            return UpdateAction::keep;
+        }
+        const double stock = std::trunc(std::atof(record.quantity) - quantitySold);
+        if (!(std::fabs(stock) <= kLargestExactStock)) {
+            refusal = "Quantity out of range";
+            return UpdateAction::keep;
+        }
+        formatStock(stock, newStock);
+        copyText(record.quantity, newStock);
+        return UpdateAction::write;
+    });
+
+    switch (status) {
+        case UpdateStatus::written:
+            copyText(saleRecord.quantity, newStock);
+            formatFourDigits(total, totalText);
+            break;
+        case UpdateStatus::writeFailed: copyText(totalText, "Sale not recorded"); break;
+        case UpdateStatus::invalidName:
+        case UpdateStatus::unchanged: copyText(totalText, refusal); break;
+    }
+    muiSetTextListStrings(totalList, totalLines);
+}
+
+void buildScreen() {
+    createMenus();
+    muiNewUIList(1);
+    verifyButton = muiNewButton(10, 150, 65, 90);
+    totalButton = muiNewButton(10, 150, 30, 55);
+    muiNewBoldLabel(10, 415, "Point of sales");
+    muiNewLabel(10, 380, "Item ID");
+    itemIdBox = muiNewTextbox(10, 150, 345);
+    muiNewLabel(10, 332, "Quantity");
+    quantityBox = muiNewTextbox(10, 150, 300);
+    muiNewLabel(10, 275, "Book Name");
+    nameList = muiNewTextList(10, 245, 340, 1);
+    muiNewLabel(10, 230, "Price (RM)");
+    priceList = muiNewTextList(10, 200, 150, 1);
+    muiNewLabel(170, 230, "Quantity left");
+    stockList = muiNewTextList(170, 200, 310, 1);
+    muiNewLabel(10, 183, "Total (RM):");
+    totalList = muiNewTextList(10, 137, 250, 2);
+    muiSetButtonLabel(verifyButton, "Verify Book name");
+    muiSetButtonLabel(totalButton, "Total");
+    muiSetCallback(verifyButton, verifyBook);
+    muiSetCallback(totalButton, recordSale);
+    addMenuBar();
+}
+
+void resetSaleTexts() {
+    saleRecord = BookRecord{};
+    std::memset(shownName, 0, sizeof shownName);
+    std::memset(totalText, 0, sizeof totalText);
+}

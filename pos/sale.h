@@ -1,0 +1,33 @@
+// The point-of-sale screen of tavora: its widgets, its working texts and its two
+// actions, shared by the program's entry and its unit tests.
+#pragma once
+
+#include "bookstore.h"
+#include "toolkit.h"
+
+// The widgets that the actions read or point at.
+extern muiObject* verifyButton;
+extern muiObject* totalButton;
+extern muiObject* itemIdBox;
+extern muiObject* quantityBox;
+extern muiObject* nameList;
+extern muiObject* priceList;
+extern muiObject* stockList;
+extern muiObject* totalList;
+
+// The working texts the four lists show.
+constexpr int kTotalTextSize = 32;  // an amount takes at most 11 characters, a refusal 21
+extern BookRecord saleRecord;       // priceList shows its price, stockList its quantity
+extern char shownName[kFieldSize];
+extern char totalText[kTotalTextSize];
+
+void buildScreen();
+void verifyBook(muiObject* button, int result);  // both arguments ignored
+void recordSale(muiObject* button, int result);  // both arguments ignored
+
+// Four significant digits from the value's 17-digit decimal string, rounded half
+// up: "37.5", "25.", "10000", "1.235e+004". text holds at least 12 bytes.
+void formatFourDigits(double value, char* text);
+
+// The working texts back to empty, for tests.
+void resetSaleTexts();
