@@ -1,0 +1,42 @@
+// The three programs' windows in a real X server: title, position, client size.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+struct Frame {
+    const char* name;
+    const char* binary;
+    const char* title;
+    int x, y, width, height;
+};
+
+const Frame kFrames[] = {
+    {"tavora", e2e::kTavora, "Tavora Bookstore System", 10, 20, 348, 460},
+    {"tavora_search", e2e::kTavoraSearch, "Tavora Bookstore System", 100, 20, 387, 545},
+    {"tavora_update", e2e::kTavoraUpdate, "Tavora Bookstore system", 400, 20, 320, 500},
+};
+
+void PrintTo(const Frame& f, std::ostream* os) { *os << f.name; }
+
+class FrameTest : public ::testing::TestWithParam<Frame> {};
+
+TEST_P(FrameTest, WindowHasItsTitlePositionAndClientSize) {
+    const Frame& f = GetParam();
+    e2e::ShopDir shop;
+    e2e::App app(f.binary, shop.path());
+    ASSERT_TRUE(app.waitForWindow()) << app.errorOutput();
+    e2e::WindowInfo w = app.info();
+    EXPECT_EQ(w.title, f.title);
+    EXPECT_EQ(w.x, f.x);
+    EXPECT_EQ(w.y, f.y);
+    EXPECT_EQ(w.width, f.width);
+    EXPECT_EQ(w.height, f.height);
+    EXPECT_TRUE(w.viewable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FrameTest, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
