@@ -1,4 +1,5 @@
-// The three programs' windows in a real X server: title, position, client size.
+// The three programs' windows in a real X server: title, position, client size,
+// and File, Exit through the real pulldown bar and GLUT menu.
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -34,6 +35,16 @@ TEST_P(FrameTest, WindowHasItsTitlePositionAndClientSize) {
     EXPECT_EQ(w.width, f.width);
     EXPECT_EQ(w.height, f.height);
     EXPECT_TRUE(w.viewable);
+}
+
+TEST_P(FrameTest, FileExitThroughTheBarEndsTheProgramWithStatusZero) {
+    e2e::ShopDir shop;
+    e2e::App app(GetParam().binary, shop.path());
+    ASSERT_TRUE(app.waitForWindow()) << app.errorOutput();
+    // The bar is the last thing drawn; once its face shows, it takes the pointer.
+    ASSERT_TRUE(app.waitForPixel(60, app.height() - 12, e2e::kGray));
+    ASSERT_TRUE(app.chooseMenu(e2e::App::kFileX, 0));
+    EXPECT_EQ(app.waitExit(), 0) << app.errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FrameTest, ::testing::ValuesIn(kFrames),

@@ -464,42 +464,42 @@ void App::key(const std::string& keys) {
 }
 
 bool App::chooseMenu(int barX, int entry) {
-    // freeglut lays its menus out in Helvetica 18: entries 24 pixels high inside a
+    // freeglut lays its menus out in Helvetica 18: entries 25 pixels high inside a
     // 2-pixel border, the menu's top-left corner at the pointer.
-    constexpr int kBorder = 2, kEntryHeight = 24;
+    constexpr int kBorder = 2, kEntryHeight = 25;
     int sx, sy;
     toScreen(barX, height_ - 12, &sx, &sy);
+    auto openMenu = [&](TopWindow* menu) {
+        for (const auto& t : topWindows())
+            if (t.attr.override_redirect && (t.id & kClientBits) == (window_ & kClientBits)) {
+                *menu = t;
+                return true;
+            }
+        return false;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Two moves make sure a motion event arrives, so the bar attaches the menu
         // before the press; the press then opens the menu instead of reaching a widget.
         runXdotool({"mousemove", std::to_string(sx + 1), std::to_string(sy), "mousemove",
                     std::to_string(sx), std::to_string(sy), "mousedown", "1"});
         TopWindow menu{};
-        bool open = waitUntil(
-            [&] {
-                for (const auto& t : topWindows())
-                    if (t.attr.override_redirect && (t.id & kClientBits) == (window_ & kClientBits)) {
-                        menu = t;
-                        return true;
-                    }
-                return false;
-            },
-            1500ms);
-        if (!open) {
-            release();
-            continue;
-        }
+        bool open = waitUntil([&] { return openMenu(&menu); }, 1500ms);
+        // The release lands on the menu's corner, which leaves the menu open.
+        release();
+        if (!open) continue;
         int entries = (menu.attr.height - 2 * kBorder) / kEntryHeight;
         if (entry < 0 || entry >= entries) {
-            release();
             key("Escape");
             return false;
         }
+        // While the button was held the main window had the pointer grabbed; the menu
+        // lights an entry on motion over it, and a click then chooses the lit entry.
         int ex = menu.attr.x + menu.attr.width / 2;
         int ey = menu.attr.y + kBorder + kEntryHeight * entry + kEntryHeight / 2;
         runXdotool({"mousemove", std::to_string(ex), std::to_string(ey), "mousemove",
-                    std::to_string(ex + 1), std::to_string(ey), "mouseup", "1"});
-        return true;
+                    std::to_string(ex + 1), std::to_string(ey), "click", "1"});
+        TopWindow still{};
+        return waitUntil([&] { return !openMenu(&still) || !running(); }, 2s);
     }
     return false;
 }
