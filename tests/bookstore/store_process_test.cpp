@@ -2,6 +2,7 @@
 // mid-write, and writes the file system refuses.
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -231,7 +232,9 @@ TEST_F(StoreProcessTest, ReadOnlyShopRefusesEveryWrite) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                                     ::setuid(65534) != 0))
+                ::_exit(2);
             Writes w = tryWrites();
             bool refused = !w.write && !w.append && w.update == UpdateStatus::writeFailed;
             ::_exit(refused ? 0 : 1);
