@@ -1,7 +1,124 @@
-// Placeholder until the widget kind is written.
+// The pulldown menu bar: a raised strip across the top of the window whose entries
+// attach their GLUT menus to the left button while the pointer rests over them.
+#include <cstdlib>
+
+#include <GL/freeglut.h>
+
 #include "internal.h"
 
-muiObject* muiNewPulldown() { return nullptr; }
-void muiAddPulldownEntry(muiObject*, const char*, int, int) {}
-int muiPulldownHandler(muiObject*, int, int, int, int) { return 0; }
-void muiDrawPulldown(muiObject*) {}
+namespace {
+
+constexpr int kHeight = 25;
+constexpr int kEntryStep = 50;   // entries stand this far apart while there is room
+constexpr int kFirstX = 8;       // text offset of the first entry
+constexpr int kHelpRegion = 66;  // the help entry's region, from the right edge
+constexpr int kHelpOffset = 58;  // the help entry's text, from the right edge
+constexpr int kHelpSlot = 30;    // slot 29 holds only the right end of a full bar
+
+struct Ring {
+    muiColorFunc topLeft;
+    muiColorFunc bottomRight;
+};
+const Ring kRings[] = {{muiDarkGray, muiDarkestGray},
+                       {muiWhite, muiDarkGray},
+                       {muiLightGray, muiMediumGray},
+                       {muiLightGray, muiMediumGray}};
+
+MuiPulldownRecord* recordOf(muiObject* bar) { return static_cast<MuiPulldownRecord*>(bar->object); }
+
+// Puts menu on the left button, unless it is there already or GLUT is showing a menu.
+void attach(int menu) {
+    MuiDispatchState& d = muiDispatch;
+    if (menu == d.attachedMenu || d.menuInUse) return;
+    d.attachedMenu = menu;
+    glutSetMenu(d.attachedMenu);
+    glutAttachMenu(GLUT_LEFT_BUTTON);
+}
+
+void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
+    muiBlack();
+    muiSetRasterPos(bar->xmin + entry.x, bar->ymin + 8);
+    muiDrawString(entry.name, 2);
+}
+
+}  // namespace
+
+muiObject* muiNewPulldown() {
+    muiObject* bar = muiNewObject();
+    bar->type = muiPulldown;
+    // Taken once from the window as it is now; later reshapes leave the box alone.
+    bar->xmin = 0;
+    bar->xmax = glutGet(GLUT_WINDOW_WIDTH);
+    bar->ymin = glutGet(GLUT_WINDOW_HEIGHT) - kHeight;
+    bar->ymax = glutGet(GLUT_WINDOW_HEIGHT);
+    bar->object = std::calloc(1, sizeof(MuiPulldownRecord));
+    bar->handler = muiPulldownHandler;
+    return bar;
+}
+
+void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
+    MuiPulldownRecord* rec = recordOf(bar);
+    const int width = bar->xmax - bar->xmin - kHelpRegion;
+
+    if (help) {
+        MuiPulldownEntry& entry = rec->entries[kHelpSlot];
+        muiCopyText(entry.name, sizeof entry.name, name);
+        rec->help = 1;
+        entry.x = bar->xmax - kHelpOffset;
+        entry.menu = menu;
+        return;
+    }
+
+    if (rec->count == muiPulldownMaxEntries) muiError("muiAddPulldownEntry: more than 29 entries");
+    MuiPulldownEntry& entry = rec->entries[rec->count];
+    muiCopyText(entry.name, sizeof entry.name, name);
+    entry.menu = menu;
+    ++rec->count;
+
+    // Slot count, just past the last entry, gets the last entry's right end. Once the
+    // entries no longer fit 50 apart, they are squeezed evenly into the width.
+    const int step = rec->count * kEntryStep < width ? kEntryStep : width / rec->count;
+    for (int i = 0; i <= rec->count; ++i) rec->entries[i].x = kFirstX + step * i;
+}
+
+int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
+    if (event != muiEventLocate) return muiResultNone;
+    MuiPulldownRecord* rec = recordOf(bar);
+    MuiDispatchState& d = muiDispatch;
+
+    // The bar starts at window x 0, so x compares with the entries' offsets directly.
+    // The boundary pixels between entries belong to none of them.
+    for (int i = 0; i < rec->count; ++i) {
+        if (rec->entries[i].x - kFirstX < x && x < rec->entries[i + 1].x - kFirstX) {
+            attach(rec->entries[i].menu);
+            return muiResultNone;
+        }
+    }
+    if (rec->help && x > rec->entries[kHelpSlot].x - kFirstX) {
+        attach(rec->entries[kHelpSlot].menu);
+        return muiResultNone;
+    }
+    // Over no entry. GLUT menu ids are never 0, so this detaches also when nothing is
+    // attached, which GLUT accepts.
+    if (d.attachedMenu != 0 && !d.menuInUse) {
+        glutDetachMenu(GLUT_LEFT_BUTTON);
+        d.attachedMenu = -1;
+    }
+    return muiResultNone;
+}
+
+void muiDrawPulldown(muiObject* bar) {
+    if (!bar->visible) return;
+    int i = 0;
+    for (const Ring& ring : kRings) {
+        muiDrawBevel(bar->xmin + i, bar->xmax - i, bar->ymin + i, bar->ymax - i, ring.topLeft,
+                     ring.bottomRight);
+        ++i;
+    }
+    muiGray();
+    muiFillRect(bar->xmin + 4, bar->ymin + 4, bar->xmax - 4, bar->ymax - 4);
+
+    const MuiPulldownRecord* rec = recordOf(bar);
+    for (int e = 0; e < rec->count; ++e) drawEntry(bar, rec->entries[e]);
+    if (rec->help) drawEntry(bar, rec->entries[kHelpSlot]);
+}
