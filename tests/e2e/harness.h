@@ -121,11 +121,11 @@ public:
     void type(const std::string& text);  // characters, as typed on the keyboard
     void key(const std::string& keys);   // xdotool key names: "Return", "BackSpace", "ctrl+u"
 
-    // Opens the bar's GLUT menu under toolkit x = barX on the pulldown bar (File at 20)
-    // and chooses its entry (0 the first). False when no menu opened.
+    // Opens the GLUT menu of the pulldown bar's entry under toolkit x = barX and chooses
+    // its entry (0 the first); true once the menu has closed. False when none opened.
     bool chooseMenu(int barX, int entry);
-    static constexpr int kFileX = 20;
-    static constexpr int kAboutX = 300;
+    static constexpr int kFileX = 20;            // "File", the bar's first entry
+    int aboutX() const { return width_ - 30; }  // "About", the help entry at the right end
 
     // Pixels.
     Snapshot snapshot() const;          // the whole client area, now
