@@ -1,0 +1,241 @@
+// tavora_update in a real window: new and existing books written to the shop, the
+// index appended once, and the status line's reasons for not saving.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "programs_support.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+const char* const kSaved = "File saved!";
+const char* const kInvalidIsbn = "Not saved: invalid ISBN";
+const char* const kTooLong = "Not saved: text too long";
+const char* const kInvalidCharacters = "Not saved: invalid characters";
+const char* const kFillIn = "Not saved: fill in every field";
+const char* const kWriteFailed = "Not saved: write failed";
+
+// What is typed into the six boxes before a save.
+struct Typed {
+    std::string isbn, name, price, quantity, author, publisher;
+};
+
+const Typed kSeaBirds{"111", "Sea Birds", "12.50", "10", "Lin Ho", "Bay Press"};
+const char* const kSeaBirdsLine = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
+
+class UpdateScreen : public ::testing::Test {
+protected:
+    void start() {
+        app_ = std::make_unique<App>(kTavoraUpdate, shop_.path());
+        ASSERT_TRUE(app_->waitForWindow()) << app_->errorOutput();
+        for (const TextBox& box : {update::isbn, update::name, update::price, update::quantity,
+                                   update::author, update::publisher})
+            held_[box.ymin] = "";
+    }
+    // Types each text whose box doesn't hold it yet (a save leaves the boxes as
+    // they were), then presses the button.
+    Snapshot save(const Typed& t) {
+        const std::pair<TextBox, const std::string*> boxes[] = {
+            {update::isbn, &t.isbn},         {update::name, &t.name},
+            {update::price, &t.price},       {update::quantity, &t.quantity},
+            {update::author, &t.author},     {update::publisher, &t.publisher},
+        };
+        for (const auto& [box, text] : boxes) {
+            auto held = held_.find(box.ymin);
+            if (held != held_.end() && held->second == *text) continue;
+            fill(*app_, box, *text);
+            held_[box.ymin] = *text;
+        }
+        EXPECT_TRUE(pressButton(*app_, update::save));
+        return app_->snapshot();
+    }
+
+    ShopDir shop_;
+    std::unique_ptr<App> app_;
+    std::map<int, std::string> held_;  // what each box holds, by its ymin
+};
+
+// Saves whose status is the same in turn are told apart by a refused save between
+// them, so that a status left from the save before can't pass for the new one.
+TEST_F(UpdateScreen, NewBookIsWrittenAndIndexedThenTypedFieldsReplaceItsOwn) {
+    ReferenceTexts texts({kSaved, kInvalidIsbn});
+    start();
+    ASSERT_TRUE(sync(*app_, update::save, update::kIdleX, update::kIdleY));
+    EXPECT_TRUE(showsNoLines(app_->snapshot(), update::status));
+
+    Snapshot s = save(kSeaBirds);
+    EXPECT_EQ(shop_.read("111"), kSeaBirdsLine);
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
+    EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+
+    const std::pair<Typed, const char*> changes[] = {
+        {{"111", "", "13.00", "", "", ""}, "Sea|Birds 13.00 10 Lin|Ho Bay|Press\n"},
+        {{"111", "", "", "", "Ann Ong", ""}, "Sea|Birds 13.00 10 Ann|Ong Bay|Press\n"},
+        {{"111", "", "", "", "Ann Ong", ""}, "Sea|Birds 13.00 10 Ann|Ong Bay|Press\n"},  // again
+        {kSeaBirds, kSeaBirdsLine},  // every field typed
+    };
+    for (const auto& [typed, line] : changes) {
+        SCOPED_TRACE(line);
+        s = save({"", "", "", "", "", ""});
+        EXPECT_TRUE(texts.shows(s, update::status, kInvalidIsbn));
+        s = save(typed);
+        EXPECT_EQ(shop_.read("111"), line);
+        EXPECT_EQ(shop_.read("index.txt"), "111 ");
+        EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+    }
+}
+
+TEST_F(UpdateScreen, BookWhosePriceIsZeroKeepsItsOtherFields) {
+    ReferenceTexts texts({kSaved});
+    shop_.put("222", "Tide 0 5 Ann|Ong Sea|Press\n");
+    shop_.put("index.txt", "222 ");
+    start();
+
+    Snapshot s = save({"222", "Low Tide", "", "", "", ""});
+    EXPECT_EQ(shop_.read("222"), "Low|Tide 0 5 Ann|Ong Sea|Press\n");
+    EXPECT_EQ(shop_.read("index.txt"), "222 ");
+    EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+}
+
+TEST_F(UpdateScreen, BookMadeByASaleIsChangedAndNotIndexed) {
+    ReferenceTexts texts({kSaved});
+    shop_.put("333", "Tide 2.00 -3. Ann|Ong Sea|Press\n");  // sold before it was listed
+    shop_.put("index.txt", "111 ");
+    start();
+
+    Snapshot s = save({"333", "", "", "10", "", ""});
+    EXPECT_EQ(shop_.read("333"), "Tide 2.00 10 Ann|Ong Sea|Press\n");
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
+    EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+}
+
+struct SavedCase {
+    const char* what;
+    Typed typed;
+    std::string line;  // the book file afterwards
+};
+
+TEST_F(UpdateScreen, NewBookReadsBackAsTypedAndIsListedOnce) {
+    const std::string name49(49, 'N');
+    const SavedCase cases[] = {
+        {"trailing space", {"a1", "Sea Birds ", "1", "2", "Lin Ho", "Bay"},
+         "Sea|Birds| 1 2 Lin|Ho Bay\n"},
+        {"name of spaces", {"a2", "  ", "1", "2", "A", "B"}, "|| 1 2 A B\n"},
+        {"49 characters", {"a3", name49, "1", "2", "A", "B"}, name49 + " 1 2 A B\n"},
+        {"already listed", {"a4", "Tide", "0", "5", "A", "B"}, "Tide 0 5 A B\n"},
+        {"bytes as typed", {"a5", "x|y", "1e3", "-0.5", "<A&B>", "\"Q\""},
+         "x|y 1e3 -0.5 <A&B> \"Q\"\n"},
+    };
+    shop_.put("index.txt", "a4 ");
+    start();
+    for (const SavedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        save(c.typed);
+        EXPECT_EQ(shop_.read(c.typed.isbn), c.line);
+    }
+    EXPECT_EQ(shop_.read("index.txt"), "a4 a1 a2 a3 a5 ");
+}
+
+struct RefusedCase {
+    const char* what;
+    Typed typed;
+    std::string status;
+};
+
+// Saves refused before anything is written: each leaves the shop as it was and the
+// status says the first reason that applies, in the order invalid ISBN, text too
+// long, invalid characters, fill in every field. In each table each status differs
+// from the one before it, so that a status left from the case before can't pass.
+class RefusedSave : public UpdateScreen {
+protected:
+    void expectRefused(const std::vector<RefusedCase>& cases) {
+        ReferenceTexts texts({kInvalidIsbn, kTooLong, kInvalidCharacters, kFillIn});
+        shop_.put("333", "N 1 2\n");  // name, price and quantity only
+        shop_.put("index.txt", "333 ");
+        fs::create_directory(shop_.file("sub"));
+        shop_.put("sub/111", kSeaBirdsLine);
+        shop_.put(".n8", kSeaBirdsLine);
+        auto before = shopContents(shop_);
+        start();
+
+        std::string previous;
+        for (const RefusedCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_NE(c.status, previous) << "a stale status would pass";
+            previous = c.status;
+            Snapshot s = save(c.typed);
+            EXPECT_TRUE(texts.shows(s, update::status, c.status));
+            EXPECT_EQ(shopContents(shop_), before);
+        }
+        EXPECT_EQ(shop_.read("sub/111"), kSeaBirdsLine);
+    }
+};
+
+const std::string kLong50(50, 'x');
+
+TEST_F(RefusedSave, EachReasonAloneIsReportedAndWritesNothing) {
+    expectRefused({
+        {"empty ISBN", {"", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"long name", {"n1", kLong50, "1", "2", "A", "B"}, kTooLong},
+        {"ISBN with a directory", {"sub/111", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"space in the price", {"n2", "Sea Birds", "12 .50", "2", "A", "B"}, kInvalidCharacters},
+        {"the index as ISBN", {"index.txt", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"new book without author", {"n3", "Sea Birds", "1", "2", "", "B"}, kFillIn},
+        {"ISBN of 50 characters", {kLong50, "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"tab in the quantity", {"n4", "Sea Birds", "1", "1\t0", "A", "B"}, kInvalidCharacters},
+        {"ISBN with a space", {"n 5", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"long publisher", {"n6", "Sea Birds", "1", "2", "A", kLong50}, kTooLong},
+        {"tab in the name", {"n7", "Sea\tBirds", "1", "2", "A", "B"}, kInvalidCharacters},
+        {"existing book short of fields", {"333", "", "5", "", "", ""}, kFillIn},
+        {"hidden ISBN", {".n8", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"empty fields of a new book", {"n11", "", "", "", "", ""}, kFillIn},
+        {"leading space in the price", {"n12", "N", " 1", "2", "A", "B"}, kInvalidCharacters},
+    });
+}
+
+TEST_F(RefusedSave, FirstOfSeveralReasonsIsReported) {
+    expectRefused({
+        {"every box empty", {"", "", "", "", "", ""}, kInvalidIsbn},
+        {"long price before a tab in the name", {"n9", "A\tB", kLong50, "2", "A", "B"}, kTooLong},
+        {"invalid ISBN before a long name", {"x/y", kLong50, "1", "2", "A", "B"}, kInvalidIsbn},
+        {"space in the quantity before an empty author", {"n10", "N", "1", "1 0", "", "B"},
+         kInvalidCharacters},
+        {"empty ISBN before a tab", {"", "A\tB", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"existing book, long author before empty fields", {"333", "", "", "", kLong50, ""},
+         kTooLong},
+    });
+}
+
+TEST_F(UpdateScreen, FailedWriteSaysWriteFailed) {
+    ReferenceTexts texts({kSaved, kWriteFailed});
+    // A directory where a file must be written makes the write fail, also for root:
+    // the book's temporary file, the index, and a book file that can't be read.
+    shop_.put("index.txt", "");
+    fs::create_directory(shop_.file(".111.tmp"));
+    fs::create_directory(shop_.file("333"));
+    start();
+
+    Snapshot s = save(kSeaBirds);
+    EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
+    EXPECT_FALSE(shop_.exists("111"));
+    EXPECT_EQ(shop_.read("index.txt"), "");
+
+    s = save({"333", "Sea Birds", "1", "2", "A", "B"});
+    EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
+    EXPECT_TRUE(fs::is_directory(shop_.file("333")));
+    EXPECT_EQ(shop_.read("index.txt"), "");
+
+    s = save({"222", "Sea Birds", "1", "2", "A", "B"});
+    EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+
+    // The index can't be appended to: the new book is not reported saved.
+    fs::remove(shop_.file("index.txt"));
+    fs::create_directory(shop_.file("index.txt"));
+    s = save({"444", "Sea Birds", "1", "2", "A", "B"});
+    EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
+}
+
+}  // namespace
