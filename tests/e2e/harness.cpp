@@ -439,7 +439,10 @@ void App::drag(int x0, int y0, int x1, int y1, int steps) {
     std::vector<std::string> args{"mousemove", std::to_string(sx), std::to_string(sy),
                                   "mousedown", "1"};
     for (int i = 1; i <= steps; ++i) {
+        int px = sx, py = sy;
         toScreen(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, &sx, &sy);
+        // A move to where the pointer already is still makes a motion event.
+        if (sx == px && sy == py) continue;
         args.insert(args.end(), {"mousemove", std::to_string(sx), std::to_string(sy)});
     }
     args.insert(args.end(), {"mouseup", "1"});

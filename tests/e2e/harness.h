@@ -117,7 +117,7 @@ public:
     void press(Button button = Button::left);
     void release(Button button = Button::left);
     void click(int x, int y, Button button = Button::left);  // move, press, release
-    void drag(int x0, int y0, int x1, int y1, int steps = 8);  // left press, moves, release
+    void drag(int x0, int y0, int x1, int y1, int steps = 8);  // press, up to steps moves, release
     void type(const std::string& text);  // characters, as typed on the keyboard
     void key(const std::string& keys);   // xdotool key names: "Return", "BackSpace", "ctrl+u"
 
