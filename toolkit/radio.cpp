@@ -69,8 +69,10 @@ void drawShapes(const muiObject* obj, const Shape (&shapes)[N], muiColorFunc fac
 
 constexpr muiColorFunc kFace = nullptr;
 
+// clang-format off
 const Shape kRaised[] = {
-    {true, muiDarkGray, 8, {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}}},
+    {true, muiDarkGray, 8,
+     {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}}},
     {true, kFace, 8, {{1, 11}, {1, 13}, {10, 22}, {13, 22}, {22, 13}, {22, 11}, {13, 2}, {10, 2}}},
     {false, muiWhite, 4, {{1, 12}, {11, 22}, {12, 22}, {22, 12}}},
 };
@@ -100,21 +102,25 @@ const Shape kMark[] = {
 };
 
 const Shape kDisabled[] = {
-    {true, muiDarkGray, 8, {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}}},
-    {true, muiGray, 8, {{1, 10}, {1, 13}, {10, 22}, {13, 22}, {22, 13}, {22, 10}, {13, 1}, {10, 1}}},
+    {true, muiDarkGray, 8,
+     {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}}},
+    {true, muiGray, 8,
+     {{1, 10}, {1, 13}, {10, 22}, {13, 22}, {22, 13}, {22, 10}, {13, 1}, {10, 1}}},
 };
 const Shape kDisabledMark[] = {
     {true, muiLavender, 5, {{12, 18}, {17, 13}, {17, 12}, {13, 8}, {12, 8}}},
     {false, muiBlack, 2, {{13, 7}, {18, 12}}},
 };
 
-// The tiny button's setting: the diamond's shadowed upper and lit lower halves.
+// The tiny button's setting around the gem: a black upper and a grey lower half.
 const Shape kTinySetting[] = {
     {true, muiBlack, 5, {{4, 7}, {4, 8}, {8, 12}, {9, 12}, {13, 8}}},
     {true, muiGray, 4, {{13, 7}, {9, 3}, {8, 3}, {5, 6}}},
 };
 const Shape kTinyGem = {
     true, kFace, 8, {{5, 7}, {5, 8}, {8, 11}, {9, 11}, {12, 8}, {12, 7}, {9, 4}, {8, 4}}};
+
+// clang-format on
 
 struct Ring {
     int8_t inset;
@@ -136,7 +142,9 @@ const muiColorFunc kGemColors[3][2] = {
 
 }  // namespace
 
-muiObject* muiNewRadioButton(int xmin, int ymin) { return newRadio(muiRadioButton, xmin, ymin, 23); }
+muiObject* muiNewRadioButton(int xmin, int ymin) {
+    return newRadio(muiRadioButton, xmin, ymin, 23);
+}
 
 muiObject* muiNewTinyRadioButton(int xmin, int ymin) {
     return newRadio(muiTinyRadioButton, xmin, ymin, 15);

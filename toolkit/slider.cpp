@@ -28,10 +28,10 @@ struct Axis {
     MuiSliderDragState& drag;
 };
 
-const Axis vAxis{&muiObject::ymin, &muiObject::ymax, &muiObject::xmin, &muiObject::xmax,
-                 true, drags[1]};
-const Axis hAxis{&muiObject::xmin, &muiObject::xmax, &muiObject::ymin, &muiObject::ymax,
-                 false, drags[0]};
+const Axis vAxis{&muiObject::ymin, &muiObject::ymax, &muiObject::xmin, &muiObject::xmax, true,
+                 drags[1]};
+const Axis hAxis{&muiObject::xmin, &muiObject::xmax, &muiObject::ymin, &muiObject::ymax, false,
+                 drags[0]};
 
 MuiSliderRecord& recordOf(muiObject* slider) {
     return *static_cast<MuiSliderRecord*>(slider->object);
@@ -235,12 +235,9 @@ int handle(const Axis& ax, muiObject* s, int event, int key, int x, int y) {
             }
             return press(ax, s, event, at);  // only an application's own event has a key
         case muiEventPress:
-        case muiEventClick:
-            return press(ax, s, event, at);
-        case muiEventDrag:
-            return drag(ax, s, at);
-        default:
-            return ax.drag.mode;
+        case muiEventClick: return press(ax, s, event, at);
+        case muiEventDrag: return drag(ax, s, at);
+        default: return ax.drag.mode;
     }
 }
 
@@ -335,11 +332,14 @@ struct ArrowLook {
     muiColorFunc ring1First, ring1Second, ring2First, ring2Second, face;
     int faceInset;
 };
+// clang-format off
 const ArrowLook kArrowDisabled = {muiLightGray, muiMediumGray, nullptr, nullptr, muiGray, 2};
 const ArrowLook kArrowPressedLit = {muiMediumGray, muiWhite, muiGray, muiWhite, muiLightGray, 3};
 const ArrowLook kArrowLit = {muiWhite, muiMediumGray, muiWhite, muiGray, muiLightGray, 3};
-const ArrowLook kArrowPressed = {muiMediumGray, muiLightGray, muiMediumGray, muiLightGray, muiGray, 3};
+const ArrowLook kArrowPressed = {muiMediumGray, muiLightGray, muiMediumGray,
+                                 muiLightGray,  muiGray,      3};
 const ArrowLook kArrowNormal = {muiWhite, muiMediumGray, muiLightGray, muiMediumGray, muiGray, 3};
+// clang-format on
 
 // A glyph stroke: a line from (a1, l1) to (a2, l2), or the rectangle with those corners.
 struct GlyphStroke {

@@ -64,8 +64,10 @@ Log label(const std::string& color, int x, int y) {
 
 // The kind 6 looks at the corner (0, 0), as drawn.
 Log raised(const std::string& face, bool lit) {
-    Log out = poly(kDarkGray, {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}});
-    append(out, poly(face, {{1, 11}, {1, 13}, {10, 22}, {13, 22}, {22, 13}, {22, 11}, {13, 2}, {10, 2}}));
+    Log out = poly(kDarkGray,
+                   {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}});
+    append(out, poly(face,
+                     {{1, 11}, {1, 13}, {10, 22}, {13, 22}, {22, 13}, {22, 11}, {13, 2}, {10, 2}}));
     append(out, strip(kWhite, {{1, 12}, {11, 22}, {12, 22}, {22, 12}}));
     if (lit) append(out, strip(kWhite, {{1, 13}, {10, 22}, {13, 22}, {22, 13}}));
     return out;
@@ -97,8 +99,10 @@ Log mark() {
 }
 
 Log disabled(bool on) {
-    Log out = poly(kDarkGray, {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}});
-    append(out, poly(kGray, {{1, 10}, {1, 13}, {10, 22}, {13, 22}, {22, 13}, {22, 10}, {13, 1}, {10, 1}}));
+    Log out = poly(kDarkGray,
+                   {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}});
+    append(out, poly(kGray,
+                     {{1, 10}, {1, 13}, {10, 22}, {13, 22}, {22, 13}, {22, 10}, {13, 1}, {10, 1}}));
     if (on) {
         append(out, poly(kLavender, {{12, 18}, {17, 13}, {17, 12}, {13, 8}, {12, 8}}));
         append(out, strip(kBlack, {{13, 7}, {18, 12}}));
@@ -185,7 +189,9 @@ TEST_F(RadioTest, LinkingBuildsJoinsAndSplitsRings) {
         {"b joins after a", {{0, 1}, {0, 2}}, {{0, 2, 1}, {1, 0, 2}, {2, 1, 0}, {}}},
         {"A, D, B order", {{0, 1}, {3, 0}}, {{0, 3, 1}, {1, 0, 3}, {}, {3, 1, 0}}},
         {"a linked pair linked again splits", {{0, 1}, {0, 1}}, {{0}, {1}, {}, {}}},
-        {"two rings merge", {{0, 1}, {2, 3}, {0, 2}}, {{0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0}}},
+        {"two rings merge",
+         {{0, 1}, {2, 3}, {0, 2}},
+         {{0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0}}},
         {"a shared ring splits between a and b",
          {{0, 1}, {2, 1}, {3, 2}, {0, 3}},  // ring A B C D, then A with D
          {{0}, {1, 2, 3}, {2, 3, 1}, {3, 1, 2}}},
@@ -428,7 +434,8 @@ TEST_F(RadioTest, TinyBackgroundAndGemFollowTheState) {
         Log want = c.background;
         append(want, poly(kBlack, {{4, 7}, {4, 8}, {8, 12}, {9, 12}, {13, 8}}));
         append(want, poly(kGray, {{13, 7}, {9, 3}, {8, 3}, {5, 6}}));
-        append(want, poly(c.gem, {{5, 7}, {5, 8}, {8, 11}, {9, 11}, {12, 8}, {12, 7}, {9, 4}, {8, 4}}));
+        append(want,
+               poly(c.gem, {{5, 7}, {5, 8}, {8, 11}, {9, 11}, {12, 8}, {12, 7}, {9, 4}, {8, 4}}));
         append(want, label(c.enable ? kBlack : kDarkGray, 19, 4));
         EXPECT_EQ(glrec::log(), want);
     }

@@ -26,15 +26,15 @@ struct Orientation {
     void (*setProportion)(muiObject*, double, double);
     int (*handler)(muiObject*, int, int, int, int);
 };
-const Orientation kVertical = {"vertical",          true,
-                               muiNewVSlider,       muiGetVSliderValue,
-                               muiSetVSliderValue,  muiSetVSliderThumbHalf,
-                               muiSetVSliderStep,   muiSetVSliderProportion,
+const Orientation kVertical = {"vertical",         true,
+                               muiNewVSlider,      muiGetVSliderValue,
+                               muiSetVSliderValue, muiSetVSliderThumbHalf,
+                               muiSetVSliderStep,  muiSetVSliderProportion,
                                vsliderhandler};
-const Orientation kHorizontal = {"horizontal",        false,
-                                 muiNewHSlider,       muiGetHSliderValue,
-                                 muiSetHSliderValue,  muiSetHSliderThumbHalf,
-                                 muiSetHSliderStep,   muiSetHSliderProportion,
+const Orientation kHorizontal = {"horizontal",       false,
+                                 muiNewHSlider,      muiGetHSliderValue,
+                                 muiSetHSliderValue, muiSetHSliderThumbHalf,
+                                 muiSetHSliderStep,  muiSetHSliderProportion,
                                  hsliderhandler};
 
 void PrintTo(const Orientation& o, std::ostream* os) { *os << o.name; }
@@ -70,7 +70,8 @@ protected:
             muiHandleEvent(ev, 0, along, across);
     }
     int direct(muiObject* s, int ev, int along, int key = 0) const {
-        return o().vertical ? o().handler(s, ev, key, 20, along) : o().handler(s, ev, key, along, 20);
+        return o().vertical ? o().handler(s, ev, key, 20, along)
+                            : o().handler(s, ev, key, along, 20);
     }
 };
 
@@ -127,8 +128,9 @@ TEST_P(SliderTest, ValuesPlaceTheThumbAndReadBack) {
         double readBack;
     };
     const Case cases[] = {
-        {0.5f, 100, 0.5},  {0.0f, 34, 0.0},  {1.0f, 166, 1.0},
-        {2.0f, 166, 1.0},  {-1.0f, 34, 0.0}, {std::numeric_limits<float>::quiet_NaN(), 34, 0.0},
+        {0.5f, 100, 0.5},  {0.0f, 34, 0.0},
+        {1.0f, 166, 1.0},  {2.0f, 166, 1.0},
+        {-1.0f, 34, 0.0},  {std::numeric_limits<float>::quiet_NaN(), 34, 0.0},
         {0.25f, 67, 0.25}, {0.3f, 73, 39.0 / 132},
     };
     muiObject* s = make(0, 200, 100, 13);
@@ -252,15 +254,22 @@ TEST_P(SliderTest, PressDragAndReleaseSequences) {
     const int held = -10000;
     const Case cases[] = {
         {"low arrow steps once per drag, over the slider or empty space",
-         -1, 1,
+         -1,
+         1,
          {{P, 5, 20, 3, 99, 100, held},
           {D, 50, 20, 3, 98, 100, held},
           {D, 300, 300, 3, 97, 100, held},
           {R, 300, 300, 2, 97, 97, held},
           {L, 50, 20, 3, 97, 97, held}}},
-        {"after a click on the low arrow each drag steps up", -1, 1,
-         {{C, 5, 20, 2, 99, 100, held}, {D, 50, 20, 2, 100, 100, held}, {D, 50, 20, 2, 101, 100, held}}},
-        {"high arrow with a step of 10 stops at the top", -1, 10,
+        {"after a click on the low arrow each drag steps up",
+         -1,
+         1,
+         {{C, 5, 20, 2, 99, 100, held},
+          {D, 50, 20, 2, 100, 100, held},
+          {D, 50, 20, 2, 101, 100, held}}},
+        {"high arrow with a step of 10 stops at the top",
+         -1,
+         10,
          {{P, 195, 20, 4, 110, 100, held},
           {D, 195, 20, 4, 120, 100, held},
           {D, 195, 20, 4, 130, 100, held},
@@ -269,18 +278,26 @@ TEST_P(SliderTest, PressDragAndReleaseSequences) {
           {D, 195, 20, 4, 160, 100, held},
           {D, 195, 20, 4, 166, 100, held},
           {R, 195, 20, 2, 166, 166, held}}},
-        {"high arrow with the thumb at its top still reports", 1.0f, 1,
+        {"high arrow with the thumb at its top still reports",
+         1.0f,
+         1,
          {{P, 190, 20, 4, 166, 166, held}, {D, 100, 20, 4, 166, 166, held}}},
-        {"low arrow with the thumb at its bottom", 0.0f, 1,
+        {"low arrow with the thumb at its bottom",
+         0.0f,
+         1,
          {{P, 0, 10, 3, 34, 34, held}, {D, 0, 10, 3, 34, 34, held}}},
-        {"a thumb grabbed above its centre keeps the offset and clamps", -1, 1,
+        {"a thumb grabbed above its centre keeps the offset and clamps",
+         -1,
+         1,
          {{P, 105, 20, 5, 100, 100, -5},
           {D, 125, 20, 5, 120, 100, -5},
           {D, 300, 20, 5, 166, 100, -5},
           {D, -50, 20, 5, 34, 100, -5},
           {D, 80, 20, 5, 75, 100, -5},
           {R, 80, 20, 2, 75, 75, -5}}},
-        {"a track press below the thumb, then the first drag centres it", -1, 1,
+        {"a track press below the thumb, then the first drag centres it",
+         -1,
+         1,
          {{P, 50, 20, 5, 100, 100, 0},
           {D, 60, 20, 5, 60, 100, 0},
           {D, 10, 20, 5, 34, 100, 0},
@@ -288,10 +305,18 @@ TEST_P(SliderTest, PressDragAndReleaseSequences) {
           {R, 190, 29, 2, 166, 166, 0},
           {P, 153, 20, 5, 166, 166, 13},
           {D, 100, 20, 5, 113, 166, 13}}},
-        {"the edges of the thumb count as the thumb", -1, 1,
-         {{P, 87, 20, 5, 100, 100, 13}, {P, 113, 20, 5, 100, 100, -13}, {P, 86, 20, 5, 100, 100, 0}}},
-        {"the arrow boxes end 20 inside the box", -1, 1,
-         {{P, 19, 20, 3, 99, 100, held}, {P, 20, 20, 5, 99, 99, 0}, {P, 180, 20, 5, 99, 99, 0},
+        {"the edges of the thumb count as the thumb",
+         -1,
+         1,
+         {{P, 87, 20, 5, 100, 100, 13},
+          {P, 113, 20, 5, 100, 100, -13},
+          {P, 86, 20, 5, 100, 100, 0}}},
+        {"the arrow boxes end 20 inside the box",
+         -1,
+         1,
+         {{P, 19, 20, 3, 99, 100, held},
+          {P, 20, 20, 5, 99, 99, 0},
+          {P, 180, 20, 5, 99, 99, 0},
           {P, 181, 20, 4, 100, 99, held}}},
     };
     for (const Case& c : cases) {
