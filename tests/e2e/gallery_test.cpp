@@ -287,7 +287,8 @@ TEST_F(GalleryTest, ExactlyOneRadioButtonOfEachRingStaysOn) {
             for (int i = 0; i < 3; ++i)
                 if (radioOn(s, i) != (i == radio) || tinyOn(s, i) != (i == tiny)) return false;
             return true;
-        })) << "after " << step.report;
+        })) << "after "
+            << step.report;
     }
 }
 
@@ -349,7 +350,8 @@ TEST_P(GallerySliderTest, ThumbMovesAndTheValueIsReported) {
               std::string(c.widget) + " result " + std::to_string(c.pressResult));
     // Drags repeat the press's code; the release reports 2 with the thumb's last place.
     EXPECT_TRUE(app.waitForLine(std::string(c.widget) + " result 2 value " + v))
-        << "expected value " << v << "; output:\n" << app.output();
+        << "expected value " << v << "; output:\n"
+        << app.output();
 
     // The thumb's black grip line stands one pixel below (or left of) its centre.
     if (vertical)

@@ -436,8 +436,8 @@ void App::drag(int x0, int y0, int x1, int y1, int steps) {
     if (steps < 1) steps = 1;
     int sx, sy;
     toScreen(x0, y0, &sx, &sy);
-    std::vector<std::string> args{"mousemove", std::to_string(sx), std::to_string(sy),
-                                  "mousedown", "1"};
+    std::vector<std::string> args{"mousemove", std::to_string(sx), std::to_string(sy), "mousedown",
+                                  "1"};
     for (int i = 1; i <= steps; ++i) {
         int px = sx, py = sy;
         toScreen(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, &sx, &sy);

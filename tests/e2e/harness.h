@@ -39,7 +39,7 @@ public:
     ShopDir& operator=(const ShopDir&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const;                    // path of a file in it
+    std::string file(const std::string& name) const;                      // path of a file in it
     void put(const std::string& name, const std::string& content) const;  // writes a file
     void copyIn(const std::string& source, const std::string& name = "") const;  // copies a file
     std::string read(const std::string& name) const;  // whole file; "" when missing
@@ -57,7 +57,7 @@ struct Rgb {
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
     bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
-std::string toString(const Rgb& c);  // "(r, g, b)"
+std::string toString(const Rgb& c);            // "(r, g, b)"
 void PrintTo(const Rgb& c, std::ostream* os);  // for GoogleTest messages
 
 // The toolkit's palette, n out of 255.
@@ -73,7 +73,7 @@ struct Snapshot {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;  // top row first, as the X server sends them
 
-    Rgb at(int x, int y) const;                // black outside the window
+    Rgb at(int x, int y) const;  // black outside the window
     bool sameRect(const Snapshot& other, int x1, int y1, int x2, int y2) const;  // [x1,x2)x[y1,y2)
     int count(const Rgb& colour, int x1, int y1, int x2, int y2) const;  // pixels of that colour
     bool operator==(const Snapshot& o) const;
@@ -116,7 +116,7 @@ public:
     void move(int x, int y);
     void press(Button button = Button::left);
     void release(Button button = Button::left);
-    void click(int x, int y, Button button = Button::left);  // move, press, release
+    void click(int x, int y, Button button = Button::left);    // move, press, release
     void drag(int x0, int y0, int x1, int y1, int steps = 8);  // press, up to steps moves, release
     void type(const std::string& text);  // characters, as typed on the keyboard
     void key(const std::string& keys);   // xdotool key names: "Return", "BackSpace", "ctrl+u"
@@ -124,26 +124,26 @@ public:
     // Opens the GLUT menu of the pulldown bar's entry under toolkit x = barX and chooses
     // its entry (0 the first); true once the menu has closed. False when none opened.
     bool chooseMenu(int barX, int entry);
-    static constexpr int kFileX = 20;            // "File", the bar's first entry
+    static constexpr int kFileX = 20;           // "File", the bar's first entry
     int aboutX() const { return width_ - 30; }  // "About", the help entry at the right end
 
     // Pixels.
-    Snapshot snapshot() const;          // the whole client area, now
-    Rgb pixel(int x, int y) const;      // one pixel, GL addressing as Snapshot::at
+    Snapshot snapshot() const;      // the whole client area, now
+    Rgb pixel(int x, int y) const;  // one pixel, GL addressing as Snapshot::at
     bool waitForPixel(int x, int y, const Rgb& colour, Duration timeout = 5s) const;
     bool waitForChange(const Snapshot& before, Duration timeout = 5s) const;  // any pixel differs
-    bool settle(Duration quiet = 150ms, Duration timeout = 5s) const;  // unchanged for quiet
+    bool settle(Duration quiet = 150ms, Duration timeout = 5s) const;         // unchanged for quiet
     bool screenshot(const std::string& pngPath) const;  // for a person to look at (import)
 
     // Output and end.
-    std::string output() const;       // all of standard output so far
-    std::string errorOutput() const;  // all of standard error so far
+    std::string output() const;                               // all of standard output so far
+    std::string errorOutput() const;                          // all of standard error so far
     bool nextLine(std::string* line, Duration timeout = 5s);  // the next unread stdout line
     bool waitForLine(const std::string& text, Duration timeout = 5s);  // skips to a line holding it
-    void skipOutput();          // marks everything printed so far as read
-    bool running();             // not yet ended
+    void skipOutput();                    // marks everything printed so far as read
+    bool running();                       // not yet ended
     int waitExit(Duration timeout = 5s);  // exit status; 128+signal if killed; -1 on timeout
-    void kill();                // SIGKILL and reap
+    void kill();                          // SIGKILL and reap
 
 private:
     void toScreen(int x, int y, int* sx, int* sy) const;

@@ -77,8 +77,7 @@ void buttonPressed(muiObject*, int result) {
 void textboxEnter(muiObject* box, int result) {
     char text[260];
     // muiGetTextboxString hands out the box's own buffer; copy it to keep it.
-    std::snprintf(text, sizeof text, "textbox result %d text %s", result,
-                  muiGetTextboxString(box));
+    std::snprintf(text, sizeof text, "textbox result %d text %s", result, muiGetTextboxString(box));
     report(text);
 }
 
