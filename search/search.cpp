@@ -153,8 +153,8 @@ void buildScreen() {
 
 void resetSearchTexts() {
     searchRecord = BookRecord{};
-    for (char* text : {indexEntry, searchKey, shownName, shownPrice, shownQuantity, shownAuthor,
-                       shownPublisher})
+    for (char* text :
+         {indexEntry, searchKey, shownName, shownPrice, shownQuantity, shownAuthor, shownPublisher})
         std::memset(text, 0, kFieldSize);
     std::memset(shownIsbn, 0, sizeof shownIsbn);
 }

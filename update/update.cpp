@@ -30,6 +30,7 @@ struct TypedField {
     BookField field;
     bool storedForm;
 };
+// clang-format off
 const TypedField kTypedFields[] = {
     {&nameBox, BookField::name, true},
     {&priceBox, BookField::price, false},
@@ -37,6 +38,7 @@ const TypedField kTypedFields[] = {
     {&authorBox, BookField::author, true},
     {&publisherBox, BookField::publisher, true},
 };
+// clang-format on
 constexpr int kFields = 5;
 
 const BookField kAllFields[] = {BookField::name, BookField::price, BookField::quantity,

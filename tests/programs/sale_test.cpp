@@ -1,0 +1,405 @@
+// The sale screen: its widgets, the four-significant-digit format against its
+// table and an independent oracle, and the two actions on real book files.
+#include "sale.h"
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "shop.h"
+
+namespace {
+
+using shop::shown;
+
+std::string fourDigits(double value) {
+    char text[kTotalTextSize];
+    std::memset(text, '#', sizeof text);
+    formatFourDigits(value, text);
+    return text;
+}
+
+// ---------------------------------------------------------------- the format
+
+TEST(FormatFourDigits, WritesEveryWorkedValue) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {37.5, "37.5"},     {25, "25."},           {7, "7."},
+        {0, "0."},          {-3, "-3."},           {0.5, "0.5"},
+        {139.93, "139.9"},  {99.999, "100."},      {1234, "1234"},
+        {1234.5, "1235"},   {9999.6, "10000"},     {0.05, "5.e-002"},
+        {10000, "1.e+004"}, {12345, "1.235e+004"}, {-12345, "-1.235e+004"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fourDigits(c.value), c.text) << c.value;
+}
+
+TEST(FormatFourDigits, RoundsHalfUpOnTheSeventeenDigitString) {
+    struct Case {
+        double value;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        // 1.0005000000000000e+02 though the exact value is 100.0499999…
+        {100.05, "100.1", "17 digits end in 5, exact value below"},
+        {-100.05, "-100.1", "the same, negative"},
+        {1.0005e-7, "1.001e-007", "17 digits end in 5, exact value below, exponent form"},
+        {9999.5, "10000", "a tie carries out of the first digit"},
+        {9999.4, "9999", "below the tie"},
+        {-9999.6, "-10000", "negative carry"},
+        {0.99995, "1.", "carry into the whole part"},
+        {99995, "1.e+005", "carry raises the exponent"},
+        {0.099995, "1.e-001", "carry in the exponent form keeps that form"},
+        {-0.05, "-5.e-002", "negative exponent form"},
+        {0.1, "0.1", "smallest fixed magnitude"},
+        {0.09999, "9.999e-002", "just below it"},
+        {12.345, "12.35", "places follow the exponent"},
+        {1e-5, "1.e-005", "all fraction digits removed, point kept"},
+        {1e21, "1.e+021", "large exponent"},
+        {5e-324, "4.941e-324", "smallest denormal"},
+        {std::numeric_limits<double>::max(), "1.798e+308", "largest finite"},
+        {-std::numeric_limits<double>::max(), "-1.798e+308", "the longest text, 11 characters"},
+        {-0.0, "0.", "negative zero has no sign"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fourDigits(c.value), c.text) << c.why;
+}
+
+TEST(FormatFourDigits, NamesValuesThatAreNotFinite) {
+    EXPECT_EQ(fourDigits(std::numeric_limits<double>::infinity()), "inf");
+    EXPECT_EQ(fourDigits(-std::numeric_limits<double>::infinity()), "-inf");
+    EXPECT_EQ(fourDigits(std::nan("")), "nan");
+}
+
+// The rule worked out independently: the 17-digit mantissa as one integer, rounded
+// half up to four digits by integer arithmetic, then written out.
+std::string oracle(double value) {
+    char scientific[40];
+    std::snprintf(scientific, sizeof scientific, "%.16e", std::fabs(value));
+    unsigned long long mantissa = 0;
+    for (const char* p = scientific; *p != 'e'; ++p)
+        if (*p != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const int exponent10 = std::atoi(std::strchr(scientific, 'e') + 1);  // of d1.d2d3…
+    const unsigned long long scale = 10000000000000ULL;                  // 10^13
+    unsigned long long four = (mantissa + scale / 2) / scale;            // 1000..10000
+    std::string sign = value < 0 ? "-" : "";
+    if (mantissa == 0) return "0.";
+
+    auto trimmed = [](std::string digits) {
+        while (!digits.empty() && digits.back() == '0') digits.pop_back();
+        return digits;
+    };
+    const int e = exponent10 + 1;
+    if (e < 0 || e > 4) {
+        int written = exponent10;
+        if (four == 10000) {
+            four = 1000;
+            ++written;
+        }
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%03llu", four % 1000);
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "%c%03d", written < 0 ? '-' : '+', std::abs(written));
+        return sign + std::to_string(four / 1000) + "." + trimmed(tail) + "e" + exp;
+    }
+    // four is the value times 10^(4 - e), rounded: split it at the point.
+    const int places = 4 - e;
+    unsigned long long unit = 1;
+    for (int i = 0; i < places; ++i) unit *= 10;
+    std::string text = sign + std::to_string(four / unit);
+    if (places > 0) {
+        std::string fraction = std::to_string(four % unit);
+        fraction.insert(0, static_cast<std::size_t>(places) - fraction.size(), '0');
+        text += "." + trimmed(fraction);
+    }
+    return text;
+}
+
+TEST(FormatFourDigits, AgreesWithAnIndependentOracle) {
+    std::mt19937_64 random(20261222);
+    std::uniform_real_distribution<double> exponent(-320, 308);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> small(-200000, 200000);
+    std::uniform_int_distribution<int> places(0, 6);
+    std::uniform_int_distribution<unsigned long long> bits;
+    int checked = 0;
+    auto check = [&](double v) {
+        if (!std::isfinite(v)) return;
+        ASSERT_EQ(fourDigits(v), oracle(v)) << std::hexfloat << v;
+        ++checked;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        // Every magnitude, both signs.
+        const double v = std::pow(10.0, exponent(random)) * (unit(random) < 0.5 ? -1 : 1);
+        check(v);
+        // Decimal values near the rounding points, as prices and totals are.
+        check(small(random) / std::pow(10.0, places(random)));
+        check(small(random) * 0.005);
+        // Arbitrary bit patterns, denormals included.
+        double any;
+        const unsigned long long b = bits(random);
+        std::memcpy(&any, &b, sizeof any);
+        check(any);
+    }
+    for (int i = -100000; i <= 100000; ++i) check(i);  // every whole stock and amount
+    EXPECT_GT(checked, 300000);
+}
+
+// ---------------------------------------------------------------- the screen
+
+class SaleTest : public shop::ShopTest {
+protected:
+    void SetUp() override {
+        resetSaleTexts();
+        openScreen(kSaleFrame, buildScreen);
+    }
+
+    static void verify(const char* itemId) {
+        muiSetTextboxString(itemIdBox, itemId);
+        verifyBook(verifyButton, muiResultButtonPress);
+    }
+    static void sell(const char* itemId, const char* quantity) {
+        muiSetTextboxString(itemIdBox, itemId);
+        muiSetTextboxString(quantityBox, quantity);
+        recordSale(totalButton, muiResultButtonPress);
+    }
+};
+
+TEST_F(SaleTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
+    const std::vector<std::string> expected = {
+        "button(10,150,65,90) Verify Book name",
+        "button(10,150,30,55) Total",
+        "bold(10,415) Point of sales",
+        "label(10,380) Item ID",
+        "textbox(10,150,345)",
+        "label(10,332) Quantity",
+        "textbox(10,150,300)",
+        "label(10,275) Book Name",
+        "textlist(10,245,340,1)",
+        "label(10,230) Price (RM)",
+        "textlist(10,200,150,1)",
+        "label(170,230) Quantity left",
+        "textlist(170,200,310,1)",
+        "label(10,183) Total (RM):",
+        "textlist(10,137,250,2)",
+        "pulldown(0,348) File=file help About=about",
+    };
+    EXPECT_EQ(shop::describeScreen(), expected);
+    EXPECT_EQ(verifyButton->callback, verifyBook);
+    EXPECT_EQ(totalButton->callback, recordSale);
+    EXPECT_EQ(glrec::menus().size(), 2u);
+    for (muiObject* list : {nameList, priceList, stockList, totalList})
+        EXPECT_EQ(shown(list), "<no lines>");
+}
+
+TEST_F(SaleTest, VerifyShowsNameWithSpacesAndPriceAndStockAsStored) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    const std::string before = snapshot();
+    verify("111");
+    EXPECT_EQ(shown(nameList), "Sea Birds");
+    EXPECT_EQ(shown(priceList), "12.50");
+    EXPECT_EQ(shown(stockList), "10");
+    EXPECT_EQ(shown(totalList), "<no lines>");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SaleTest, VerifyOfWhatIsNoBookSaysSoAndMakesNoFile) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    put("empty", "");
+    put("blank", " \n\t \n");
+    const std::string longId(60, '1');
+    const char* ids[] = {"999",    "empty",  "blank",   "",          " ",           "a b",
+                         "../111", "/tmp/x", ".hidden", "index.txt", longId.c_str()};
+    for (const char* id : ids) {
+        SCOPED_TRACE(std::string("item ID [") + id + "]");
+        verify("111");  // an earlier book must not stay on the screen
+        const std::string before = snapshot();
+        verify(id);
+        EXPECT_EQ(shown(nameList), "Book not found");
+        EXPECT_EQ(shown(priceList), "");
+        EXPECT_EQ(shown(stockList), "");
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(SaleTest, SaleShowsTheTotalAndWritesTheNewStock) {
+    struct Case {
+        const char* stored;
+        const char* quantity;
+        const char* total;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Sea|Birds 12.50 10 Lin|Ho Bay|Press\n", "3", "37.5",
+         "Sea|Birds 12.50 7. Lin|Ho Bay|Press\n"},
+        {"B 12.50 10 A P\n", "2.9", "25.", "B 12.50 8. A P\n"},  // truncated toward zero
+        {"B 12.50 10 A P\n", "-2.9", "-25.", "B 12.50 12. A P\n"},
+        {"B 12.50 10 A P\n", "", "0.", "B 12.50 10. A P\n"},  // sells 0
+        {"B 12.50 10 A P\n", "lots", "0.", "B 12.50 10. A P\n"},
+        {"B 12.50 10 A P\n", "-2", "-25.", "B 12.50 12. A P\n"},  // a return
+        {"B 12.50 10 A P\n", "12", "150.", "B 12.50 -2. A P\n"},  // more than the stock
+        {"B 19.99 10 A P\n", "7", "139.9", "B 19.99 3. A P\n"},
+        {"B 100 10 A P\n", "100", "1.e+004", "B 100 -90. A P\n"},
+        {"B 1 1240 A P\n", "6", "6.", "B 1 1234 A P\n"},  // no point from 1000
+        {"B 1 10000 A P\n", "1", "1.", "B 1 9999 A P\n"},
+        {"B 1 -999 A P\n", "0", "0.", "B 1 -999. A P\n"},
+        {"B -5 10 A P\n", "0", "0.", "B -5 10. A P\n"},   // no "-0."
+        {"B 1 0.5 A P\n", "1", "1.", "B 1 0. A P\n"},     // stock truncated
+        {"B abc 10 A P\n", "3", "0.", "B abc 7. A P\n"},  // price text kept
+        {"B 1 many A P\n", "3", "3.", "B 1 -3. A P\n"},   // a stock of 0
+        {"B 2 10\n", "3", "6.", "B 2 7.  \n"},            // fields it lacks stay empty
+        {"B 2 10 A P extra\n", "1", "2.", "B 2 9. A P\n"},
+        // Stocks of 10000 and more are written whole, not rounded to four digits.
+        {"B 1 9999 A P\n", "-1", "-1.", "B 1 10000 A P\n"},
+        {"B 1 12345 A P\n", "0", "0.", "B 1 12345 A P\n"},
+        {"B 1 -9999 A P\n", "1", "1.", "B 1 -10000 A P\n"},
+        {"B 1 2147483647 A P\n", "-10", "-10.", "B 1 2147483657 A P\n"},
+        {"B 1 10 A P\n", "2147483647", "2.147e+009", "B 1 -2147483637 A P\n"},
+        {"B 1 10 A P\n", "-2147483648", "-2.147e+009", "B 1 2147483658 A P\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " selling [" + c.quantity + "]");
+        put("111", c.stored);
+        sell("111", c.quantity);
+        EXPECT_EQ(shown(totalList), c.total);
+        EXPECT_EQ(read("111"), c.written);
+    }
+}
+
+TEST_F(SaleTest, ListsShowThePriceReadAndTheNewStockAfterEachSale) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    verify("111");
+    sell("111", "3");
+    EXPECT_EQ(shown(nameList), "Sea Birds");
+    EXPECT_EQ(shown(priceList), "12.50");
+    EXPECT_EQ(shown(stockList), "7.");
+    EXPECT_EQ(shown(totalList), "37.5");
+    sell("111", "3");
+    EXPECT_EQ(shown(stockList), "4.");
+    EXPECT_EQ(shown(totalList), "37.5");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 4. Lin|Ho Bay|Press\n");
+    EXPECT_EQ(std::string(muiGetTextboxString(quantityBox)), "3");  // the boxes keep their texts
+}
+
+TEST_F(SaleTest, SaleWithoutVerifyLeavesTheOtherListsEmpty) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    sell("111", "1");
+    EXPECT_EQ(shown(totalList), "12.5");
+    for (muiObject* list : {nameList, priceList, stockList}) EXPECT_EQ(shown(list), "<no lines>");
+}
+
+TEST_F(SaleTest, SaleOfAnotherItemKeepsTheVerifiedNameAndShowsItsPriceAndStock) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
+    verify("111");
+    sell("222", "2");
+    EXPECT_EQ(shown(nameList), "Sea Birds");
+    EXPECT_EQ(shown(priceList), "3.00");
+    EXPECT_EQ(shown(stockList), "3.");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
+}
+
+TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
+    put("empty", "");
+    const std::string longId(60, '1');
+    struct Case {
+        const char* itemId;
+        const char* stored;  // the book file "111", or none
+        const char* quantity;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"999", nullptr, "1", "Book not found"},  // no file: none is made
+        {"empty", nullptr, "1", "Book not found"},
+        {"", nullptr, "1", "Book not found"},
+        {"a b", nullptr, "1", "Book not found"},
+        {"../111", nullptr, "1", "Book not found"},
+        {".hidden", nullptr, "1", "Book not found"},
+        {"index.txt", nullptr, "1", "Book not found"},
+        {longId.c_str(), nullptr, "1", "Book not found"},
+        {"999", nullptr, "3e9", "Book not found"},  // the book comes first
+        {"111", "B 1 10 A P\n", "2147483648", "Quantity out of range"},
+        {"111", "B 1 10 A P\n", "-2147483649", "Quantity out of range"},
+        {"111", "B 1 10 A P\n", "3e9", "Quantity out of range"},
+        {"111", "B 1 10 A P\n", "1e400", "Quantity out of range"},
+        {"111", "B 1 10 A P\n", "inf", "Quantity out of range"},
+        {"111", "B 1 10 A P\n", "nan", "Quantity out of range"},
+        {"111", "B inf 10 A P\n", "1", "Price not valid"},
+        {"111", "B -inf 10 A P\n", "1", "Price not valid"},
+        {"111", "B nan 10 A P\n", "1", "Price not valid"},
+        {"111", "B 1e400 10 A P\n", "0", "Price not valid"},
+        {"111", "B 1e308 10 A P\n", "2", "Price not valid"},  // the amount overflows
+        {"111", "B inf 10 A P\n", "3e9", "Quantity out of range"},
+        // A stock beyond what a whole number can be written as exactly.
+        {"111", "B 1 1e300 A P\n", "1", "Quantity out of range"},
+        {"111", "B 1 nan A P\n", "1", "Quantity out of range"},
+        {"111", "B 1 -inf A P\n", "1", "Quantity out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.itemId + "] selling [" + c.quantity + "]");
+        if (c.stored) put("111", c.stored);
+        const std::string before = snapshot();
+        sell(c.itemId, c.quantity);
+        EXPECT_EQ(shown(totalList), c.total);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(SaleTest, RefusedSaleShowsTheRecordAsTheFileStillHoldsIt) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    verify("111");
+    sell("111", "3e9");
+    EXPECT_EQ(shown(nameList), "Sea Birds");
+    EXPECT_EQ(shown(priceList), "12.50");
+    EXPECT_EQ(shown(stockList), "10");
+    // No book: no price or stock of an earlier one.
+    sell("999", "1");
+    EXPECT_EQ(shown(priceList), "");
+    EXPECT_EQ(shown(stockList), "");
+    EXPECT_EQ(shown(totalList), "Book not found");
+}
+
+TEST_F(SaleTest, SaleWhoseWriteFailsIsNotShownAsDone) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    verify("111");
+    {
+        shop::WritesFail full;
+        sell("111", "3");
+    }
+    EXPECT_EQ(shown(totalList), "Sale not recorded");
+    EXPECT_EQ(shown(stockList), "10");  // the stock the file still holds
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    sell("111", "3");
+    EXPECT_EQ(shown(totalList), "37.5");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 7. Lin|Ho Bay|Press\n");
+}
+
+TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
+    put("111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
+    constexpr int kProcesses = 4;
+    constexpr int kSales = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kSales; ++i) sell("111", "1");
+            _exit(std::strcmp(totalText, "12.5") == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 900. Lin|Ho Bay|Press\n");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// What the program unit tests share: a fixture that builds a screen over the
+// recording GL stand-in and works in a fresh shop directory, file helpers, and a
+// reader for the widgets a screen made.
+#pragma once
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bookstore.h"
+#include "glrecord.h"
+#include "internal.h"
+
+namespace shop {
+
+// A fresh temporary directory that the process works in for one test.
+class ShopTest : public ::testing::Test {
+protected:
+    void openScreen(const FrameConstants& frame, void (*buildScreen)()) {
+        muiResetToolkit();
+        glrec::reset();
+        // The pulldown bar takes its box from the window.
+        glrec::setGet(GLUT_WINDOW_WIDTH, frame.width);
+        glrec::setGet(GLUT_WINDOW_HEIGHT, frame.height);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavora-programs-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        buildScreen();
+    }
+
+    void TearDown() override {
+        muiResetToolkit();
+        if (!dir_.empty()) {
+            std::filesystem::current_path(old_);
+            std::filesystem::remove_all(dir_);
+        }
+    }
+
+    static void put(const std::string& name, const std::string& content) {
+        std::ofstream(name, std::ios::binary) << content;
+    }
+
+    // The whole file, or "<missing>".
+    static std::string read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) return "<missing>";
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Every name in the directory with its content, sorted, the store's lock file
+    // left out: a picture of the shop to compare before and after an action.
+    static std::string snapshot() {
+        std::vector<std::string> lines;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            if (name == ".tavora.lock") continue;
+            lines.push_back(name + "=[" + (entry.is_regular_file() ? read(name) : "<dir>") + "]");
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string all;
+        for (const auto& line : lines) all += line + "\n";
+        return all;
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path old_;
+};
+
+// The one line a text list shows, or "<no lines>" while it was never given any.
+inline std::string shown(muiObject* list) {
+    const auto* r = static_cast<const MuiTextListRecord*>(list->object);
+    if (!r->strings) return "<no lines>";
+    EXPECT_EQ(r->count, 1);
+    return r->strings[0];
+}
+
+// The screen's widgets, oldest first, each as its constructor arguments and text.
+inline std::vector<std::string> describeScreen() {
+    std::vector<muiObject*> objects;
+    for (muiCons* c = muiGetListCons(1); c; c = c->next) objects.insert(objects.begin(), c->obj);
+    std::vector<std::string> out;
+    char text[300];
+    for (muiObject* o : objects) {
+        switch (o->type) {
+            case muiButton:
+                std::snprintf(text, sizeof text, "button(%d,%d,%d,%d) %s", o->xmin, o->xmax,
+                              o->ymin, o->ymax, static_cast<MuiButtonRecord*>(o->object)->label);
+                break;
+            case muiLabel:
+            case muiBoldLabel:
+                std::snprintf(text, sizeof text, "%s(%d,%d) %s",
+                              o->type == muiLabel ? "label" : "bold", o->xmin, o->ymin,
+                              static_cast<char*>(o->object));
+                break;
+            case muiTextbox:
+                std::snprintf(text, sizeof text, "textbox(%d,%d,%d)", o->xmin, o->xmax, o->ymin);
+                break;
+            case muiTextList:
+                std::snprintf(text, sizeof text, "textlist(%d,%d,%d,%d)", o->xmin, o->ymin, o->xmax,
+                              static_cast<MuiTextListRecord*>(o->object)->lines);
+                break;
+            case muiPulldown: {
+                const auto* r = static_cast<MuiPulldownRecord*>(o->object);
+                std::snprintf(text, sizeof text, "pulldown(%d,%d) %s%s help %s%s", o->xmin, o->xmax,
+                              r->count == 1 ? r->entries[0].name : "?",
+                              r->entries[0].menu == fileMenu ? "=file" : "=?",
+                              r->help ? r->entries[30].name : "?",
+                              r->entries[30].menu == aboutMenu ? "=about" : "=?");
+                break;
+            }
+            default: std::snprintf(text, sizeof text, "kind %d", o->type); break;
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Makes every write of a regular file fail for the scope, as a full disk would:
+// a file size limit of 0 bytes, with the signal it raises ignored.
+class WritesFail {
+public:
+    WritesFail() {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit none = old_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~WritesFail() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+    WritesFail(const WritesFail&) = delete;
+    WritesFail& operator=(const WritesFail&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+}  // namespace shop

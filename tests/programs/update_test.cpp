@@ -1,0 +1,222 @@
+// The update screen: its widgets, and the save on real book files and index,
+// with every reason it gives for not saving.
+#include "update.h"
+
+#include "shop.h"
+
+namespace {
+
+using shop::shown;
+
+class UpdateTest : public shop::ShopTest {
+protected:
+    void SetUp() override {
+        resetUpdateTexts();
+        openScreen(kUpdateFrame, buildScreen);
+    }
+
+    struct Typed {
+        const char* isbn;
+        const char* name;
+        const char* price;
+        const char* quantity;
+        const char* author;
+        const char* publisher;
+    };
+    static void save(const Typed& t) {
+        muiSetTextboxString(isbnBox, t.isbn);
+        muiSetTextboxString(nameBox, t.name);
+        muiSetTextboxString(priceBox, t.price);
+        muiSetTextboxString(quantityBox, t.quantity);
+        muiSetTextboxString(authorBox, t.author);
+        muiSetTextboxString(publisherBox, t.publisher);
+        saveRecord(saveButton, muiResultButtonPress);
+    }
+};
+
+TEST_F(UpdateTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
+    const std::vector<std::string> expected = {
+        "button(10,200,80,105) Save file and update database",
+        "bold(10,455) Database Update",
+        "label(10,410) ISBN",
+        "textbox(10,150,375)",
+        "label(10,360) Book Name",
+        "textbox(10,290,325)",
+        "label(10,313) Price (RM) per book",
+        "textbox(10,150,280)",
+        "label(10,262) Quantity",
+        "textbox(10,150,230)",
+        "label(10,212) Author name",
+        "textbox(10,150,180)",
+        "label(10,162) Publisher",
+        "textbox(10,290,130)",
+        "textlist(10,10,250,3)",
+        "pulldown(0,320) File=file help About=about",
+    };
+    EXPECT_EQ(shop::describeScreen(), expected);
+    EXPECT_EQ(saveButton->callback, saveRecord);
+    EXPECT_EQ(shown(statusList), "<no lines>");
+}
+
+TEST_F(UpdateTest, NewBookIsWrittenAndListedThenChangedFieldByField) {
+    save({"111", "Sea Birds", "12.50", "10", "Lin Ho", "Bay Press"});
+    EXPECT_EQ(shown(statusList), "File saved!");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    EXPECT_EQ(read("index.txt"), "111 ");
+
+    save({"111", "", "13.00", "", "", ""});
+    EXPECT_EQ(shown(statusList), "File saved!");
+    EXPECT_EQ(read("111"), "Sea|Birds 13.00 10 Lin|Ho Bay|Press\n");
+
+    save({"111", "", "", "", "Ann Ong", ""});
+    EXPECT_EQ(read("111"), "Sea|Birds 13.00 10 Ann|Ong Bay|Press\n");
+    EXPECT_EQ(read("index.txt"), "111 ");
+
+    // The boxes keep their texts: saving again saves the same record again.
+    saveRecord(saveButton, muiResultButtonPress);
+    EXPECT_EQ(read("111"), "Sea|Birds 13.00 10 Ann|Ong Bay|Press\n");
+    EXPECT_EQ(read("index.txt"), "111 ");
+    EXPECT_EQ(std::string(muiGetTextboxString(authorBox)), "Ann Ong");
+}
+
+TEST_F(UpdateTest, BookExistsByItsTokensNotByItsPrice) {
+    put("index.txt", "222 ");
+    put("222", "Tide 0 5 Ann|Ong Bay|Press\n");
+    save({"222", "Tide Two", "", "", "", ""});
+    EXPECT_EQ(shown(statusList), "File saved!");
+    EXPECT_EQ(read("222"), "Tide|Two 0 5 Ann|Ong Bay|Press\n");
+    EXPECT_EQ(read("index.txt"), "222 ");
+}
+
+TEST_F(UpdateTest, IndexListsEachBookOnce) {
+    struct Case {
+        const char* index;
+        const char* book;  // the book file before, or none
+        const char* after;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "333 "},        // no index yet
+        {"111 ", nullptr, "111 333 "},     // another book listed
+        {"333 ", nullptr, "333 "},         // listed, file missing
+        {"111\n333\n", "", "111\n333\n"},  // listed, file empty
+        {"111 ", "", "111 333 "},          // an empty file is no book
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        std::remove("index.txt");
+        std::remove("333");
+        if (c.index) put("index.txt", c.index);
+        if (c.book) put("333", c.book);
+        save({"333", "Tide", "3.00", "5", "Ann Ong", "Bay Press"});
+        EXPECT_EQ(shown(statusList), "File saved!");
+        EXPECT_EQ(read("333"), "Tide 3.00 5 Ann|Ong Bay|Press\n");
+        EXPECT_EQ(read("index.txt"), c.after);
+    }
+}
+
+TEST_F(UpdateTest, TypedTextsAreStoredSoTheyReadBackAsTyped) {
+    const std::string longest(49, 'x');
+    struct Case {
+        Typed typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {{"111", "Sea ", "1", "2", "A", "P"}, "Sea| 1 2 A P\n"},  // trailing space
+        {{"111", "   ", "1", "2", "A", "P"}, "||| 1 2 A P\n"},    // spaces are not empty
+        {{"111", "a|b", "1", "2", "A", "P"}, "a|b 1 2 A P\n"},
+        {{"111", longest.c_str(), "1", "2", "A", "P"}, nullptr},                // 49 characters fit
+        {{"1234567890123", "N", "-1.5", "abc", "A", "P"}, "N -1.5 abc A P\n"},  // not checked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.name);
+        std::remove("111");
+        save(c.typed);
+        EXPECT_EQ(shown(statusList), "File saved!");
+        const std::string expected = c.written ? c.written : longest + " 1 2 A P\n";
+        EXPECT_EQ(read(c.typed.isbn), expected);
+    }
+}
+
+TEST_F(UpdateTest, NothingIsSavedThatWouldReadBackWrongAndTheStatusSaysWhy) {
+    put("index.txt", "111 ");
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    put("444", "Short 1 2\n");
+    const std::string tooLong(50, 'x');
+    const char* longText = tooLong.c_str();
+    struct Case {
+        Typed typed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {{"", "", "", "", "", ""}, "Not saved: invalid ISBN"},  // no lone space in the index
+        {{"", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{" ", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{"1 1", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{"../111", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{".hidden", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{"index.txt", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{longText, "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{"", longText, "1\t", "", "", ""}, "Not saved: invalid ISBN"},  // the first reason
+        {{"222", longText, "1", "2", "A", "P"}, "Not saved: text too long"},
+        {{"111", "", longText, "", "", ""}, "Not saved: text too long"},
+        {{"111", "", "", longText, "", ""}, "Not saved: text too long"},
+        {{"111", "", "", "", longText, ""}, "Not saved: text too long"},
+        {{"111", "", "", "", "", longText}, "Not saved: text too long"},
+        {{"222", "N\t", longText, "", "", ""}, "Not saved: text too long"},
+        {{"111", "", "12 50", "", "", ""}, "Not saved: invalid characters"},
+        {{"111", "", " 12", "", "", ""}, "Not saved: invalid characters"},
+        {{"111", "", "", "1\t0", "", ""}, "Not saved: invalid characters"},
+        {{"111", "Sea\tBirds", "", "", "", ""}, "Not saved: invalid characters"},
+        {{"111", "", "", "", "Lin\nHo", ""}, "Not saved: invalid characters"},
+        {{"111", "", "", "", "", "Bay\rPress"}, "Not saved: invalid characters"},
+        {{"111", "", "", "", "", "Bay\vPress\f"}, "Not saved: invalid characters"},
+        {{"222", "N\t", "", "", "", ""}, "Not saved: invalid characters"},
+        {{"222", "N", "1", "2", "A", ""}, "Not saved: fill in every field"},
+        {{"222", "", "1", "2", "A", "P"}, "Not saved: fill in every field"},
+        {{"222", "N", "1", "2", "", ""}, "Not saved: fill in every field"},
+        {{"444", "", "9", "", "", ""}, "Not saved: fill in every field"},  // after the merge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.typed.isbn + "] [" + c.typed.name + "] [" +
+                     c.typed.price + "]");
+        save({"111", "", "", "", "", ""});  // an earlier status must not stay
+        ASSERT_EQ(shown(statusList), "File saved!");
+        const std::string before = snapshot();
+        save(c.typed);
+        EXPECT_EQ(shown(statusList), c.status);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(UpdateTest, ShortRecordIsSavedOnceEveryFieldIsFilledIn) {
+    put("index.txt", "444 ");
+    put("444", "Short 1 2\n");
+    save({"444", "", "", "", "Ann Ong", "Bay Press"});
+    EXPECT_EQ(shown(statusList), "File saved!");
+    EXPECT_EQ(read("444"), "Short 1 2 Ann|Ong Bay|Press\n");
+    EXPECT_EQ(read("index.txt"), "444 ");
+}
+
+TEST_F(UpdateTest, SaveWhoseWriteFailsSaysSoAndLeavesTheShopAsItWas) {
+    put("index.txt", "111 ");
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    const Typed saves[] = {
+        {"111", "", "13.00", "", "", ""},                      // an existing book
+        {"222", "Tide", "3.00", "5", "Ann Ong", "Bay Press"},  // a new one
+    };
+    for (const Typed& typed : saves) {
+        SCOPED_TRACE(typed.isbn);
+        const std::string before = snapshot();
+        {
+            shop::WritesFail full;
+            save(typed);
+        }
+        EXPECT_EQ(shown(statusList), "Not saved: write failed");
+        EXPECT_EQ(snapshot(), before);
+        save(typed);
+        EXPECT_EQ(shown(statusList), "File saved!");
+    }
+    EXPECT_EQ(read("index.txt"), "111 222 ");
+}
+
+}  // namespace
