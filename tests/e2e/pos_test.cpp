@@ -207,7 +207,7 @@ TEST_F(SaleScreen, TotalWithoutVerifyLeavesTheBookListsEmpty) {
     EXPECT_EQ(shop_.read("111"), book("12.50", "7."));
     EXPECT_TRUE(texts.shows(s, sale::amount, "37.5"));
     EXPECT_TRUE(showsNoLines(s, sale::name));
-    EXPECT_TRUE(showsEmptyLine(s, sale::price));
+    EXPECT_TRUE(showsNoLines(s, sale::price));
     EXPECT_TRUE(showsNoLines(s, sale::stock));
 }
 
