@@ -1,5 +1,6 @@
 // Vertical and horizontal sliders. Each routine is written once for a vertical slider and
 // given an axis that says which box edges run along the slider and which across it.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -149,7 +150,7 @@ void setThumbHalf(const Axis& ax, muiObject* s, int half) {
         return;
     }
     const int length = trackLength(ax, s);
-    if (length > 2 * half) return;
+    if (length > 2LL * half) return;
     r.thumbHalf = length / 2;  // the thumb would fill the track
     s->enable = 0;
 }
@@ -162,7 +163,7 @@ void setProportion(const Axis& ax, muiObject* s, double fraction, double top) {
     else if (std::isnan(fraction))
         size = 0;
     else
-        size = static_cast<int>(fraction * length);
+        size = static_cast<int>(std::max(fraction, -1.0) * length);  // stays in range
     s->enable = 1;
     setThumbHalf(ax, s, size / 2);
     setValue(ax, s, static_cast<float>(1.0 - top));
@@ -170,13 +171,16 @@ void setProportion(const Axis& ax, muiObject* s, double fraction, double top) {
 
 // ---------------------------------------------------------------- events
 
-int clampLow(const Axis& ax, const muiObject* s, const MuiSliderRecord& r, int pos) {
-    const int bound = low(ax, s) + kArrow + 1;
+// Positions are worked out wide, so that an application's large step cannot overflow them.
+using Wide = long long;
+
+Wide clampLow(const Axis& ax, const muiObject* s, const MuiSliderRecord& r, Wide pos) {
+    const Wide bound = low(ax, s) + kArrow + 1;
     return pos - r.thumbHalf < bound ? bound + r.thumbHalf : pos;
 }
 
-int clampHigh(const Axis& ax, const muiObject* s, const MuiSliderRecord& r, int pos) {
-    const int bound = high(ax, s) - kArrow - 1;
+Wide clampHigh(const Axis& ax, const muiObject* s, const MuiSliderRecord& r, Wide pos) {
+    const Wide bound = high(ax, s) - kArrow - 1;
     return pos + r.thumbHalf > bound ? bound - r.thumbHalf : pos;
 }
 
@@ -187,19 +191,19 @@ int press(const Axis& ax, muiObject* s, int event, int at) {
     const bool inside = lo <= at && at <= hi;
     if (inside && (at < lo + kArrow || at > hi - kArrow)) {
         d.grab = kArrowHeld;
-        int pos;
+        Wide pos;
         if (at < lo + kArrow) {  // the low arrow wins where the two overlap
-            pos = r.thumbPos - r.arrowStep;
+            pos = Wide{r.thumbPos} - r.arrowStep;
             d.mode = muiResultSliderStepDown;
         } else {
-            pos = r.thumbPos + r.arrowStep;
+            pos = Wide{r.thumbPos} + r.arrowStep;
             d.mode = muiResultSliderStepUp;
         }
         if (event == muiEventClick) {
             s->select = 0;
             d.mode = muiResultSliderRelease;
         }
-        r.thumbPos = clampHigh(ax, s, r, clampLow(ax, s, r, pos));
+        r.thumbPos = static_cast<int>(clampHigh(ax, s, r, clampLow(ax, s, r, pos)));
         return d.mode;
     }
     if (inside) d.mode = muiResultSliderThumb;
@@ -214,11 +218,11 @@ int drag(const Axis& ax, muiObject* s, int at) {
     MuiSliderDragState& d = ax.drag;
     if (d.grab == kArrowHeld) {
         if (d.mode == muiResultSliderStepDown)
-            r.thumbPos = clampLow(ax, s, r, r.thumbPos - r.arrowStep);
+            r.thumbPos = static_cast<int>(clampLow(ax, s, r, Wide{r.thumbPos} - r.arrowStep));
         else
-            r.thumbPos = clampHigh(ax, s, r, r.thumbPos + r.arrowStep);
+            r.thumbPos = static_cast<int>(clampHigh(ax, s, r, Wide{r.thumbPos} + r.arrowStep));
     } else {
-        r.thumbPos = clampHigh(ax, s, r, clampLow(ax, s, r, at + d.grab));
+        r.thumbPos = static_cast<int>(clampHigh(ax, s, r, clampLow(ax, s, r, Wide{at} + d.grab)));
     }
     return d.mode;
 }

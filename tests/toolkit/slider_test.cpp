@@ -223,6 +223,8 @@ TEST_P(SliderTest, ProportionSetsLengthAndPlaceFromTheHighEnd) {
         {"a short thumb becomes 13", 0.1, 0.0, 13, 1, 166},
         {"nothing disables", 0.0, 0.0, 0, 0, 179},
         {"a size of one disables", 0.01, 0.0, 0, 0, 179},
+        {"a negative fraction is the shortest thumb", -0.5, 0.0, 13, 1, 166},
+        {"a hugely negative fraction too", -1e300, 0.0, 13, 1, 166},
         {"not a number is nothing", std::nan(""), 0.0, 0, 0, 179},
     };
     for (const Case& c : cases) {
@@ -278,6 +280,13 @@ TEST_P(SliderTest, PressDragAndReleaseSequences) {
           {D, 195, 20, 4, 160, 100, held},
           {D, 195, 20, 4, 166, 100, held},
           {R, 195, 20, 2, 166, 166, held}}},
+        {"a huge step stops at either end",
+         -1,
+         std::numeric_limits<int>::max(),
+         {{P, 195, 20, 4, 166, 100, held},
+          {D, 195, 20, 4, 166, 100, held},
+          {P, 5, 20, 3, 34, 100, held},
+          {D, 5, 20, 3, 34, 100, held}}},
         {"high arrow with the thumb at its top still reports",
          1.0f,
          1,
