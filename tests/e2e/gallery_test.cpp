@@ -200,9 +200,11 @@ TEST_F(GalleryTest, TextBoxShowsCaretAndSelectionAndReportsEnter) {
     // Press in column 1, drag to column 4: "ell" is selected and shown on a band.
     app.drag(kBoxXmin + 9 + 4, row, kBoxXmin + 36 + 4, row);
     const int bandBottom = kBoxYmin + 7;
-    ASSERT_TRUE(app.waitForPixel(kBoxXmin + 6 + 9 + 1, bandBottom, e2e::kLightGray)) << "band";
+    // The band grows with the drag; its right end at column 4 shows the drag is done.
+    ASSERT_TRUE(app.waitForPixel(kBoxXmin + 6 + 36 - 1, bandBottom, e2e::kLightGray))
+        << "band's right end";
     e2e::Snapshot s = app.snapshot();
-    EXPECT_EQ(s.at(kBoxXmin + 6 + 36 - 1, bandBottom), e2e::kLightGray) << "band's right end";
+    EXPECT_EQ(s.at(kBoxXmin + 6 + 9 + 1, bandBottom), e2e::kLightGray) << "band's left end";
     EXPECT_EQ(s.at(kBoxXmin + 6 + 36, bandBottom), e2e::kRose) << "past the band";
     EXPECT_EQ(s.at(kBoxXmin + 6 + 9 - 1, bandBottom), e2e::kRose) << "before the band";
     EXPECT_EQ(s.count(e2e::kBlue, kBoxXmin, kBoxYmin, kBoxXmax, kBoxYmin + 27), 0)
