@@ -178,6 +178,11 @@ public:
             }
             shots_[texts[i]] = app.snapshot();
         }
+        // The X server may show the window for a moment after the program has died,
+        // where the next program's App could take it for its own.
+        app.kill();
+        if (!waitUntil([&] { return !app.info().viewable; }))
+            ADD_FAILURE() << "the reference window stays on the screen";
     }
 
     // Whether line `line` of list l in s shows the text.
