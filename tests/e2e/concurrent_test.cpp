@@ -2,6 +2,8 @@
 // same time as price changes are all counted, and no field of the book is lost.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <sstream>
 
 #include "programs_support.h"
@@ -62,8 +64,8 @@ TEST_F(TwoTills, SalesInTurnAreAllCounted) {
                      s.quantity);
         prepare(*s.till, s.quantity);
         ASSERT_TRUE(pressButton(*s.till, sale::total));
-        EXPECT_EQ(shop_.read("111"), std::string("Sea|Birds 12.50 ") + s.stock +
-                                         " Lin|Ho Bay|Press\n");
+        EXPECT_EQ(shop_.read("111"),
+                  std::string("Sea|Birds 12.50 ") + s.stock + " Lin|Ho Bay|Press\n");
     }
 }
 
@@ -98,8 +100,9 @@ TEST_F(TwoTills, SalesAtTheSameTimeAsPriceChangesLoseNoSaleAndNoField) {
     const ScreenPoint totalB = onScreen(*b_, sale::total.cx(), sale::total.cy());
     const ScreenPoint save = onScreen(update, update::save.cx(), update::save.cy());
     auto click = [](const ScreenPoint& p) {
-        return std::vector<std::string>{"mousemove", std::to_string(p.x), std::to_string(p.y),
-                                        "mousedown", "1", "mouseup", "1"};
+        return std::vector<std::string>{
+            "mousemove", std::to_string(p.x), std::to_string(p.y), "mousedown", "1", "mouseup",
+            "1"};
     };
 
     // No waiting between the clicks: the three programs handle them side by side,

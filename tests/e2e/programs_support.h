@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,8 +48,8 @@ constexpr PushButton byIsbn{10, 180, 35, 60}, byName{10, 180, 5, 30}, byAuthor{2
 constexpr TextList nameList{10, 254, 360, 1}, priceList{10, 212, 150, 1},
     quantityList{10, 169, 150, 1}, authorList{10, 125, 360, 1}, publisherList{10, 82, 360, 1},
     isbnList{170, 169, 350, 1};
-constexpr TextList results[] = {nameList, priceList, quantityList, authorList, publisherList,
-                                isbnList};
+constexpr TextList results[] = {nameList,   priceList,     quantityList,
+                                authorList, publisherList, isbnList};
 constexpr int kIdleX = 380, kIdleY = 120;
 }  // namespace search
 
@@ -186,8 +187,7 @@ public:
     }
 
     // Whether line `line` of list l in s shows the text.
-    bool shows(const Snapshot& s, const TextList& l, const std::string& text,
-               int line = 0) const {
+    bool shows(const Snapshot& s, const TextList& l, const std::string& text, int line = 0) const {
         auto it = shots_.find(text);
         if (it == shots_.end()) {
             ADD_FAILURE() << "no reference rendering of " << text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "programs_support.h"
 
@@ -143,8 +144,8 @@ protected:
             searchIsbn("222");
             Snapshot s = search(c.box, c.button, c.text);
             EXPECT_TRUE(texts.shows(s, search::nameList, "No book found"));
-            for (const TextList& l : {search::priceList, search::quantityList,
-                                      search::authorList, search::publisherList, search::isbnList})
+            for (const TextList& l : {search::priceList, search::quantityList, search::authorList,
+                                      search::publisherList, search::isbnList})
                 EXPECT_TRUE(showsEmptyLine(s, l)) << "list at y " << l.ymin;
         }
         auto after = shopContents(shop_);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "programs_support.h"
 
@@ -39,9 +42,9 @@ protected:
     // they were), then presses the button.
     Snapshot save(const Typed& t) {
         const std::pair<TextBox, const std::string*> boxes[] = {
-            {update::isbn, &t.isbn},         {update::name, &t.name},
-            {update::price, &t.price},       {update::quantity, &t.quantity},
-            {update::author, &t.author},     {update::publisher, &t.publisher},
+            {update::isbn, &t.isbn},     {update::name, &t.name},
+            {update::price, &t.price},   {update::quantity, &t.quantity},
+            {update::author, &t.author}, {update::publisher, &t.publisher},
         };
         for (const auto& [box, text] : boxes) {
             auto held = held_.find(box.ymin);
@@ -121,12 +124,14 @@ struct SavedCase {
 TEST_F(UpdateScreen, NewBookReadsBackAsTypedAndIsListedOnce) {
     const std::string name49(49, 'N');
     const SavedCase cases[] = {
-        {"trailing space", {"a1", "Sea Birds ", "1", "2", "Lin Ho", "Bay"},
+        {"trailing space",
+         {"a1", "Sea Birds ", "1", "2", "Lin Ho", "Bay"},
          "Sea|Birds| 1 2 Lin|Ho Bay\n"},
         {"name of spaces", {"a2", "  ", "1", "2", "A", "B"}, "|| 1 2 A B\n"},
         {"49 characters", {"a3", name49, "1", "2", "A", "B"}, name49 + " 1 2 A B\n"},
         {"already listed", {"a4", "Tide", "0", "5", "A", "B"}, "Tide 0 5 A B\n"},
-        {"bytes as typed", {"a5", "x|y", "1e3", "-0.5", "<A&B>", "\"Q\""},
+        {"bytes as typed",
+         {"a5", "x|y", "1e3", "-0.5", "<A&B>", "\"Q\""},
          "x|y 1e3 -0.5 <A&B> \"Q\"\n"},
     };
     shop_.put("index.txt", "a4 ");
@@ -201,10 +206,12 @@ TEST_F(RefusedSave, FirstOfSeveralReasonsIsReported) {
         {"every box empty", {"", "", "", "", "", ""}, kInvalidIsbn},
         {"long price before a tab in the name", {"n9", "A\tB", kLong50, "2", "A", "B"}, kTooLong},
         {"invalid ISBN before a long name", {"x/y", kLong50, "1", "2", "A", "B"}, kInvalidIsbn},
-        {"space in the quantity before an empty author", {"n10", "N", "1", "1 0", "", "B"},
+        {"space in the quantity before an empty author",
+         {"n10", "N", "1", "1 0", "", "B"},
          kInvalidCharacters},
         {"empty ISBN before a tab", {"", "A\tB", "1", "2", "A", "B"}, kInvalidIsbn},
-        {"existing book, long author before empty fields", {"333", "", "", "", kLong50, ""},
+        {"existing book, long author before empty fields",
+         {"333", "", "", "", kLong50, ""},
          kTooLong},
     });
 }
