@@ -2,7 +2,6 @@
 // lookup and pixel reads through libX11, and input through xdotool.
 #include "harness.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -94,7 +93,7 @@ void startServer() {
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "+bs", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -364,6 +363,12 @@ bool App::waitForWindow(Duration timeout) {
                 XTranslateCoordinates(dpy(), t.id, DefaultRootWindow(dpy()), 0, 0, &left_, &top_,
                                       &child);
                 window_ = t.id;
+                // With backing store the window keeps its own pixels where another
+                // window covers it, so reads see this program even under another.
+                XSetWindowAttributes set;
+                set.backing_store = Always;
+                XChangeWindowAttributes(dpy(), t.id, CWBackingStore, &set);
+                XSync(dpy(), False);
                 width_ = t.attr.width;
                 height_ = t.attr.height;
                 return true;

@@ -127,7 +127,8 @@ public:
     static constexpr int kFileX = 20;           // "File", the bar's first entry
     int aboutX() const { return width_ - 30; }  // "About", the help entry at the right end
 
-    // Pixels.
+    // Pixels: the window's own, even where another window covers it (each program's
+    // window gets backing store). Input goes to the window on top: raise() first.
     Snapshot snapshot() const;      // the whole client area, now
     Rgb pixel(int x, int y) const;  // one pixel, GL addressing as Snapshot::at
     bool waitForPixel(int x, int y, const Rgb& colour, Duration timeout = 5s) const;
