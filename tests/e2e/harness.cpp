@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -30,6 +31,7 @@ const char* const kTavoraSearch = TAVORA_SEARCH_BIN;
 const char* const kTavoraUpdate = TAVORA_UPDATE_BIN;
 const char* const kGallery = GALLERY_BIN;
 const char* const kSourceDir = TAVORA_SOURCE_DIR;
+const char* const kShotDir = E2E_SHOT_DIR;
 
 namespace {
 
@@ -342,6 +344,17 @@ App::App(const std::string& binary, const std::string& dir, const std::vector<st
 }
 
 App::~App() {
+    // A failed test leaves a picture of the window behind for a person to look at.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test && test->result()->Failed() && window_ && running()) {
+        std::error_code ec;
+        fs::create_directories(kShotDir, ec);
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        std::string png = std::string(kShotDir) + "/" + name + ".png";
+        if (screenshot(png)) std::fprintf(stderr, "e2e: window at failure: %s\n", png.c_str());
+    }
     kill();
     releaseClaim(this);
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ extern const char* const kTavoraSearch;  // path of the built `tavora_search`
 extern const char* const kTavoraUpdate;  // path of the built `tavora_update`
 extern const char* const kGallery;       // path of the built `gallery`
 extern const char* const kSourceDir;     // top of the source tree (for shipped data files)
+extern const char* const kShotDir;       // where a failed test's window is saved as a PNG
 
 // ---------------------------------------------------------------- display and waiting
 
@@ -69,6 +71,9 @@ constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kLightGray{214, 214, 214},
 
 // One capture of a window's client area. Pixels are addressed as GL addresses them:
 // at(x, y) is the pixel whose lower-left corner is (x, y), y counted from the bottom row.
+// The pointer at toolkit point (x, y) is over pixel (x, y - 1); Mesa draws a line
+// through the point (x, y) into pixel (x - 1, y - 1); glRecti(x1, y1, x2, y2) fills
+// the pixels from (x1, y1) to (x2 - 1, y2 - 1).
 struct Snapshot {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;  // top row first, as the X server sends them
@@ -100,7 +105,7 @@ public:
     // files it reads back.
     explicit App(const std::string& binary, const std::string& dir = "",
                  const std::vector<std::string>& args = {});
-    ~App();  // kills the program if it still runs
+    ~App();  // kills the program if it still runs; after a failed test, saves a screenshot
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
