@@ -2,10 +2,12 @@
 // lookup and pixel reads through libX11, and input through xdotool.
 #include "harness.h"
 
+// GoogleTest before Xlib, whose macros None and Bool would break its headers.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
