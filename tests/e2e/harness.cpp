@@ -2,9 +2,6 @@
 // lookup and pixel reads through libX11, and input through xdotool.
 #include "harness.h"
 
-// GoogleTest before Xlib, whose macros None and Bool would break its headers.
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -347,13 +344,10 @@ App::App(const std::string& binary, const std::string& dir, const std::vector<st
 
 App::~App() {
     // A failed test leaves a picture of the window behind for a person to look at.
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (test && test->result()->Failed() && window_ && running()) {
+    std::string name = failedTestName();
+    if (!name.empty() && window_ && running()) {
         std::error_code ec;
         fs::create_directories(kShotDir, ec);
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
         std::string png = std::string(kShotDir) + "/" + name + ".png";
         if (screenshot(png)) std::fprintf(stderr, "e2e: window at failure: %s\n", png.c_str());
     }

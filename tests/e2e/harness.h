@@ -167,4 +167,7 @@ private:
 // Runs a command (no shell) and returns its standard output; status in *status if given.
 std::string run(const std::vector<std::string>& argv, int* status = nullptr);
 
+// "Suite.Test" of the running GoogleTest test once it has failed, else "" (harness_gtest.cpp).
+std::string failedTestName();
+
 }  // namespace e2e
