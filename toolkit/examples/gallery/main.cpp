@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "toolkit.h"
 
@@ -20,7 +21,6 @@ constexpr int kHeight = 480;
 // Everything the callbacks look at. Toolkit objects live until the program ends.
 muiObject* radios[3];  // a ring: exactly one is on
 muiObject* tinies[3];  // another ring, of tiny buttons
-muiObject* disabledRadio;
 muiObject* vslider;
 muiObject* hslider;
 muiObject* lastLabel;    // "last: <widget> result <code> ..."
@@ -43,26 +43,21 @@ void showSliderValues() {
 
 // Shows the report in the window and prints it on standard output. The window is
 // redrawn by the toolkit right after the callback returns.
-void report(const char* text) {
-    char line[300];  // the label shows the first 150 characters
-    std::snprintf(line, sizeof line, "last: %s", text);
-    muiChangeLabel(lastLabel, line);
+void report(const std::string& text) {
+    muiChangeLabel(lastLabel, ("last: " + text).c_str());  // the label keeps 150 characters
     showSliderValues();
 
-    std::printf("%s\n", text);
+    std::printf("%s\n", text.c_str());
     std::fflush(stdout);  // one line per callback, as it happens
 }
 
 // Names the members of a ring that are on, e.g. "Green" (or "Red,Blue" if the
 // application turned two on itself).
-void ringState(muiObject* const ring[3], const char* const names[3], char* out, size_t size) {
-    int n = 0;
-    out[0] = '\0';
+std::string ringState(muiObject* const ring[3], const char* const names[3]) {
+    std::string on;
     for (int i = 0; i < 3; ++i)
-        if (muiGetActive(ring[i]))
-            n += std::snprintf(out + n, size - static_cast<size_t>(n), "%s%s", n ? "," : "",
-                               names[i]);
-    if (n == 0) std::snprintf(out, size, "none");
+        if (muiGetActive(ring[i])) on += (on.empty() ? "" : ",") + std::string(names[i]);
+    return on.empty() ? "none" : on;
 }
 
 // ---------------------------------------------------------------- callbacks
@@ -91,17 +86,11 @@ void listPicked(muiObject* list, int result) {
 }
 
 void radioPressed(muiObject*, int result) {
-    char on[64], text[96];
-    ringState(radios, kRadioNames, on, sizeof on);
-    std::snprintf(text, sizeof text, "radio result %d on %s", result, on);
-    report(text);
+    report("radio result " + std::to_string(result) + " on " + ringState(radios, kRadioNames));
 }
 
 void tinyPressed(muiObject*, int result) {
-    char on[64], text[96];
-    ringState(tinies, kTinyNames, on, sizeof on);
-    std::snprintf(text, sizeof text, "tiny result %d on %s", result, on);
-    report(text);
+    report("tiny result " + std::to_string(result) + " on " + ringState(tinies, kTinyNames));
 }
 
 void disabledPressed(muiObject* button, int result) {
@@ -189,7 +178,7 @@ void buildScreen() {
     muiSetActive(tinies[0], 1);
 
     // A radio button in no ring, drawn disabled.
-    disabledRadio = muiNewRadioButton(210, 290);
+    muiObject* disabledRadio = muiNewRadioButton(210, 290);
     muiSetButtonLabel(disabledRadio, "Disabled");
     muiSetEnable(disabledRadio, 0);
     muiSetCallback(disabledRadio, disabledPressed);
