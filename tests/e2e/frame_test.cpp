@@ -47,6 +47,20 @@ TEST_P(FrameTest, FileExitThroughTheBarEndsTheProgramWithStatusZero) {
     EXPECT_EQ(app.waitExit(), 0) << app.errorOutput();
 }
 
+TEST_P(FrameTest, AboutEntriesLeaveTheProgramRunning) {
+    e2e::ShopDir shop;
+    e2e::App app(GetParam().binary, shop.path());
+    ASSERT_TRUE(app.waitForWindow()) << app.errorOutput();
+    ASSERT_TRUE(app.waitForPixel(60, app.height() - 12, e2e::kGray));
+    // The seven credit lines, the empty third one included.
+    for (int entry = 0; entry < 7; ++entry) {
+        ASSERT_TRUE(app.chooseMenu(app.aboutX(), entry)) << "About entry " << entry;
+        EXPECT_TRUE(app.running()) << "after About entry " << entry;
+    }
+    ASSERT_TRUE(app.chooseMenu(e2e::App::kFileX, 0));
+    EXPECT_EQ(app.waitExit(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FrameTest, ::testing::ValuesIn(kFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 
