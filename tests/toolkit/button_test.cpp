@@ -4,52 +4,19 @@
 
 #include <string>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
+using namespace expect;
 
-const char* const kBlack = "glColor3f(0,0,0)";
-const char* const kWhite = "glColor3f(255,255,255)";
-const char* const kLight = "glColor3f(214,214,214)";
-const char* const kGray = "glColor3f(170,170,170)";
-const char* const kMedium = "glColor3f(132,132,132)";
-const char* const kDark = "glColor3f(85,85,85)";
-const char* const kDarkest = "glColor3f(40,40,40)";
-
-std::string vertex(int x, int y) {
-    return "glVertex2i(" + std::to_string(x) + "," + std::to_string(y) + ")";
-}
-
-// The calls of one bevel on a box, in the two colours given.
-void addBevel(Log& log, int xmin, int xmax, int ymin, int ymax, const char* topLeft,
-              const char* bottomRight) {
-    Log calls = {topLeft,
-                 "glBegin(GL_LINE_STRIP)",
-                 vertex(xmin, ymin),
-                 vertex(xmin, ymax),
-                 vertex(xmax, ymax),
-                 "glEnd()",
-                 bottomRight,
-                 "glBegin(GL_LINE_STRIP)",
-                 vertex(xmax, ymax - 1),
-                 vertex(xmax, ymin),
-                 vertex(xmin + 1, ymin),
-                 "glEnd()"};
-    log.insert(log.end(), calls.begin(), calls.end());
-}
-
-class ButtonTest : public ::testing::Test {
+class ButtonTest : public ToolkitTest {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         muiNewUIList(1);
         callbacks.clear();
     }
-    void TearDown() override { muiResetToolkit(); }
 
     struct Report {
         muiObject* obj;
@@ -102,22 +69,28 @@ TEST_F(ButtonTest, EachLookDrawsItsRingsFaceAndCentredText) {
         const char* face;
         int faceRect[4];
     };
-    const std::vector<Ring> normal = {
-        {kDark, kDarkest}, {kWhite, kDark}, {kLight, kMedium}, {kLight, kMedium}};
+    const std::vector<Ring> normal = {{kDarkGray, kDarkestGray},
+                                      {kWhite, kDarkGray},
+                                      {kLightGray, kMediumGray},
+                                      {kLightGray, kMediumGray}};
     const Case cases[] = {
         {"normal", 0, 0, normal, kGray, {14, 24, 147, 47}},
         {"held away from the button looks normal", 0, 1, normal, kGray, {14, 24, 147, 47}},
         {"highlighted",
          1,
          0,
-         {{kDark, kDarkest}, {kWhite, kDark}, {kWhite, kGray}, {kWhite, kGray}},
-         kLight,
+         {{kDarkGray, kDarkestGray}, {kWhite, kDarkGray}, {kWhite, kGray}, {kWhite, kGray}},
+         kLightGray,
          {14, 24, 147, 47}},
         {"pressed",
          1,
          1,
-         {{kDarkest, kWhite}, {kDark, kWhite}, {kGray, kBlack}, {kWhite, kGray}, {kWhite, kLight}},
-         kLight,
+         {{kDarkestGray, kWhite},
+          {kDarkGray, kWhite},
+          {kGray, kBlack},
+          {kWhite, kGray},
+          {kWhite, kLightGray}},
+         kLightGray,
          {15, 25, 146, 46}},
     };
     for (const Case& c : cases) {
@@ -134,18 +107,12 @@ TEST_F(ButtonTest, EachLookDrawsItsRingsFaceAndCentredText) {
         Log want;
         for (size_t k = 0; k < c.rings.size(); ++k) {
             const int i = static_cast<int>(k);
-            addBevel(want, 10 + i, 150 - i, 20 + i, 50 - i, c.rings[k].topLeft,
-                     c.rings[k].bottomRight);
+            append(want, bevel(10 + i, 150 - i, 20 + i, 50 - i, c.rings[k].topLeft,
+                               c.rings[k].bottomRight));
         }
-        want.push_back(c.face);
-        want.push_back("glRecti(" + std::to_string(c.faceRect[0]) + "," +
-                       std::to_string(c.faceRect[1]) + "," + std::to_string(c.faceRect[2]) + "," +
-                       std::to_string(c.faceRect[3]) + ")");
+        append(want, {c.face, rect(c.faceRect[0], c.faceRect[1], c.faceRect[2], c.faceRect[3])});
         // "Total" is 35 pixels wide: 11 + (140 - 35) / 2 = 63, and the baseline at ymin + 9.
-        want.push_back(kBlack);
-        want.push_back("glRasterPos2i(63,29)");
-        for (char ch : std::string("Total"))
-            want.push_back("glutBitmapCharacter(helvetica12," + std::to_string(ch) + ")");
+        append(want, drawnString(63, 29, "Total"));
         EXPECT_EQ(glrec::log(), want);
     }
 }

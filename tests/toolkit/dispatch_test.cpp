@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
@@ -26,26 +25,19 @@ int recordingHandler(muiObject* obj, int event, int key, int x, int y) {
 
 void recordingCallback(muiObject*, int result) { callbackResults.push_back(result); }
 
-class DispatchTest : public ::testing::Test {
+class DispatchTest : public ToolkitTest {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         seen.clear();
         callbackResults.clear();
         handlerResult = 0;
     }
-    void TearDown() override { muiResetToolkit(); }
 
     // An object of a kind with the recording handler; kinds that draw get a
     // zeroed record so that nothing reads through a null pointer.
     static muiObject* make(muiObjectType type, int xmin, int xmax, int ymin, int ymax) {
-        muiObject* obj = muiNewObject();
-        obj->type = type;
-        obj->xmin = xmin;
-        obj->xmax = xmax;
-        obj->ymin = ymin;
-        obj->ymax = ymax;
+        muiObject* obj = bareObject(type, xmin, xmax, ymin, ymax);
         obj->handler = recordingHandler;
         obj->callback = recordingCallback;
         return obj;

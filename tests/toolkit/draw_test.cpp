@@ -1,21 +1,13 @@
 // The palette's exact colour values and the GL calls each drawing primitive makes.
 #include <gtest/gtest.h>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
+using expect::Log;
 
-class DrawTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
-    }
-    void TearDown() override { muiResetToolkit(); }
-};
+class DrawTest : public ToolkitTest {};
 
 TEST_F(DrawTest, EachColourIsOneCallWithTheExactSinglePrecisionValues) {
     struct Case {

@@ -5,21 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
+using expect::Log;
 
-class LabelTest : public ::testing::Test {
+class LabelTest : public ToolkitTest {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         muiNewUIList(1);
     }
-    void TearDown() override { muiResetToolkit(); }
 
     // What the label shows when drawn.
     static std::string shown(muiObject* label) {

@@ -1,30 +1,11 @@
 // UI lists, objects and the locate walk, without a display.
 #include <gtest/gtest.h>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-class ObjectTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
-    }
-    void TearDown() override { muiResetToolkit(); }
-
-    // A bare object of a kind, with a box, as the kinds' constructors make them.
-    static muiObject* make(muiObjectType type, int xmin, int xmax, int ymin, int ymax) {
-        muiObject* obj = muiNewObject();
-        obj->type = type;
-        obj->xmin = xmin;
-        obj->xmax = xmax;
-        obj->ymin = ymin;
-        obj->ymax = ymax;
-        return obj;
-    }
-};
+class ObjectTest : public ToolkitTest {};
 
 TEST_F(ObjectTest, NewObjectHasItsDefaultsAndJoinsTheActiveList) {
     muiNewUIList(3);
@@ -100,7 +81,7 @@ TEST_F(ObjectTest, MisuseEndsTheProgramWithItsMessage) {
 
 TEST_F(ObjectTest, ContainsIncludesEveryEdge) {
     muiNewUIList(1);
-    muiObject* obj = make(muiButton, 10, 20, 30, 40);
+    muiObject* obj = bareObject(muiButton, 10, 20, 30, 40);
     struct Case {
         int x, y, inside;
     };
@@ -112,12 +93,12 @@ TEST_F(ObjectTest, ContainsIncludesEveryEdge) {
 
 TEST_F(ObjectTest, LocateFindsTheNewestAndStopsAtALabel) {
     muiNewUIList(1);
-    muiObject* older = make(muiButton, 0, 100, 0, 100);
-    muiObject* newer = make(muiTextbox, 0, 50, 0, 50);
+    muiObject* older = bareObject(muiButton, 0, 100, 0, 100);
+    muiObject* newer = bareObject(muiTextbox, 0, 50, 0, 50);
     EXPECT_EQ(muiLocateObject(1, 25, 25), newer);
     EXPECT_EQ(muiLocateObject(1, 75, 75), older);
     // A label with a real box hides what lies beneath it.
-    make(muiLabel, 0, 30, 0, 30);
+    bareObject(muiLabel, 0, 30, 0, 30);
     EXPECT_EQ(muiLocateObject(1, 25, 25), nullptr);
     EXPECT_EQ(muiLocateObject(1, 40, 40), newer);
     // A label as its constructor leaves it (zero box) hides nothing.
@@ -127,7 +108,7 @@ TEST_F(ObjectTest, LocateFindsTheNewestAndStopsAtALabel) {
     label->ymin = 60;
     EXPECT_EQ(muiLocateObject(1, 75, 75), older);
     // Unknown kinds are passed over.
-    make(static_cast<muiObjectType>(42), 0, 100, 0, 100);
+    bareObject(static_cast<muiObjectType>(42), 0, 100, 0, 100);
     EXPECT_EQ(muiLocateObject(1, 75, 75), older);
 }
 
@@ -162,7 +143,7 @@ TEST_F(ObjectTest, DrawingAnEmptyListDoesNothingAtAll) {
 
 TEST_F(ObjectTest, DrawingAListClearsToTheBackgroundGrey) {
     muiNewUIList(1);
-    make(static_cast<muiObjectType>(42), 0, 1, 0, 1);  // draws nothing itself
+    bareObject(static_cast<muiObjectType>(42), 0, 1, 0, 1);  // draws nothing itself
     muiDrawUIList(1);
     EXPECT_EQ(glrec::log(), (std::vector<std::string>{"glColor3f(214,214,214)",
                                                       "glClearColor(214,214,214,0)",

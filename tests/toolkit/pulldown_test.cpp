@@ -1,30 +1,26 @@
 // The pulldown bar: its box, the entry layout, attaching and detaching GLUT menus
 // as the pointer moves, and its drawing.
+#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include <GL/freeglut.h>
-
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
+using expect::Log;
 
-class PulldownTest : public ::testing::Test {
+class PulldownTest : public ToolkitTest {
 protected:
     // A 348 by 400 window: the bar runs from y 375 to 400 and its width less 66 is 282.
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         glrec::setGet(GLUT_WINDOW_WIDTH, 348);
         glrec::setGet(GLUT_WINDOW_HEIGHT, 400);
         muiReshapeCallback(348, 400);
         muiNewUIList(1);
     }
-    void TearDown() override { muiResetToolkit(); }
 
     static MuiPulldownRecord* rec(muiObject* bar) {
         return static_cast<MuiPulldownRecord*>(bar->object);

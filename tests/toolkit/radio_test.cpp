@@ -6,57 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
-using Points = std::vector<std::pair<int, int>>;
-
-const std::string kBlack = "glColor3f(0,0,0)";
-const std::string kWhite = "glColor3f(255,255,255)";
-const std::string kLightGray = "glColor3f(214,214,214)";
-const std::string kGray = "glColor3f(170,170,170)";
-const std::string kMediumGray = "glColor3f(132,132,132)";
-const std::string kDarkGray = "glColor3f(85,85,85)";
-const std::string kBlue = "glColor3f(0,0,255)";
-const std::string kLavender = "glColor3f(113,113,198)";
-const std::string kYellow = "glColor3f(255,255,0)";
-const std::string kSlate = "glColor3f(71,114,114)";
-const std::string kTeal = "glColor3f(56,199,199)";
-const std::string kPaleCyan = "glColor3f(128,255,255)";
-
-void append(Log& log, const Log& more) { log.insert(log.end(), more.begin(), more.end()); }
-
-// A coloured polygon or line strip with its vertices as offsets from (x0, y0).
-Log shape(const std::string& color, const char* mode, int x0, int y0, const Points& pts) {
-    Log out{color, std::string("glBegin(") + mode + ")"};
-    for (auto [dx, dy] : pts)
-        out.push_back("glVertex2i(" + std::to_string(x0 + dx) + "," + std::to_string(y0 + dy) +
-                      ")");
-    out.push_back("glEnd()");
-    return out;
-}
-
-Log strip(const std::string& color, const Points& pts, int x0 = 0, int y0 = 0) {
-    return shape(color, "GL_LINE_STRIP", x0, y0, pts);
-}
-Log poly(const std::string& color, const Points& pts, int x0 = 0, int y0 = 0) {
-    return shape(color, "GL_POLYGON", x0, y0, pts);
-}
-
-std::string rect(int x1, int y1, int x2, int y2) {
-    return "glRecti(" + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) +
-           "," + std::to_string(y2) + ")";
-}
-
-Log bevel(int xmin, int xmax, int ymin, int ymax, const std::string& first,
-          const std::string& second) {
-    Log out = strip(first, {{xmin, ymin}, {xmin, ymax}, {xmax, ymax}});
-    append(out, strip(second, {{xmax, ymax - 1}, {xmax, ymin}, {xmin + 1, ymin}}));
-    return out;
-}
+using namespace expect;
 
 Log label(const std::string& color, int x, int y) {
     return {color, "glRasterPos2i(" + std::to_string(x) + "," + std::to_string(y) + ")"};
@@ -110,15 +64,13 @@ Log disabled(bool on) {
     return out;
 }
 
-class RadioTest : public ::testing::Test {
+class RadioTest : public ToolkitTest {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         results.clear();
         muiNewUIList(1);
     }
-    void TearDown() override { muiResetToolkit(); }
 
     static std::vector<std::pair<muiObject*, int>> results;
     static void record(muiObject* obj, int result) { results.emplace_back(obj, result); }
@@ -444,8 +396,9 @@ TEST_F(RadioTest, TinyBackgroundAndGemFollowTheState) {
 TEST_F(RadioTest, DrawingIsPlacedAtTheButtonsCorner) {
     muiObject* b = muiNewRadioButton(100, 50);
     muiDrawRadioButton(b);
-    Log want = shape(kDarkGray, "GL_POLYGON", 100, 50,
-                     {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}});
+    Log want =
+        poly(kDarkGray,
+             {{0, 10}, {0, 13}, {10, 23}, {13, 23}, {23, 13}, {23, 10}, {13, 0}, {10, 0}}, 100, 50);
     Log got = glrec::log();
     got.resize(want.size());
     EXPECT_EQ(got, want);

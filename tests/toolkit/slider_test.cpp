@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
@@ -44,15 +43,13 @@ MuiSliderRecord& rec(muiObject* s) { return *static_cast<MuiSliderRecord*>(s->ob
 std::vector<std::pair<muiObject*, int>> results;
 void record(muiObject* obj, int result) { results.emplace_back(obj, result); }
 
-class SliderTest : public ::testing::TestWithParam<Orientation> {
+class SliderTest : public ToolkitTest, public ::testing::WithParamInterface<Orientation> {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         results.clear();
         muiNewUIList(1);
     }
-    void TearDown() override { muiResetToolkit(); }
 
     const Orientation& o() const { return GetParam(); }
 
@@ -450,15 +447,13 @@ INSTANTIATE_TEST_SUITE_P(BothOrientations, SliderTest, ::testing::Values(kVertic
 
 // ---------------------------------------------------------------- shared drag state
 
-class SliderModeTest : public ::testing::Test {
+class SliderModeTest : public ToolkitTest {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         results.clear();
         muiNewUIList(1);
     }
-    void TearDown() override { muiResetToolkit(); }
 };
 
 TEST_F(SliderModeTest, LocateReportsTheLastPressOfTheSameOrientationOnly) {
@@ -501,42 +496,7 @@ TEST_F(SliderModeTest, HorizontalExampleStepsLeftFromTheLeftArrow) {
 
 // ---------------------------------------------------------------- drawing
 
-using Log = std::vector<std::string>;
-
-const std::string kBlack = "glColor3f(0,0,0)";
-const std::string kWhite = "glColor3f(255,255,255)";
-const std::string kLightGray = "glColor3f(214,214,214)";
-const std::string kGray = "glColor3f(170,170,170)";
-const std::string kMediumGray = "glColor3f(132,132,132)";
-const std::string kDarkGray = "glColor3f(85,85,85)";
-const std::string kDarkestGray = "glColor3f(40,40,40)";
-
-std::string vtx(int x, int y) {
-    return "glVertex2i(" + std::to_string(x) + "," + std::to_string(y) + ")";
-}
-std::string rect(int x1, int y1, int x2, int y2) {
-    return "glRecti(" + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) +
-           "," + std::to_string(y2) + ")";
-}
-void add(Log& log, const Log& more) { log.insert(log.end(), more.begin(), more.end()); }
-
-Log strip(std::vector<std::pair<int, int>> pts) {
-    Log out{"glBegin(GL_LINE_STRIP)"};
-    for (auto [x, y] : pts) out.push_back(vtx(x, y));
-    out.push_back("glEnd()");
-    return out;
-}
-Log line(int x1, int y1, int x2, int y2) { return strip({{x1, y1}, {x2, y2}}); }
-Log outline(int x1, int y1, int x2, int y2) {
-    return {"glBegin(GL_LINE_LOOP)", vtx(x1, y1), vtx(x1, y2), vtx(x2, y2), vtx(x2, y1), "glEnd()"};
-}
-Log bevel(int x1, int x2, int y1, int y2, const std::string& first, const std::string& second) {
-    Log out{first};
-    add(out, strip({{x1, y1}, {x1, y2}, {x2, y2}}));
-    out.push_back(second);
-    add(out, strip({{x2, y2 - 1}, {x2, y1}, {x1 + 1, y1}}));
-    return out;
-}
+using namespace expect;
 
 // Where run occurs as a contiguous stretch of log; -1 when it does not.
 long find(const Log& log, const Log& run) {
@@ -557,36 +517,37 @@ protected:
 TEST_F(SliderDrawTest, VerticalSliderAtRestDrawsTrackThumbAndArrows) {
     muiObject* s = muiNewVSlider(10, 0, 200, 100, 13);
     Log want{kDarkGray};
-    add(want, outline(10, 20, 30, 180));
-    add(want, bevel(11, 29, 21, 179, kLightGray, kMediumGray));
-    add(want, {kGray, rect(12, 22, 28, 178)});
+    append(want, outline(10, 20, 30, 180));
+    append(want, bevel(11, 29, 21, 179, kLightGray, kMediumGray));
+    append(want, {kGray, rect(12, 22, 28, 178)});
     // the thumb, 87 to 113
     want.push_back(kDarkGray);
-    add(want, outline(10, 87, 30, 113));
-    add(want, bevel(11, 29, 88, 112, kWhite, kDarkGray));
-    add(want, bevel(12, 28, 89, 111, kLightGray, kMediumGray));
-    add(want, bevel(13, 27, 90, 110, kLightGray, kMediumGray));
-    add(want, {kGray, rect(14, 91, 26, 109), kBlack});
-    for (int y : {100, 96, 104}) add(want, line(13, y, 27, y));
+    append(want, outline(10, 87, 30, 113));
+    append(want, bevel(11, 29, 88, 112, kWhite, kDarkGray));
+    append(want, bevel(12, 28, 89, 111, kLightGray, kMediumGray));
+    append(want, bevel(13, 27, 90, 110, kLightGray, kMediumGray));
+    append(want, {kGray, rect(14, 91, 26, 109), kBlack});
+    for (int y : {100, 96, 104}) append(want, line(13, y, 27, y));
     want.push_back(kWhite);
-    for (int y : {101, 97, 105}) add(want, line(13, y, 27, y));
+    for (int y : {101, 97, 105}) append(want, line(13, y, 27, y));
     // the low arrow, pointing down
     want.push_back(kDarkGray);
-    add(want, outline(10, 0, 30, 20));
-    add(want, bevel(11, 29, 1, 19, kWhite, kMediumGray));
-    add(want, bevel(12, 28, 2, 18, kLightGray, kMediumGray));
-    add(want, {kGray, rect(13, 3, 27, 17), kDarkGray});
-    add(want, line(15, 14, 24, 14));
-    add(want, {rect(16, 13, 23, 12), rect(17, 11, 22, 10), rect(18, 8, 21, 9), rect(19, 6, 20, 7)});
+    append(want, outline(10, 0, 30, 20));
+    append(want, bevel(11, 29, 1, 19, kWhite, kMediumGray));
+    append(want, bevel(12, 28, 2, 18, kLightGray, kMediumGray));
+    append(want, {kGray, rect(13, 3, 27, 17), kDarkGray});
+    append(want, line(15, 14, 24, 14));
+    append(want,
+           {rect(16, 13, 23, 12), rect(17, 11, 22, 10), rect(18, 8, 21, 9), rect(19, 6, 20, 7)});
     // the high arrow, pointing up
     want.push_back(kDarkGray);
-    add(want, outline(10, 180, 30, 200));
-    add(want, bevel(11, 29, 181, 199, kWhite, kMediumGray));
-    add(want, bevel(12, 28, 182, 198, kLightGray, kMediumGray));
-    add(want, {kGray, rect(13, 183, 27, 197), kDarkGray});
-    add(want, {rect(19, 194, 20, 193), rect(18, 192, 21, 191), rect(17, 190, 22, 189),
-               rect(16, 188, 23, 187)});
-    add(want, line(15, 186, 24, 186));
+    append(want, outline(10, 180, 30, 200));
+    append(want, bevel(11, 29, 181, 199, kWhite, kMediumGray));
+    append(want, bevel(12, 28, 182, 198, kLightGray, kMediumGray));
+    append(want, {kGray, rect(13, 183, 27, 197), kDarkGray});
+    append(want, {rect(19, 194, 20, 193), rect(18, 192, 21, 191), rect(17, 190, 22, 189),
+                  rect(16, 188, 23, 187)});
+    append(want, line(15, 186, 24, 186));
     EXPECT_EQ(drawn(s), want);
 }
 
@@ -594,12 +555,12 @@ TEST_F(SliderDrawTest, LitThumbHasBrighterRingsAndBands) {
     muiObject* s = muiNewVSlider(10, 0, 200, 100, 13);
     s->locate = 2;
     Log want = bevel(11, 29, 88, 112, kWhite, kDarkGray);
-    add(want, bevel(12, 28, 89, 111, kWhite, kGray));
-    add(want, bevel(13, 27, 90, 110, kWhite, kGray));
-    add(want, {kLightGray, rect(14, 91, 26, 109), kDarkGray});
-    for (int y : {100, 96, 104}) add(want, line(13, y, 27, y));
-    add(want, {kWhite, rect(13, 101, 27, 102), rect(13, 105, 27, 106), rect(13, 98, 27, 97)});
-    add(want, {kDarkGray});  // the arrows follow
+    append(want, bevel(12, 28, 89, 111, kWhite, kGray));
+    append(want, bevel(13, 27, 90, 110, kWhite, kGray));
+    append(want, {kLightGray, rect(14, 91, 26, 109), kDarkGray});
+    for (int y : {100, 96, 104}) append(want, line(13, y, 27, y));
+    append(want, {kWhite, rect(13, 101, 27, 102), rect(13, 105, 27, 106), rect(13, 98, 27, 97)});
+    append(want, {kDarkGray});  // the arrows follow
     EXPECT_GE(find(drawn(s), want), 0);
 }
 
@@ -609,28 +570,28 @@ TEST_F(SliderDrawTest, RestOutlineMarksWhereThePressBeganUntilTheRelease) {
     muiHandleEvent(muiEventDrag, 0, 20, 150);  // thumb to 150, rest stays 100
     // B = 87, T = 113
     Log want{kDarkGray};
-    add(want, line(28, 113, 11, 113));
+    append(want, line(28, 113, 11, 113));
     want.push_back(kMediumGray);
-    add(want, line(11, 113, 11, 87));
+    append(want, line(11, 113, 11, 87));
     want.push_back(kLightGray);
-    add(want, line(12, 87, 29, 87));
+    append(want, line(12, 87, 29, 87));
     want.push_back(kGray);
-    add(want, line(29, 87, 29, 113));
+    append(want, line(29, 87, 29, 113));
     want.push_back(kLightGray);
-    add(want, strip({{28, 112}, {28, 88}, {12, 88}}));
+    append(want, strip({{28, 112}, {28, 88}, {12, 88}}));
     want.push_back(kDarkestGray);
-    add(want, strip({{12, 88}, {12, 112}, {27, 112}}));
+    append(want, strip({{12, 88}, {12, 112}, {27, 112}}));
     want.push_back(kDarkGray);
-    add(want, line(13, 111, 27, 111));
+    append(want, line(13, 111, 27, 111));
     want.push_back(kGray);
-    add(want, strip({{27, 111}, {27, 89}, {13, 89}}));
-    add(want, {kMediumGray, rect(13, 90, 26, 110)});
-    add(want, {kDarkGray});
-    add(want, outline(10, 137, 30, 163));  // then the thumb where it is now
+    append(want, strip({{27, 111}, {27, 89}, {13, 89}}));
+    append(want, {kMediumGray, rect(13, 90, 26, 110)});
+    append(want, {kDarkGray});
+    append(want, outline(10, 137, 30, 163));  // then the thumb where it is now
     EXPECT_GE(find(drawn(s), want), 0);
 
     muiHandleEvent(muiEventRelease, 0, 20, 150);
-    EXPECT_EQ(find(drawn(s), {kDarkGray, "glBegin(GL_LINE_STRIP)", vtx(28, 163)}), -1);
+    EXPECT_EQ(find(drawn(s), {kDarkGray, "glBegin(GL_LINE_STRIP)", vertex(28, 163)}), -1);
 }
 
 TEST_F(SliderDrawTest, NoThumbWhenDisabledOrWithoutRoom) {
@@ -642,10 +603,10 @@ TEST_F(SliderDrawTest, NoThumbWhenDisabledOrWithoutRoom) {
         Log log = drawn(s);
         const int x = s->xmin;
         Log start{kDarkGray};
-        add(start, outline(x, 20, x + 20, s->ymax - 20));
-        add(start, bevel(x + 1, x + 19, 21, s->ymax - 21, kLightGray, kMediumGray));
-        add(start, {kGray, rect(x + 2, 22, x + 18, s->ymax - 22), kDarkGray});
-        add(start, outline(x, 0, x + 20, 20));  // straight on to the low arrow
+        append(start, outline(x, 20, x + 20, s->ymax - 20));
+        append(start, bevel(x + 1, x + 19, 21, s->ymax - 21, kLightGray, kMediumGray));
+        append(start, {kGray, rect(x + 2, 22, x + 18, s->ymax - 22), kDarkGray});
+        append(start, outline(x, 0, x + 20, 20));  // straight on to the low arrow
         EXPECT_EQ(find(log, start), 0) << x;
     }
 }
@@ -656,9 +617,9 @@ TEST_F(SliderDrawTest, DisabledArrowsAreFlatWithGreyGlyphs) {
     s->locate = -1;
     s->select = -1;
     Log want = outline(10, 0, 30, 20);
-    add(want, bevel(11, 29, 1, 19, kLightGray, kMediumGray));
-    add(want, {kGray, rect(12, 2, 28, 18), kMediumGray});
-    add(want, line(15, 14, 24, 14));
+    append(want, bevel(11, 29, 1, 19, kLightGray, kMediumGray));
+    append(want, {kGray, rect(12, 2, 28, 18), kMediumGray});
+    append(want, line(15, 14, 24, 14));
     EXPECT_GE(find(drawn(s), want), 0);
 }
 
@@ -671,8 +632,8 @@ TEST_F(SliderDrawTest, ArrowBoxLookFollowsLocateAndSelect) {
     auto look = [](const std::string& a, const std::string& b, const std::string& c,
                    const std::string& d, const std::string& face) {
         Log out = bevel(11, 29, 1, 19, a, b);
-        add(out, bevel(12, 28, 2, 18, c, d));
-        add(out, {face, rect(13, 3, 27, 17), kDarkGray});
+        append(out, bevel(12, 28, 2, 18, c, d));
+        append(out, {face, rect(13, 3, 27, 17), kDarkGray});
         return out;
     };
     const Case cases[] = {
@@ -688,15 +649,15 @@ TEST_F(SliderDrawTest, ArrowBoxLookFollowsLocateAndSelect) {
         s->locate = static_cast<int16_t>(c.locate);
         s->select = static_cast<int16_t>(c.select);
         Log want = outline(10, 0, 30, 20);
-        add(want, c.low);
+        append(want, c.low);
         EXPECT_GE(find(drawn(s), want), 0);
     }
     // The high box answers to part code 1.
     s->locate = 1;
     s->select = 0;
     Log high = outline(10, 180, 30, 200);
-    add(high, bevel(11, 29, 181, 199, kWhite, kMediumGray));
-    add(high, bevel(12, 28, 182, 198, kWhite, kGray));
+    append(high, bevel(11, 29, 181, 199, kWhite, kMediumGray));
+    append(high, bevel(12, 28, 182, 198, kWhite, kGray));
     EXPECT_GE(find(drawn(s), high), 0);
 }
 
@@ -717,31 +678,31 @@ TEST_F(SliderDrawTest, HorizontalSliderIsTheVerticalOneWithAxesExchanged) {
     muiObject* h = muiNewHSlider(0, 10, 200, 100, 13);
     Log enabled = drawn(h);
     Log track{kDarkGray};
-    add(track, outline(20, 10, 180, 30));
-    add(track, bevel(21, 179, 11, 29, kLightGray, kMediumGray));
-    add(track, {kGray, rect(22, 12, 178, 28)});
+    append(track, outline(20, 10, 180, 30));
+    append(track, bevel(21, 179, 11, 29, kLightGray, kMediumGray));
+    append(track, {kGray, rect(22, 12, 178, 28)});
     EXPECT_EQ(find(enabled, track), 0);
     Log thumb = outline(87, 10, 113, 30);
-    add(thumb, bevel(88, 112, 11, 29, kWhite, kDarkGray));
+    append(thumb, bevel(88, 112, 11, 29, kWhite, kDarkGray));
     EXPECT_GE(find(enabled, thumb), 0);
     Log grip{kBlack};
-    for (int x : {100, 96, 104}) add(grip, line(x, 13, x, 27));
+    for (int x : {100, 96, 104}) append(grip, line(x, 13, x, 27));
     EXPECT_GE(find(enabled, grip), 0);
 
     h->enable = 0;
     Log disabled = drawn(h);
     Log high = outline(180, 10, 200, 30);
-    add(high, bevel(181, 199, 11, 29, kLightGray, kMediumGray));
-    add(high, {kGray, rect(182, 12, 198, 28), kMediumGray});
-    add(high, {rect(194, 19, 193, 20), rect(192, 18, 191, 21), rect(190, 17, 189, 22),
-               rect(188, 16, 187, 23)});
-    add(high, line(186, 15, 186, 24));
+    append(high, bevel(181, 199, 11, 29, kLightGray, kMediumGray));
+    append(high, {kGray, rect(182, 12, 198, 28), kMediumGray});
+    append(high, {rect(194, 19, 193, 20), rect(192, 18, 191, 21), rect(190, 17, 189, 22),
+                  rect(188, 16, 187, 23)});
+    append(high, line(186, 15, 186, 24));
     EXPECT_GE(find(disabled, high), 0);
     Log low = outline(0, 10, 20, 30);
-    add(low, bevel(1, 19, 11, 29, kLightGray, kMediumGray));
-    add(low, {kGray, rect(2, 12, 18, 28), kMediumGray});
-    add(low, line(14, 15, 14, 24));
-    add(low, {rect(13, 16, 12, 23)});
+    append(low, bevel(1, 19, 11, 29, kLightGray, kMediumGray));
+    append(low, {kGray, rect(2, 12, 18, 28), kMediumGray});
+    append(low, line(14, 15, 14, 24));
+    append(low, {rect(13, 16, 12, 23)});
     EXPECT_GE(find(disabled, low), 0);
 }
 

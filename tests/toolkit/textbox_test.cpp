@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
+using namespace expect;
 
 // A box from x 10 to 150 shows 14 cells; its event area runs from y 100 to 127.
 constexpr int kXmin = 10, kXmax = 150, kYmin = 100;
@@ -28,38 +27,18 @@ void release(int x, int y = kY) { muiHandleEvent(muiEventRelease, 0, x, y); }
 
 MuiTextboxRecord* rec(muiObject* box) { return static_cast<MuiTextboxRecord*>(box->object); }
 
-std::string vertex(int x, int y) {
-    return "glVertex2i(" + std::to_string(x) + "," + std::to_string(y) + ")";
-}
-
-// What muiDrawBevel sends: left and top edges, then right and bottom edges.
-Log bevel(int xmin, int xmax, int ymin, int ymax, const std::string& first,
-          const std::string& second) {
-    return {"glColor3f(" + first + ")",  "glBegin(GL_LINE_STRIP)", vertex(xmin, ymin),
-            vertex(xmin, ymax),          vertex(xmax, ymax),       "glEnd()",
-            "glColor3f(" + second + ")", "glBegin(GL_LINE_STRIP)", vertex(xmax, ymax - 1),
-            vertex(xmax, ymin),          vertex(xmin + 1, ymin),   "glEnd()"};
-}
-
-void append(Log& to, const Log& more) { to.insert(to.end(), more.begin(), more.end()); }
-
 // The frame and face of the 10..150 box at y 100: four rings reaching y 128.
 Log frameAndFace() {
     Log out;
-    append(out, bevel(10, 150, 100, 128, "85,85,85", "255,255,255"));
-    append(out, bevel(11, 149, 101, 127, "0,0,0", "214,214,214"));
-    append(out, bevel(12, 148, 102, 126, "170,170,170", "85,85,85"));
-    append(out, bevel(13, 147, 103, 125, "198,113,113", "198,113,113"));
+    append(out, bevel(10, 150, 100, 128, kDarkGray, kWhite));
+    append(out, bevel(11, 149, 101, 127, kBlack, kLightGray));
+    append(out, bevel(12, 148, 102, 126, kGray, kDarkGray));
+    append(out, bevel(13, 147, 103, 125, kRose, kRose));
     append(out, {"glColor3f(198,113,113)", "glRecti(14,104,147,125)"});
     return out;
 }
 
-Log shownText(const std::string& shown) {
-    Log out = {"glColor3f(0,0,0)", "glRasterPos2i(16,109)"};
-    for (unsigned char c : shown)
-        out.push_back("glutBitmapCharacter(9by15," + std::to_string(static_cast<int>(c)) + ")");
-    return out;
-}
+Log shownText(const std::string& shown) { return drawnString(16, 109, shown, "9by15"); }
 
 Log caretAt(int x) {
     return {"glColor3f(0,0,255)", "glBegin(GL_LINE_STRIP)", vertex(x, 107), vertex(x, 122),
@@ -67,15 +46,13 @@ Log caretAt(int x) {
             vertex(x + 1, 122),   "glEnd()"};
 }
 
-class TextboxTest : public ::testing::Test {
+class TextboxTest : public ToolkitTest {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         muiNewUIList(1);
         results.clear();
     }
-    void TearDown() override { muiResetToolkit(); }
 
     static void record(muiObject* obj, int result) { results.push_back({obj, result}); }
     static std::vector<std::pair<muiObject*, int>> results;

@@ -7,51 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "glrecord.h"
-#include "internal.h"
+#include "expected_calls.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
+using namespace expect;
 
 MuiTextListRecord* rec(muiObject* list) { return static_cast<MuiTextListRecord*>(list->object); }
-
-std::string vertex(int x, int y) {
-    return "glVertex2i(" + std::to_string(x) + "," + std::to_string(y) + ")";
-}
-
-// What muiDrawBevel sends: left and top edges, then right and bottom edges.
-Log bevel(int xmin, int xmax, int ymin, int ymax, const std::string& first,
-          const std::string& second) {
-    return {"glColor3f(" + first + ")",  "glBegin(GL_LINE_STRIP)", vertex(xmin, ymin),
-            vertex(xmin, ymax),          vertex(xmax, ymax),       "glEnd()",
-            "glColor3f(" + second + ")", "glBegin(GL_LINE_STRIP)", vertex(xmax, ymax - 1),
-            vertex(xmax, ymin),          vertex(xmin + 1, ymin),   "glEnd()"};
-}
-
-void append(Log& to, const Log& more) { to.insert(to.end(), more.begin(), more.end()); }
-
-Log drawnString(int x, int y, const std::string& s) {
-    Log out = {"glColor3f(0,0,0)",
-               "glRasterPos2i(" + std::to_string(x) + "," + std::to_string(y) + ")"};
-    for (unsigned char c : s)
-        out.push_back("glutBitmapCharacter(helvetica12," + std::to_string(static_cast<int>(c)) +
-                      ")");
-    return out;
-}
 
 // The raster positions of the drawn lines, in drawing order.
 Log rasterPositions() { return glrec::log("glRasterPos2i"); }
 
-class TextListTest : public ::testing::Test {
+class TextListTest : public ToolkitTest {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
+        ToolkitTest::SetUp();
         muiNewUIList(1);
         results.clear();
     }
-    void TearDown() override { muiResetToolkit(); }
 
     static void record(muiObject* obj, int result) { results.push_back({obj, result}); }
     static std::vector<std::pair<muiObject*, int>> results;
@@ -276,10 +249,10 @@ TEST_F(TextListTest, OneLineListDrawsFrameFaceClipBandAndText) {
     muiDrawTextList(list);
 
     Log expected;
-    append(expected, bevel(10, 340, 245, 269, "132,132,132", "255,255,255"));
-    append(expected, bevel(11, 339, 246, 268, "85,85,85", "214,214,214"));
-    append(expected, bevel(12, 338, 247, 267, "40,40,40", "85,85,85"));
-    append(expected, bevel(13, 337, 248, 266, "214,214,214", "132,132,132"));
+    append(expected, bevel(10, 340, 245, 269, kMediumGray, kWhite));
+    append(expected, bevel(11, 339, 246, 268, kDarkGray, kLightGray));
+    append(expected, bevel(12, 338, 247, 267, kDarkestGray, kDarkGray));
+    append(expected, bevel(13, 337, 248, 266, kLightGray, kMediumGray));
     append(expected, {"glColor3f(170,170,170)", "glRecti(14,249,336,265)"});
     append(expected, {"glScissor(17,248,316,16)", "glEnable(GL_SCISSOR_TEST)"});
     // The band counts 9 pixels a character plus 7, whatever the glyphs' widths.
