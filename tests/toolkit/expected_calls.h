@@ -102,8 +102,13 @@ protected:
     void SetUp() override {
         muiResetToolkit();
         glrec::reset();
+        results.clear();
     }
     void TearDown() override { muiResetToolkit(); }
+
+    // A callback that notes every call, in order, in results.
+    inline static std::vector<std::pair<muiObject*, int>> results;
+    static void record(muiObject* obj, int result) { results.emplace_back(obj, result); }
 
     // A bare object of a kind, with a box, as the kinds' constructors make them.
     static muiObject* bareObject(muiObjectType type, int xmin, int xmax, int ymin, int ymax) {

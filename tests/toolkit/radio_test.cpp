@@ -68,12 +68,8 @@ class RadioTest : public ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        results.clear();
         muiNewUIList(1);
     }
-
-    static std::vector<std::pair<muiObject*, int>> results;
-    static void record(muiObject* obj, int result) { results.emplace_back(obj, result); }
 
     // Left press and release at a point, as the mouse callback delivers them.
     static void click(int x, int y) {
@@ -100,7 +96,6 @@ protected:
         return out;
     }
 };
-std::vector<std::pair<muiObject*, int>> RadioTest::results;
 
 TEST_F(RadioTest, NewButtonsHaveTheirBoxesAndStartOffUnlinkedAndEmpty) {
     struct Case {

@@ -40,14 +40,10 @@ void PrintTo(const Orientation& o, std::ostream* os) { *os << o.name; }
 
 MuiSliderRecord& rec(muiObject* s) { return *static_cast<MuiSliderRecord*>(s->object); }
 
-std::vector<std::pair<muiObject*, int>> results;
-void record(muiObject* obj, int result) { results.emplace_back(obj, result); }
-
 class SliderTest : public ToolkitTest, public ::testing::WithParamInterface<Orientation> {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        results.clear();
         muiNewUIList(1);
     }
 
@@ -451,7 +447,6 @@ class SliderModeTest : public ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        results.clear();
         muiNewUIList(1);
     }
 };

@@ -51,13 +51,8 @@ protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         muiNewUIList(1);
-        results.clear();
     }
-
-    static void record(muiObject* obj, int result) { results.push_back({obj, result}); }
-    static std::vector<std::pair<muiObject*, int>> results;
 };
-std::vector<std::pair<muiObject*, int>> TextboxTest::results;
 
 TEST_F(TextboxTest, NewBoxIsEmptyInactiveAndTwentySevenPixelsHigh) {
     struct Case {

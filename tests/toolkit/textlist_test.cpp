@@ -23,16 +23,11 @@ protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         muiNewUIList(1);
-        results.clear();
     }
-
-    static void record(muiObject* obj, int result) { results.push_back({obj, result}); }
-    static std::vector<std::pair<muiObject*, int>> results;
 
     char s0[8] = "zero", s1[8] = "one", s2[8] = "two", s3[8] = "three", s4[8] = "four";
     char* five[6] = {s0, s1, s2, s3, s4, nullptr};
 };
-std::vector<std::pair<muiObject*, int>> TextListTest::results;
 
 TEST_F(TextListTest, NewListIsSeventeenPixelsALinePlusSeven) {
     struct Case {
