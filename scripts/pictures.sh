@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Renders the pictures of the suite under a private Xvfb: each program's window after
+# a typical action, and the widget gallery, as PNG files.
+#   docs/tavora.png          a book verified, two copies sold and their total shown
+#   docs/tavora_search.png   a book found by its name
+#   docs/tavora_update.png   a new book saved: "File saved!"
+#   docs/gallery.png         the widget gallery
+# Usage: scripts/pictures.sh BUILD_DIR [OUT_DIR]   (OUT_DIR defaults to docs/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -lt 1 ]; then
+    echo "usage: $0 BUILD_DIR [OUT_DIR]" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+out=${2:-$root/docs}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+work=$(mktemp -d)
+pid=
+. "$root/scripts/xvfb.sh"
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "pictures: $*" >&2
+    exit 1
+}
+
+# Starts a program in a directory and waits for its window: sets pid, win, height.
+start() {
+    local binary=$1 dir=$2 title=$3
+    [ -x "$binary" ] || fail "$binary is not built"
+    (cd "$dir" && exec "$binary") >"$work/program.log" 2>&1 &
+    pid=$!
+    win=$(timeout 10 xdotool search --sync --onlyvisible --name "$title" | head -n1) ||
+        fail "no window from $binary"
+    height=$(xwininfo -id "$win" | awk '/Height:/ { print $2 }')
+    settle
+}
+
+stop() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=
+}
+
+# Input in the toolkit's coordinates: origin at the window's bottom-left, y upwards.
+point() { xdotool mousemove --window "$win" "$1" $((height - $2)); }
+click() {
+    point "$1" "$2"
+    xdotool click 1
+}
+typein() { # click into a text box, then type
+    click "$1" "$2"
+    xdotool type --delay 5 "$3"
+}
+
+# Waits until the window's pixels stay the same for three polls in a row.
+settle() {
+    local last="" same=0 now i
+    for i in $(seq 100); do
+        now=$(xwd -silent -id "$win" | md5sum)
+        if [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -ge 3 ] && return 0
+        else
+            same=0
+            last=$now
+        fi
+        sleep 0.1
+    done
+    fail "the window did not settle"
+}
+
+shoot() {
+    settle
+    import -window "$win" "$out/$1"
+    echo "wrote $out/$1"
+}
+
+newshop() {
+    local dir
+    dir=$(mktemp -d "$work/shop.XXXXXX")
+    cp "$root"/examples/shop/* "$dir"/
+    echo "$dir"
+}
+
+start_xvfb 1280x1024x24
+
+# Point of sale: verify The Lighthouse Keeper's Almanac, then sell two copies.
+shop=$(newshop)
+start "$build/pos/tavora" "$shop" "^Tavora Bookstore System$"
+typein 80 358 9780000000019 # item ID box
+typein 80 313 2             # quantity box
+click 80 77                 # Verify Book name
+settle
+click 80 42 # Total
+point 338 10
+for i in $(seq 50); do
+    grep -q " 10\. " "$shop/9780000000019" && break
+    sleep 0.1
+done
+grep -q " 10\. " "$shop/9780000000019" || fail "tavora did not record the sale"
+shoot tavora.png
+stop
+
+# Search: find a book by its name through the index.
+shop=$(newshop)
+start "$build/search/tavora_search" "$shop" "^Tavora Bookstore System$"
+typein 150 406 "The Quiet Orchard" # book name box
+click 95 17                        # Search Book name
+point 380 70
+shoot tavora_search.png
+stop
+
+# Update: add a new book with all five fields.
+shop=$(newshop)
+start "$build/update/tavora_update" "$shop" "^Tavora Bookstore system$"
+typein 80 388 9780000000132     # ISBN
+typein 150 338 "Tide Tables"    # book name
+typein 80 293 14.20             # price
+typein 80 243 6                 # quantity
+typein 80 193 "Ines Marr"       # author
+typein 150 143 "Harbourline Press" # publisher
+click 105 92                    # Save file and update database
+point 310 40
+for i in $(seq 50); do
+    [ -s "$shop/9780000000132" ] && break
+    sleep 0.1
+done
+[ "$(cat "$shop/9780000000132" 2>/dev/null)" = "Tide|Tables 14.20 6 Ines|Marr Harbourline|Press" ] ||
+    fail "tavora_update did not save the book"
+shoot tavora_update.png
+stop
+
+# The widget gallery as it opens.
+start "$build/toolkit/examples/gallery/gallery" "$work" "^Toolkit gallery$"
+point 2 2
+shoot gallery.png
+stop
