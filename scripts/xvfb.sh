@@ -1,12 +1,14 @@
 # Sourced by the window scripts: start_xvfb starts a private Xvfb on a free display
 # number and exports DISPLAY; stop_xvfb ends it (call it from the script's EXIT trap).
 # Usage: . scripts/xvfb.sh; trap stop_xvfb EXIT; start_xvfb [WIDTHxHEIGHTxDEPTH]
+# XVFB_ARGS adds server options (word-split), e.g. XVFB_ARGS=-br for a black root.
 start_xvfb() {
     local screen=${1:-1280x1024x24} numfile i
     numfile=$(mktemp)
     # -displayfd: the server picks a free display and writes its number, then a
     # newline, once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$numfile" 2>/dev/null &
+    # shellcheck disable=SC2086  # XVFB_ARGS holds words
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp ${XVFB_ARGS:-} 3>"$numfile" 2>/dev/null &
     XVFB_PID=$!
     for i in $(seq 200); do
         [ "$(wc -l <"$numfile")" -ge 1 ] && break
