@@ -221,7 +221,8 @@ private:
 // Parks the pointer far from every window, so that no program sees it.
 void parkPointer() {
     XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0,
-                 DisplayWidth(dpy, DefaultScreen(dpy)) - 1, DisplayHeight(dpy, DefaultScreen(dpy)) - 1);
+                 DisplayWidth(dpy, DefaultScreen(dpy)) - 1,
+                 DisplayHeight(dpy, DefaultScreen(dpy)) - 1);
     XSync(dpy, False);
 }
 
@@ -248,7 +249,9 @@ void printRows(const std::vector<Row>& rows) {
         std::printf("%-24s %-14s %13s %-14s %13s %6s  %-22s %s\n", r.measure.c_str(),
                     r.program.c_str(), value, r.floorName.c_str(), floor, ratio,
                     r.target.empty() ? "(for reading)" : r.target.c_str(),
-                    r.target.empty() ? "" : r.met ? "met" : "MISSED");
+                    r.target.empty() ? ""
+                    : r.met          ? "met"
+                                     : "MISSED");
     }
     std::fflush(stdout);
 }
@@ -296,8 +299,8 @@ void startupBench(const Options& o, std::vector<Row>* rows) {
             std::snprintf(memTarget, sizeof memTarget, "<= 1.1x + 2 MiB (%.1f)", 1.1 * mf + 2);
             rows->push_back({"start-up to first frame", series.program.name, programs[i].name, s,
                              sf, "ms", target ? "<= 1.2x" : "", s <= 1.2 * sf});
-            rows->push_back({"peak resident (VmHWM)", series.program.name, programs[i].name, m,
-                             mf, "MiB", target ? memTarget : "", m <= 1.1 * mf + 2});
+            rows->push_back({"peak resident (VmHWM)", series.program.name, programs[i].name, m, mf,
+                             "MiB", target ? memTarget : "", m <= 1.1 * mf + 2});
             std::printf("  %-14s first frame %.1f ms, VmHWM %.1f MiB; %s %.1f ms, %.1f MiB\n",
                         series.program.name.c_str(), s, m, programs[i].name.c_str(), sf, mf);
         }
@@ -342,8 +345,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
             double wall = 0;
             const double cpu = motionRun(programs[i], o, &wall);
             perMove[i].push_back(cpu / o.moves * 1e6);
-            std::printf("  %-14s run %d: %.2f s CPU in %.2f s\n", programs[i].name.c_str(),
-                        run + 1, cpu, wall);
+            std::printf("  %-14s run %d: %.2f s CPU in %.2f s\n", programs[i].name.c_str(), run + 1,
+                        cpu, wall);
             std::fflush(stdout);
         }
     }
@@ -359,7 +362,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
 
 void idleBench(const Options& o, std::vector<Row>* rows) {
     const Program tavora{"tavora", o.tavora, {}, 348, 460};
-    const std::vector<Program> programs{minimalFor(o, tavora, 10, 20), tavora,
+    const std::vector<Program> programs{minimalFor(o, tavora, 10, 20),
+                                        tavora,
                                         {"tavora_search", o.search, {}, 387, 545},
                                         {"tavora_update", o.update, {}, 320, 500}};
     std::printf("idle: each program left alone for %.0f s after its window settled\n",
@@ -393,13 +397,20 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) die("missing value after " + a);
             return argv[++i];
         };
-        if (a == "--runs") o.runs = std::stoi(value());
-        else if (a == "--move-runs") o.moveRuns = std::stoi(value());
-        else if (a == "--moves") o.moves = std::stoi(value());
-        else if (a == "--move-interval-us") o.moveIntervalUs = std::stoi(value());
-        else if (a == "--idle") o.idleSeconds = std::stod(value());
-        else if (a == "--only") o.only = value();
-        else positional.push_back(a);
+        if (a == "--runs")
+            o.runs = std::stoi(value());
+        else if (a == "--move-runs")
+            o.moveRuns = std::stoi(value());
+        else if (a == "--moves")
+            o.moves = std::stoi(value());
+        else if (a == "--move-interval-us")
+            o.moveIntervalUs = std::stoi(value());
+        else if (a == "--idle")
+            o.idleSeconds = std::stod(value());
+        else if (a == "--only")
+            o.only = value();
+        else
+            positional.push_back(a);
     }
     if (positional.size() != 5)
         die("usage: window_bench [--runs N] [--move-runs N] [--moves N] [--move-interval-us US]"
