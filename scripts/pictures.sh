@@ -61,6 +61,20 @@ typein() { # click into a text box, then type
     xdotool type --delay 5 "$3"
 }
 
+# Presses a button and waits until the window shows something new: the action's result.
+press() {
+    local before i
+    point "$1" "$2"
+    settle
+    before=$(xwd -silent -id "$win" | md5sum)
+    xdotool click 1
+    for i in $(seq 100); do
+        [ "$(xwd -silent -id "$win" | md5sum)" != "$before" ] && return 0
+        sleep 0.05
+    done
+    fail "the window did not change after the press at $1,$2"
+}
+
 # Waits until the window's pixels stay the same for three polls in a row.
 settle() {
     local last="" same=0 now i
@@ -96,12 +110,11 @@ start_xvfb 1280x1024x24
 # Point of sale: verify The Lighthouse Keeper's Almanac, then sell two copies.
 shop=$(newshop)
 start "$build/pos/tavora" "$shop" "^Tavora Bookstore System$"
-typein 80 358 9780000000019 # item ID box
-typein 80 313 2             # quantity box
-click 80 77                 # Verify Book name
-settle
-click 80 42 # Total
-point 338 10
+typein 80 358 9780000000019              # item ID box
+typein 80 313 2                          # quantity box
+press 80 77                              # Verify Book name
+press 80 42                              # Total
+point 338 10                                # the pointer off every widget
 for i in $(seq 50); do
     grep -q " 10\. " "$shop/9780000000019" && break
     sleep 0.1
@@ -113,23 +126,23 @@ stop
 # Search: find a book by its name through the index.
 shop=$(newshop)
 start "$build/search/tavora_search" "$shop" "^Tavora Bookstore System$"
-typein 150 406 "The Quiet Orchard" # book name box
-click 95 17                        # Search Book name
-point 380 70
+typein 150 406 "The Quiet Orchard"       # book name box
+press 95 17                              # Search Book name
+point 380 70                                # the pointer off every widget
 shoot tavora_search.png
 stop
 
 # Update: add a new book with all five fields.
 shop=$(newshop)
 start "$build/update/tavora_update" "$shop" "^Tavora Bookstore system$"
-typein 80 388 9780000000132     # ISBN
-typein 150 338 "Tide Tables"    # book name
-typein 80 293 14.20             # price
-typein 80 243 6                 # quantity
-typein 80 193 "Ines Marr"       # author
-typein 150 143 "Harbourline Press" # publisher
-click 105 92                    # Save file and update database
-point 310 40
+typein 80 388 9780000000132              # ISBN
+typein 150 338 "Tide Tables"             # book name
+typein 80 293 14.20                      # price
+typein 80 243 6                          # quantity
+typein 80 193 "Ines Marr"                # author
+typein 150 143 "Harbourline Press"       # publisher
+press 105 92                             # Save file and update database
+point 310 40                                # the pointer off every widget
 for i in $(seq 50); do
     [ -s "$shop/9780000000132" ] && break
     sleep 0.1
@@ -141,6 +154,6 @@ stop
 
 # The widget gallery as it opens.
 start "$build/toolkit/examples/gallery/gallery" "$work" "^Toolkit gallery$"
-point 2 2
+point 2 2                                # the pointer off every widget
 shoot gallery.png
 stop
