@@ -154,6 +154,6 @@ stop
 
 # The widget gallery as it opens.
 start "$build/toolkit/examples/gallery/gallery" "$work" "^Toolkit gallery$"
-point 2 2                                # the pointer off every widget
+point 2 2                                   # the pointer off every widget
 shoot gallery.png
 stop
