@@ -114,7 +114,7 @@ typein 80 358 9780000000019              # item ID box
 typein 80 313 2                          # quantity box
 press 80 77                              # Verify Book name
 press 80 42                              # Total
-point 338 10                                # the pointer off every widget
+point 338 10                             # the pointer off every widget
 for i in $(seq 50); do
     grep -q " 10\. " "$shop/9780000000019" && break
     sleep 0.1
@@ -128,7 +128,7 @@ shop=$(newshop)
 start "$build/search/tavora_search" "$shop" "^Tavora Bookstore System$"
 typein 150 406 "The Quiet Orchard"       # book name box
 press 95 17                              # Search Book name
-point 380 70                                # the pointer off every widget
+point 380 70                             # the pointer off every widget
 shoot tavora_search.png
 stop
 
@@ -142,7 +142,7 @@ typein 80 243 6                          # quantity
 typein 80 193 "Ines Marr"                # author
 typein 150 143 "Harbourline Press"       # publisher
 press 105 92                             # Save file and update database
-point 310 40                                # the pointer off every widget
+point 310 40                             # the pointer off every widget
 for i in $(seq 50); do
     [ -s "$shop/9780000000132" ] && break
     sleep 0.1
@@ -154,6 +154,6 @@ stop
 
 # The widget gallery as it opens.
 start "$build/toolkit/examples/gallery/gallery" "$work" "^Toolkit gallery$"
-point 2 2                                   # the pointer off every widget
+point 2 2                                # the pointer off every widget
 shoot gallery.png
 stop
