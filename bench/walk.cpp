@@ -52,8 +52,7 @@ bool buildShop(long books, std::vector<std::string>& names) {
         index += isbn;
         index += ' ';
         std::string line = "Book|" + std::to_string(i) + " 12.50 10 Author|" +
-                           std::to_string(i % 997) + " Publisher|" + std::to_string(i % 89) +
-                           "\n";
+                           std::to_string(i % 997) + " Publisher|" + std::to_string(i % 89) + "\n";
         if (!putFile(isbn, line)) return false;
     }
     return putFile("index.txt", index);
@@ -65,8 +64,7 @@ bool floorLoop(const std::vector<std::string>& names) {
     char buf[64 * 1024];
     int fd = open("index.txt", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    while (read(fd, buf, sizeof buf) > 0) {
-    }
+    while (read(fd, buf, sizeof buf) > 0) {}
     close(fd);
     long bytes = 0;
     for (const std::string& name : names) {

@@ -54,16 +54,16 @@ enum class UpdateStatus {
 
 // What a change asks for once it has seen the record.
 enum class UpdateAction {
-    keep,            // write nothing
-    write,           // replace the book file with the changed record
-    writeAndIndex,   // the same, then list the ISBN in the index if it isn't yet
+    keep,           // write nothing
+    write,          // replace the book file with the changed record
+    writeAndIndex,  // the same, then list the ISBN in the index if it isn't yet
 };
 
 // One locked read-modify-write of a book: under the shop's exclusive lock, reads
 // the record (without creating the file), lets change edit it, and writes it back
 // as the change asks. `exists` tells the change whether the file held any token.
-UpdateStatus updateBookRecord(const char* isbn,
-                              const std::function<UpdateAction(BookRecord& record, bool exists)>& change);
+UpdateStatus updateBookRecord(
+    const char* isbn, const std::function<UpdateAction(BookRecord& record, bool exists)>& change);
 
 // ---------------------------------------------------------------- the index
 
@@ -96,12 +96,12 @@ extern const FrameConstants kUpdateFrame;  // tavora_update
 extern int fileMenu;
 extern int aboutMenu;
 
-constexpr int kAboutEntries = 7;           // values 2 to 8
+constexpr int kAboutEntries = 7;  // values 2 to 8
 extern const char* const kAboutLines[kAboutEntries];
 
-void createMenus();             // File and About, in the current window
-void menuSelected(int value);   // File, Exit ends the program with status 0
-void addMenuBar();              // the pulldown bar with "File" and the help entry "About"
+void createMenus();            // File and About, in the current window
+void menuSelected(int value);  // File, Exit ends the program with status 0
+void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
 
 // Start-up: window, buildScreen, the toolkit's callbacks, the GLUT main loop.
 [[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,

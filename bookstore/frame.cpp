@@ -19,12 +19,9 @@ int aboutMenu = 0;
 // Entry 5's colon stands in the column of entry 4's; entries 6 to 8 are
 // indented by 27 spaces, as further rows of the same heading.
 const char* const kAboutLines[kAboutEntries] = {
-    "Tavora Bookstore System by the Tavora company",
-    "",
-    "Project manager: Tavora project lead",
-    "Group members  : Tavora developers",
-    "                           : Tavora designers",
-    "                           : Tavora testers",
+    "Tavora Bookstore System by the Tavora company", "",
+    "Project manager: Tavora project lead",          "Group members  : Tavora developers",
+    "                           : Tavora designers", "                           : Tavora testers",
     "                           : Tavora support",
 };
 

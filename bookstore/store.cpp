@@ -200,8 +200,7 @@ void clearRecord(BookRecord* record) { std::memset(record, 0, sizeof *record); }
 // Reads a book file already checked by name. Returns false (record empty) when
 // it can't be opened or read; `missing` tells a file that isn't there apart.
 // `tokens` receives how many fields the file supplied.
-bool readRecordFile(const char* isbn, BookRecord* record, bool create, int* tokens,
-                    bool* missing) {
+bool readRecordFile(const char* isbn, BookRecord* record, bool create, int* tokens, bool* missing) {
     clearRecord(record);
     *tokens = 0;
     Descriptor file(openForReading(isbn, create));
@@ -389,8 +388,7 @@ bool indexLists(const char* isbn) {
     return listed;
 }
 
-bool findBookByField(BookField field, const char* key, char isbn[kFieldSize],
-                     BookRecord* record) {
+bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record) {
     // A token is 1 to 49 bytes, so an empty or longer key matches nothing; the
     // walk still runs, with its usual effect of creating missing listed files.
     size_t keyLength = key == nullptr ? 0 : strnlen(key, kFieldSize);

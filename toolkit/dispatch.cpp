@@ -27,9 +27,7 @@ void dispatchTo(muiObject* obj, int event, int key, int x, int y) {
     if (result != muiResultNone && obj->callback) obj->callback(obj, result);
 }
 
-bool isSlider(const muiObject* obj) {
-    return obj->type == muiVSlider || obj->type == muiHSlider;
-}
+bool isSlider(const muiObject* obj) { return obj->type == muiVSlider || obj->type == muiHSlider; }
 
 }  // namespace
 

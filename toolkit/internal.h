@@ -39,9 +39,9 @@ void muiReshapeCallback(int width, int height);
 void muiDisplayCallback();
 
 // Each module puts its process-wide state back to its start values.
-void muiResetObjects();   // frees every object and cell, empties the UI list table
+void muiResetObjects();  // frees every object and cell, empties the UI list table
 void muiResetDispatch();
-void muiResetSliders();   // the grab and mode of both orientations
+void muiResetSliders();  // the grab and mode of both orientations
 
 // The whole toolkit back to its start, for tests.
 void muiResetToolkit();

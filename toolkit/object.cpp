@@ -93,8 +93,7 @@ muiObject* muiLocateInCons(muiCons* cons, int x, int y) {
         if (!muiObjectContains(obj, x, y)) continue;
         switch (obj->type) {
             case muiLabel:
-            case muiBoldLabel:
-                return nullptr;  // a label hides what lies beneath it
+            case muiBoldLabel: return nullptr;  // a label hides what lies beneath it
             case muiButton:
             case muiTextbox:
             case muiVSlider:
@@ -102,10 +101,8 @@ muiObject* muiLocateInCons(muiCons* cons, int x, int y) {
             case muiRadioButton:
             case muiTinyRadioButton:
             case muiPulldown:
-            case muiHSlider:
-                return obj;
-            default:
-                break;
+            case muiHSlider: return obj;
+            default: break;
         }
     }
     return nullptr;

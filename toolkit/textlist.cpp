@@ -11,9 +11,7 @@ namespace {
 constexpr int kLineHeight = 17;
 constexpr int kFrameHeight = 7;  // frame and margin above and below the lines
 
-MuiTextListRecord* record(muiObject* list) {
-    return static_cast<MuiTextListRecord*>(list->object);
-}
+MuiTextListRecord* record(muiObject* list) { return static_cast<MuiTextListRecord*>(list->object); }
 
 // The string index under a pointer y. Rows are counted from the bottom and start
 // three pixels above ymin, so the top border rows give top - 1; the caller's

@@ -113,23 +113,23 @@ struct MuiSliderRecord {
 
 // ---------------------------------------------------------------- UI lists and objects
 
-void muiNewUIList(int id);                                  // new empty list, made active
-void muiAddToUIList(int id, muiObject* obj);                // at the head of the chain
-muiCons* muiGetListCons(int id);                            // head cell, none when empty
-void muiSetActiveUIList(int id);                            // no check that it exists
-int muiGetActiveUIList();                                   // 0 for none
-muiObject* muiLocateObject(int id, int x, int y);           // object of list id under a point
-muiObject* muiLocateInCons(muiCons* cons, int x, int y);    // labels stop the walk
-void muiDrawUIList(int id);                                 // clear, then draw newest first
-void muiClearWindow();                                      // background grey
+void muiNewUIList(int id);                                // new empty list, made active
+void muiAddToUIList(int id, muiObject* obj);              // at the head of the chain
+muiCons* muiGetListCons(int id);                          // head cell, none when empty
+void muiSetActiveUIList(int id);                          // no check that it exists
+int muiGetActiveUIList();                                 // 0 for none
+muiObject* muiLocateObject(int id, int x, int y);         // object of list id under a point
+muiObject* muiLocateInCons(muiCons* cons, int x, int y);  // labels stop the walk
+void muiDrawUIList(int id);                               // clear, then draw newest first
+void muiClearWindow();                                    // background grey
 
-muiObject* muiNewObject();                                  // common part of every constructor
-void muiFreeObject(muiObject* obj);                         // kind record (not labels'), then object
-void muiDrawObject(muiObject* obj);                         // the kind's drawing routine
-int muiObjectContains(muiObject* obj, int x, int y);        // edges included
+muiObject* muiNewObject();                            // common part of every constructor
+void muiFreeObject(muiObject* obj);                   // kind record (not labels'), then object
+void muiDrawObject(muiObject* obj);                   // the kind's drawing routine
+int muiObjectContains(muiObject* obj, int x, int y);  // edges included
 void muiGetObjectBox(muiObject* obj, int* xmin, int* ymin, int* xmax, int* ymax);
 void muiSetCallback(muiObject* obj, muiCallback callback);
-[[noreturn]] void muiError(const char* message);            // message to stderr, exit 1
+[[noreturn]] void muiError(const char* message);  // message to stderr, exit 1
 
 void muiSetId(muiObject* obj, int id);
 int muiGetId(muiObject* obj);
@@ -148,10 +148,10 @@ int muiGetVisible(muiObject* obj);
 
 // ---------------------------------------------------------------- dispatch
 
-void muiInit();                                             // installs the window callbacks
-void muiHandleEvent(int event, int key, int x, int y);      // toolkit coordinates
+void muiInit();                                         // installs the window callbacks
+void muiHandleEvent(int event, int key, int x, int y);  // toolkit coordinates
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
-muiObject* muiGetActiveTextbox();                           // newest active box of the active list
+muiObject* muiGetActiveTextbox();  // newest active box of the active list
 
 // ---------------------------------------------------------------- palette and primitives
 

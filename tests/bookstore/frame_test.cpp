@@ -2,10 +2,10 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "bookstore.h"
 #include "glrecord.h"
@@ -82,10 +82,12 @@ TEST_F(FrameTest, OtherMenuValuesChangeNothing) {
 // wrong one turns the exit status into 3.
 void checkStartupAtExit() {
     const std::vector<std::string> want = {
-        "glutInit()",         "glutInitWindowPosition(400,20)",
+        "glutInit()",
+        "glutInitWindowPosition(400,20)",
         "glutInitWindowSize(320,500)",
         "glutInitDisplayMode(" + std::to_string(GLUT_DOUBLE | GLUT_RGB) + ")",
-        "glutCreateWindow()", "glutCreateMenu(1)",
+        "glutCreateWindow()",
+        "glutCreateMenu(1)",
         "glutAddMenuEntry(1)"};
     std::vector<std::string> got = glrec::log();
     got.resize(std::min(got.size(), want.size()));

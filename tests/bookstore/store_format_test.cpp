@@ -34,8 +34,8 @@ TEST_F(StoreFormatTest, BookFilesReadAsUpToFiveTokens) {
         {"blanks only", " \n\t \r\n", "////"},
         {"written with an empty price", "N  10 A P\n", "N/10/A/P/"},
         {"49 bytes stay whole", kCut49 + " 1 2 P Q\n", kCut49 + "/1/2/P/Q"},
-        {"a long token is cut and the next field starts at the next token",
-         kLong60 + " 1 2 P Q\n", kCut49 + "/1/2/P/Q"},
+        {"a long token is cut and the next field starts at the next token", kLong60 + " 1 2 P Q\n",
+         kCut49 + "/1/2/P/Q"},
         {"a long token at the end of the file", "N 1 2 P " + kLong60, "N/1/2/P/" + kCut49},
         {"a token across a read boundary", std::string(509, ' ') + "Sea|Birds 1 2 P Q",
          "Sea|Birds/1/2/P/Q"},
@@ -212,7 +212,7 @@ TEST_F(StoreFormatTest, IndexListsOnlyWholeEntries) {
         const char* isbn;
         bool listed;
     };
-    const Case cases[] = {{"111", true}, {"222", true}, {"11", false},
+    const Case cases[] = {{"111", true},   {"222", true},           {"11", false},
                           {"2222", false}, {kCut49.c_str(), false}, {"index.txt", false}};
     putFile("index.txt", "111\n222 " + kLong60 + " ");
     for (const Case& c : cases) {

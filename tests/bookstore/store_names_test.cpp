@@ -28,8 +28,26 @@ protected:
 };
 
 const std::string kHostile[] = {
-    "", " ", "a b", "a\tb", "a\nb", "a\x7f" "b", "a\x01" "b", "../x", "/tmp/x", "x/y", "x/",
-    ".", "..", ".hidden", ".tavora.lock", ".111.tmp", "index.txt", std::string(50, 'a'),
+    "",
+    " ",
+    "a b",
+    "a\tb",
+    "a\nb",
+    "a\x7f"
+    "b",
+    "a\x01"
+    "b",
+    "../x",
+    "/tmp/x",
+    "x/y",
+    "x/",
+    ".",
+    "..",
+    ".hidden",
+    ".tavora.lock",
+    ".111.tmp",
+    "index.txt",
+    std::string(50, 'a'),
     std::string(200, 'a'),
 };
 
@@ -39,8 +57,13 @@ TEST_F(StoreNamesTest, HostileNamesFailTheCheck) {
 }
 
 TEST_F(StoreNamesTest, OrdinaryNamesPassTheCheck) {
-    const std::string names[] = {"111", "978-0-14-044913-6", "a", "index.txt~", "x.",
-                                 "\xc3\xa9t\xc3\xa9", std::string(49, 'a')};
+    const std::string names[] = {"111",
+                                 "978-0-14-044913-6",
+                                 "a",
+                                 "index.txt~",
+                                 "x.",
+                                 "\xc3\xa9t\xc3\xa9",
+                                 std::string(49, 'a')};
     for (const std::string& name : names) EXPECT_TRUE(isValidBookName(name.c_str())) << name;
 }
 

@@ -1,8 +1,8 @@
 // The store with other processes: concurrent sales and appends, writers killed
 // mid-write, and writes the file system refuses.
 #include <fcntl.h>
-#include <poll.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -44,8 +44,8 @@ bool sellOne(const char* isbn) {
 TEST_F(StoreProcessTest, ConcurrentSalesLoseNoCopyAndReadersSeeWholeRecords) {
     constexpr int kSellers = 8;
     constexpr int kSales = 200;
-    ASSERT_TRUE(writeBookRecord("111", makeRecord("Sea|Birds", "12.50", "10000", "Lin|Ho",
-                                                  "Bay|Press")));
+    ASSERT_TRUE(
+        writeBookRecord("111", makeRecord("Sea|Birds", "12.50", "10000", "Lin|Ho", "Bay|Press")));
 
     // The reader runs until the stop pipe closes, then reports how many
     // records it read and how many of them were not whole.
@@ -232,8 +232,8 @@ TEST_F(StoreProcessTest, ReadOnlyShopRefusesEveryWrite) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                                     ::setuid(65534) != 0))
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(2);
             Writes w = tryWrites();
             bool refused = !w.write && !w.append && w.update == UpdateStatus::writeFailed;

@@ -50,9 +50,12 @@ inline std::map<std::string, std::string> snapshot(const std::string& dir) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (entry.is_symlink()) entries[name] = "symlink";
-        else if (entry.is_directory()) entries[name] = "dir";
-        else entries[name] = "file:" + fileBytes(entry.path().string());
+        if (entry.is_symlink())
+            entries[name] = "symlink";
+        else if (entry.is_directory())
+            entries[name] = "dir";
+        else
+            entries[name] = "file:" + fileBytes(entry.path().string());
     }
     return entries;
 }

@@ -173,8 +173,7 @@ TEST_F(StoreUpdateTest, WritesFromInsideAChangeDoNotWaitForTheirOwnLock) {
                              appendToIndex("222");
                 return inner ? UpdateAction::writeAndIndex : UpdateAction::keep;
             });
-            bool ok = status == UpdateStatus::written &&
-                      fileBytes("index.txt") == "222 111 " &&
+            bool ok = status == UpdateStatus::written && fileBytes("index.txt") == "222 111 " &&
                       fileBytes("222") == "Inner    \n";
             std::exit(ok ? 0 : 1);
         },

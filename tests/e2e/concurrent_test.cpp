@@ -16,8 +16,7 @@ using namespace e2e;
 std::string stockOf(const std::string& line) {
     std::istringstream in(line);
     std::string token;
-    for (int i = 0; i < 3 && in >> token; ++i) {
-    }
+    for (int i = 0; i < 3 && in >> token; ++i) {}
     return token;
 }
 

@@ -30,7 +30,9 @@ State& state() {
     return s;
 }
 
-void rec(const char* fn, std::vector<double> args) { state().calls.push_back({fn, std::move(args)}); }
+void rec(const char* fn, std::vector<double> args) {
+    state().calls.push_back({fn, std::move(args)});
+}
 
 std::string glName(double v) {
     switch (static_cast<int>(v)) {
@@ -129,7 +131,9 @@ void glRecti(GLint x1, GLint y1, GLint x2, GLint y2) {
     rec("glRecti", {double(x1), double(y1), double(x2), double(y2)});
 }
 void glColor3f(GLfloat r, GLfloat g, GLfloat b) { rec("glColor3f", {r, g, b}); }
-void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { rec("glClearColor", {r, g, b, a}); }
+void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+    rec("glClearColor", {r, g, b, a});
+}
 void glClear(GLbitfield mask) { rec("glClear", {double(mask)}); }
 void glRasterPos2i(GLint x, GLint y) { rec("glRasterPos2i", {double(x), double(y)}); }
 void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {

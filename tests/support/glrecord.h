@@ -15,11 +15,11 @@ struct Call {
 };
 
 std::vector<Call>& calls();
-std::vector<std::string> log();      // str() of every call, in order
+std::vector<std::string> log();                           // str() of every call, in order
 std::vector<std::string> log(const std::string& prefix);  // only calls whose name starts so
-std::string text();                  // the characters passed to glutBitmapCharacter
-void clearCalls();                   // forget the calls, keep menus and glutGet answers
-void reset();                        // everything back to the start
+std::string text();  // the characters passed to glutBitmapCharacter
+void clearCalls();   // forget the calls, keep menus and glutGet answers
+void reset();        // everything back to the start
 
 void setGet(int what, int value);    // the answer glutGet gives for what (0 by default)
 int bitmapWidth(void* font, int c);  // the widths the stand-in reports: 7 and 9 a character

@@ -14,7 +14,7 @@ struct Seen {
     muiObject* obj;
     int event, key, x, y;
 };
-std::vector<Seen> seen;           // every handler call, in order
+std::vector<Seen> seen;            // every handler call, in order
 std::vector<int> callbackResults;  // every callback call's result
 int handlerResult = 0;             // what the recording handler answers
 
@@ -58,10 +58,10 @@ protected:
 
 TEST_F(DispatchTest, InitInstallsTheCallbacksInOrder) {
     muiInit();
-    EXPECT_EQ(glrec::log(), (std::vector<std::string>{
-                                "glutKeyboardFunc()", "glutMouseFunc()", "glutReshapeFunc()",
-                                "glutMotionFunc()", "glutPassiveMotionFunc()", "glutDisplayFunc()",
-                                "glutMenuStateFunc()"}));
+    EXPECT_EQ(glrec::log(),
+              (std::vector<std::string>{
+                  "glutKeyboardFunc()", "glutMouseFunc()", "glutReshapeFunc()", "glutMotionFunc()",
+                  "glutPassiveMotionFunc()", "glutDisplayFunc()", "glutMenuStateFunc()"}));
     EXPECT_EQ(glrec::installed().mouse, muiMouseCallback);
     EXPECT_EQ(glrec::installed().display, muiDisplayCallback);
 }
@@ -179,8 +179,8 @@ TEST_F(DispatchTest, CapturedSliderGetsDragsOverEmptySpaceAndTheReleaseAnywhere)
 
     muiHandleEvent(muiEventPress, 0, 10, 100);
     EXPECT_EQ(muiDispatch.capturedSlider, slider);
-    muiHandleEvent(muiEventDrag, 0, 60, 300);   // empty space: the slider
-    muiHandleEvent(muiEventDrag, 0, 120, 20);   // over the button: the button
+    muiHandleEvent(muiEventDrag, 0, 60, 300);     // empty space: the slider
+    muiHandleEvent(muiEventDrag, 0, 120, 20);     // over the button: the button
     muiHandleEvent(muiEventRelease, 0, 120, 20);  // the release: the slider
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[1].obj, slider);
@@ -240,12 +240,12 @@ TEST_F(DispatchTest, ChangingTheActiveListResetsItsObjects) {
     muiReshapeCallback(50, 60);
     glrec::clearCalls();
     muiDisplayCallback();
-    EXPECT_EQ(glrec::log(), (std::vector<std::string>{
-                                "glViewport(0,0,50,60)", "glMatrixMode(GL_PROJECTION)",
-                                "glLoadIdentity()", "gluOrtho2D(0,50,0,60)",
-                                "glMatrixMode(GL_MODELVIEW)", "glLoadIdentity()",
-                                "glColor3f(214,214,214)", "glClearColor(214,214,214,0)",
-                                "glClear(GL_COLOR_BUFFER_BIT)", "glutSwapBuffers()"}));
+    EXPECT_EQ(glrec::log(),
+              (std::vector<std::string>{"glViewport(0,0,50,60)", "glMatrixMode(GL_PROJECTION)",
+                                        "glLoadIdentity()", "gluOrtho2D(0,50,0,60)",
+                                        "glMatrixMode(GL_MODELVIEW)", "glLoadIdentity()",
+                                        "glColor3f(214,214,214)", "glClearColor(214,214,214,0)",
+                                        "glClear(GL_COLOR_BUFFER_BIT)", "glutSwapBuffers()"}));
 }
 
 TEST_F(DispatchTest, AnUnknownActiveListEndsTheProgramAtTheNextEvent) {
@@ -277,9 +277,9 @@ TEST_F(DispatchTest, LocateAwayFromTheBarDetachesTheMenu) {
         muiDispatch.attachedMenu = 4;
         muiDispatch.menuInUse = c.menuInUse;
         muiHandleEvent(muiEventLocate, 0, c.x, c.y);
-        EXPECT_EQ(glrec::log("glutDetachMenu"),
-                  c.detaches ? std::vector<std::string>{"glutDetachMenu(0)"}
-                             : std::vector<std::string>{});
+        EXPECT_EQ(glrec::log("glutDetachMenu"), c.detaches
+                                                    ? std::vector<std::string>{"glutDetachMenu(0)"}
+                                                    : std::vector<std::string>{});
         EXPECT_EQ(muiDispatch.attachedMenu, c.detaches ? -1 : 4);
     }
 }
@@ -292,8 +292,8 @@ TEST_F(DispatchTest, MenuStateAndReshapeAreRemembered) {
     muiReshapeCallback(320, 500);
     EXPECT_EQ(muiDispatch.windowWidth, 320);
     EXPECT_EQ(muiDispatch.windowHeight, 500);
-    EXPECT_EQ(glrec::log(), (std::vector<std::string>{"glViewport(0,0,320,500)",
-                                                      "glutPostRedisplay()"}));
+    EXPECT_EQ(glrec::log(),
+              (std::vector<std::string>{"glViewport(0,0,320,500)", "glutPostRedisplay()"}));
 }
 
 }  // namespace

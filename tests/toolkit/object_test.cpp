@@ -145,9 +145,9 @@ TEST_F(ObjectTest, DrawingAListClearsToTheBackgroundGrey) {
     muiNewUIList(1);
     bareObject(static_cast<muiObjectType>(42), 0, 1, 0, 1);  // draws nothing itself
     muiDrawUIList(1);
-    EXPECT_EQ(glrec::log(), (std::vector<std::string>{"glColor3f(214,214,214)",
-                                                      "glClearColor(214,214,214,0)",
-                                                      "glClear(GL_COLOR_BUFFER_BIT)"}));
+    EXPECT_EQ(glrec::log(),
+              (std::vector<std::string>{"glColor3f(214,214,214)", "glClearColor(214,214,214,0)",
+                                        "glClear(GL_COLOR_BUFFER_BIT)"}));
 }
 
 }  // namespace

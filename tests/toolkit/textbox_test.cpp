@@ -41,9 +41,15 @@ Log frameAndFace() {
 Log shownText(const std::string& shown) { return drawnString(16, 109, shown, "9by15"); }
 
 Log caretAt(int x) {
-    return {"glColor3f(0,0,255)", "glBegin(GL_LINE_STRIP)", vertex(x, 107), vertex(x, 122),
-            "glEnd()",            "glBegin(GL_LINE_STRIP)", vertex(x + 1, 107),
-            vertex(x + 1, 122),   "glEnd()"};
+    return {"glColor3f(0,0,255)",
+            "glBegin(GL_LINE_STRIP)",
+            vertex(x, 107),
+            vertex(x, 122),
+            "glEnd()",
+            "glBegin(GL_LINE_STRIP)",
+            vertex(x + 1, 107),
+            vertex(x + 1, 122),
+            "glEnd()"};
 }
 
 class TextboxTest : public ToolkitTest {
@@ -96,8 +102,12 @@ TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
          "abXcd",
          3,
          3},
-        {"backspace removes the character before the caret", "abc", {{Step::Keys, 0, "\b"}}, "ab",
-         2, 2},
+        {"backspace removes the character before the caret",
+         "abc",
+         {{Step::Keys, 0, "\b"}},
+         "ab",
+         2,
+         2},
         {"backspace inside the text",
          "abcd",
          {{Step::Press, 2, ""}, {Step::Keys, 0, "\b"}},
@@ -153,8 +163,12 @@ TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
          "abcdef",
          1,
          4},
-        {"tab, escape, delete and high codes are stored as typed", "",
-         {{Step::Keys, 0, "a\tb\x1b\x7f\xc8"}}, "a\tb\x1b\x7f\xc8", 6, 6},
+        {"tab, escape, delete and high codes are stored as typed",
+         "",
+         {{Step::Keys, 0, "a\tb\x1b\x7f\xc8"}},
+         "a\tb\x1b\x7f\xc8",
+         6,
+         6},
         {"key code 0 is dropped", "ab", {{Step::Keys, 0, std::string(1, '\0')}}, "ab", 2, 2},
         {"key code 0 keeps a selection",
          "abcd",

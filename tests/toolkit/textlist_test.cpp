@@ -72,8 +72,8 @@ TEST_F(TextListTest, SetTopStaysInsideTheStrings) {
     struct Case {
         int count, index, top;
     };
-    const Case cases[] = {{5, 2, 2}, {5, 4, 4}, {5, 5, 4}, {5, 100, 4}, {5, 0, 0},
-                          {5, -3, 0}, {0, 3, 0}, {0, -1, 0}};
+    const Case cases[] = {{5, 2, 2}, {5, 4, 4},  {5, 5, 4}, {5, 100, 4},
+                          {5, 0, 0}, {5, -3, 0}, {0, 3, 0}, {0, -1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " strings, index " << c.index);
         muiObject* list = muiNewTextList(10, 10, 250, 3);
@@ -114,11 +114,21 @@ TEST_F(TextListTest, TopFractionScrollsAndStaysInsideTheArray) {
         int top;
     };
     const Case cases[] = {
-        {10, 3, 1.0f, 0},  {10, 3, 0.5f, 4},  {10, 3, 0.75f, 2}, {10, 3, 0.0f, 8},
-        {10, 3, -1.0f, 8}, {10, 3, -inf, 8},  {10, 3, 2.0f, 0},  {10, 3, inf, 0},
-        {10, 3, nan, 0},   {3, 3, 0.0f, 0},   {2, 3, 0.0f, 0},   {0, 3, 0.5f, 0},
+        {10, 3, 1.0f, 0},
+        {10, 3, 0.5f, 4},
+        {10, 3, 0.75f, 2},
+        {10, 3, 0.0f, 8},
+        {10, 3, -1.0f, 8},
+        {10, 3, -inf, 8},
+        {10, 3, 2.0f, 0},
+        {10, 3, inf, 0},
+        {10, 3, nan, 0},
+        {3, 3, 0.0f, 0},
+        {2, 3, 0.0f, 0},
+        {0, 3, 0.5f, 0},
         // One line: a fraction of 0 scrolls onto the terminating entry, so nothing shows.
-        {4, 1, 0.0f, 4},   {4, 1, -5.0f, 4},
+        {4, 1, 0.0f, 4},
+        {4, 1, -5.0f, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -154,9 +164,8 @@ TEST_F(TextListTest, PressPicksTheRowUnderThePointer) {
     // Three lines at y 10..68: rows 10..29, 30..46, 47..63 from the bottom, then the
     // top five rows 64..68 give top - 1.
     const Case cases[] = {
-        {10, 0, 2}, {12, 0, 2}, {29, 0, 2}, {30, 0, 1},  {46, 0, 1},
-        {47, 0, 0}, {63, 0, 0}, {64, 0, -1}, {68, 0, -1}, {30, 2, 3},
-        {68, 2, 1}, {10, 2, 4},
+        {10, 0, 2}, {12, 0, 2},  {29, 0, 2},  {30, 0, 1}, {46, 0, 1}, {47, 0, 0},
+        {63, 0, 0}, {64, 0, -1}, {68, 0, -1}, {30, 2, 3}, {68, 2, 1}, {10, 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "y " << c.y << ", top " << c.top);
@@ -262,8 +271,8 @@ TEST_F(TextListTest, ThreeLinesHaveTheirBaselinesAndOnlyTheSelectedBand) {
     muiSetTextListStrings(list, five);
     glrec::clearCalls();
     muiDrawTextList(list);
-    EXPECT_EQ(rasterPositions(), (Log{"glRasterPos2i(22,54)", "glRasterPos2i(22,37)",
-                                      "glRasterPos2i(22,20)"}));
+    EXPECT_EQ(rasterPositions(),
+              (Log{"glRasterPos2i(22,54)", "glRasterPos2i(22,37)", "glRasterPos2i(22,20)"}));
     EXPECT_EQ(glrec::log("glScissor"), Log{"glScissor(17,13,226,50)"});
     // Face, then the band of "zero" on the highest line.
     EXPECT_EQ(glrec::log("glRecti"), (Log{"glRecti(14,14,246,64)", "glRecti(18,49,61,63)"}));
