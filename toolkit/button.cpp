@@ -8,15 +8,10 @@
 
 namespace {
 
-struct Ring {
-    muiColorFunc topLeft;
-    muiColorFunc bottomRight;
-};
-
 // Ring k is drawn on the box inset by k; the face fills (xmin + faceLow, ymin + faceLow,
 // xmax - faceHigh, ymax - faceHigh).
 struct Look {
-    Ring rings[5];
+    MuiRing rings[5];
     int ringCount;
     muiColorFunc face;
     int faceLow;
@@ -91,9 +86,8 @@ int muiStringWidth(const char* text) {
 
 void muiDrawButton(muiObject* button) {
     const Look& look = lookOf(button);
-    for (int k = 0; k < look.ringCount; ++k)
-        muiDrawBevel(button->xmin + k, button->xmax - k, button->ymin + k, button->ymax - k,
-                     look.rings[k].topLeft, look.rings[k].bottomRight);
+    muiDrawRings(look.rings, look.ringCount, button->xmin, button->xmax, button->ymin,
+                 button->ymax);
     look.face();
     muiFillRect(button->xmin + look.faceLow, button->ymin + look.faceLow,
                 button->xmax - look.faceHigh, button->ymax - look.faceHigh);

@@ -45,6 +45,11 @@ void muiDrawBevel(int xmin, int xmax, int ymin, int ymax, muiColorFunc topLeft,
     muiEnd();
 }
 
+void muiDrawRings(const MuiRing* rings, int count, int xmin, int xmax, int ymin, int ymax) {
+    for (int k = 0; k < count; ++k)
+        muiDrawBevel(xmin + k, xmax - k, ymin + k, ymax - k, rings[k].first, rings[k].second);
+}
+
 void muiFillRect(int x1, int y1, int x2, int y2) { glRecti(x1, y1, x2, y2); }
 
 void muiDrawRectOutline(int x1, int y1, int x2, int y2) {

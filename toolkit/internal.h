@@ -25,6 +25,14 @@ extern MuiDispatchState muiDispatch;
 // Copies at most size - 1 bytes of src and always terminates dst; src may be null.
 void muiCopyText(char* dst, std::size_t size, const char* src);
 
+// One ring of a bevelled frame: muiDrawBevel's two colours.
+struct MuiRing {
+    muiColorFunc first;   // left and top edges
+    muiColorFunc second;  // right and bottom edges
+};
+// Draws count rings, ring k on the box inset by k on all four sides.
+void muiDrawRings(const MuiRing* rings, int count, int xmin, int xmax, int ymin, int ymax);
+
 // The radio kinds' group step, taken by buttonhandler on a completed left click:
 // the button turns on and every other member of its ring turns off.
 void muiRadioGroupStep(muiObject* button);

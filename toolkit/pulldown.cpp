@@ -15,14 +15,10 @@ constexpr int kHelpRegion = 66;  // the help entry's region, from the right edge
 constexpr int kHelpOffset = 58;  // the help entry's text, from the right edge
 constexpr int kHelpSlot = 30;    // slot 29 holds only the right end of a full bar
 
-struct Ring {
-    muiColorFunc topLeft;
-    muiColorFunc bottomRight;
-};
-const Ring kRings[] = {{muiDarkGray, muiDarkestGray},
-                       {muiWhite, muiDarkGray},
-                       {muiLightGray, muiMediumGray},
-                       {muiLightGray, muiMediumGray}};
+const MuiRing kRings[] = {{muiDarkGray, muiDarkestGray},
+                          {muiWhite, muiDarkGray},
+                          {muiLightGray, muiMediumGray},
+                          {muiLightGray, muiMediumGray}};
 
 MuiPulldownRecord* recordOf(muiObject* bar) { return static_cast<MuiPulldownRecord*>(bar->object); }
 
@@ -109,12 +105,7 @@ int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
 
 void muiDrawPulldown(muiObject* bar) {
     if (!bar->visible) return;
-    int i = 0;
-    for (const Ring& ring : kRings) {
-        muiDrawBevel(bar->xmin + i, bar->xmax - i, bar->ymin + i, bar->ymax - i, ring.topLeft,
-                     ring.bottomRight);
-        ++i;
-    }
+    muiDrawRings(kRings, 4, bar->xmin, bar->xmax, bar->ymin, bar->ymax);
     muiGray();
     muiFillRect(bar->xmin + 4, bar->ymin + 4, bar->xmax - 4, bar->ymax - 4);
 

@@ -122,15 +122,11 @@ const Shape kTinyGem = {
 
 // clang-format on
 
-struct Ring {
-    int8_t inset;
-    muiColorFunc first, second;
-};
-// The tiny button held down under the pointer: three rings, as offsets on each side.
-const Ring kTinyPressedRings[] = {
-    {0, muiBlack, muiWhite},
-    {1, muiDarkGray, muiBlack},
-    {2, muiWhite, muiMediumGray},
+// The tiny button held down under the pointer: three rings on its box.
+const MuiRing kTinyPressedRings[] = {
+    {muiBlack, muiWhite},
+    {muiDarkGray, muiBlack},
+    {muiWhite, muiMediumGray},
 };
 
 // Gem colours by [enabled and highlighted, enabled, disabled][on].
@@ -212,9 +208,7 @@ void muiDrawTinyRadioButton(muiObject* button) {
     const bool enabled = button->enable != 0;
     const bool lit = button->locate != 0;
     if (enabled && lit && button->select) {
-        for (const Ring& r : kTinyPressedRings)
-            muiDrawBevel(x + r.inset, x + 15 - r.inset, y + r.inset, y + 15 - r.inset, r.first,
-                         r.second);
+        muiDrawRings(kTinyPressedRings, 3, x, x + 15, y, y + 15);
         muiLightGray();
         muiFillRect(x + 3, y + 3, x + 12, y + 12);
     } else {

@@ -68,11 +68,7 @@ int handleKey(muiObject* box, int key) {
     }
 }
 
-struct Ring {
-    muiColorFunc first;   // left and top edges
-    muiColorFunc second;  // right and bottom edges
-};
-const Ring kFrame[] = {
+const MuiRing kFrame[] = {
     {muiDarkGray, muiWhite},
     {muiBlack, muiLightGray},
     {muiGray, muiDarkGray},
@@ -141,9 +137,7 @@ void muiDrawTextbox(muiObject* box) {
     const int xmin = box->xmin, xmax = box->xmax, ymin = box->ymin;
 
     // The frame stands one pixel above the box's event area.
-    for (int k = 0; k < 4; ++k)
-        muiDrawBevel(xmin + k, xmax - k, ymin + k, ymin + kHeight + 1 - k, kFrame[k].first,
-                     kFrame[k].second);
+    muiDrawRings(kFrame, 4, xmin, xmax, ymin, ymin + kHeight + 1);
     muiRose();
     muiFillRect(xmin + 4, ymin + 4, xmax - 3, ymin + 25);
 

@@ -27,11 +27,7 @@ int baseline(muiObject* list, int i) {
     return list->ymin + 10 + kLineHeight * (record(list)->lines - 1 - i);
 }
 
-struct Ring {
-    muiColorFunc first;   // left and top edges
-    muiColorFunc second;  // right and bottom edges
-};
-const Ring kFrame[] = {
+const MuiRing kFrame[] = {
     {muiMediumGray, muiWhite},
     {muiDarkGray, muiLightGray},
     {muiDarkestGray, muiDarkGray},
@@ -112,8 +108,7 @@ void muiDrawTextList(muiObject* list) {
     const MuiTextListRecord* r = record(list);
     const int xmin = list->xmin, xmax = list->xmax, ymin = list->ymin, ymax = list->ymax;
 
-    for (int k = 0; k < 4; ++k)
-        muiDrawBevel(xmin + k, xmax - k, ymin + k, ymax - k, kFrame[k].first, kFrame[k].second);
+    muiDrawRings(kFrame, 4, xmin, xmax, ymin, ymax);
     muiGray();
     muiFillRect(xmin + 4, ymin + 4, xmax - 4, ymax - 4);
 
