@@ -56,19 +56,22 @@ MuiButtonRecord* recordOf(muiObject* button) {
 
 }  // namespace
 
-muiObject* muiNewButton(int xmin, int xmax, int ymin, int ymax) {
+muiObject* muiNewButtonObject(muiObjectType type, int xmin, int xmax, int ymin, int ymax) {
     muiObject* button = muiNewObject();
-    button->type = muiButton;
+    button->type = type;
     button->xmin = xmin;
     button->xmax = xmax;
     button->ymin = ymin;
     button->ymax = ymax;
     auto* record = static_cast<MuiButtonRecord*>(std::calloc(1, sizeof(MuiButtonRecord)));
-    record->ringNext = nullptr;
-    record->owner = button;
+    record->owner = button;  // ringNext stays null: in no ring
     button->object = record;
     button->handler = buttonhandler;
     return button;
+}
+
+muiObject* muiNewButton(int xmin, int xmax, int ymin, int ymax) {
+    return muiNewButtonObject(muiButton, xmin, xmax, ymin, ymax);
 }
 
 void muiSetButtonLabel(muiObject* button, const char* text) {

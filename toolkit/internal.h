@@ -33,6 +33,10 @@ struct MuiRing {
 // Draws count rings, ring k on the box inset by k on all four sides.
 void muiDrawRings(const MuiRing* rings, int count, int xmin, int xmax, int ymin, int ymax);
 
+// A new object of a button kind (push or radio) with its box, a zeroed button record
+// that names it as owner, and buttonhandler.
+muiObject* muiNewButtonObject(muiObjectType type, int xmin, int xmax, int ymin, int ymax);
+
 // The radio kinds' group step, taken by buttonhandler on a completed left click:
 // the button turns on and every other member of its ring turns off.
 void muiRadioGroupStep(muiObject* button);

@@ -1,7 +1,6 @@
 // Radio buttons, the diamond (kind 6) and the tiny square (kind 7): their rings, the group
 // step that buttonhandler takes, and their drawing from small vertex tables.
 #include <cstdint>
-#include <cstdlib>
 
 #include "internal.h"
 
@@ -13,20 +12,6 @@ MuiButtonRecord* recordOf(muiObject* button) {
 
 bool isRadio(const muiObject* obj) {
     return obj && (obj->type == muiRadioButton || obj->type == muiTinyRadioButton);
-}
-
-muiObject* newRadio(muiObjectType type, int xmin, int ymin, int size) {
-    muiObject* obj = muiNewObject();
-    obj->type = type;
-    obj->xmin = xmin;
-    obj->ymin = ymin;
-    obj->xmax = xmin + size;
-    obj->ymax = ymin + size;
-    auto* rec = static_cast<MuiButtonRecord*>(std::calloc(1, sizeof(MuiButtonRecord)));
-    rec->owner = obj;
-    obj->object = rec;
-    obj->handler = buttonhandler;
-    return obj;
 }
 
 // Turns off every member of the button's ring but the button itself.
@@ -139,11 +124,11 @@ const muiColorFunc kGemColors[3][2] = {
 }  // namespace
 
 muiObject* muiNewRadioButton(int xmin, int ymin) {
-    return newRadio(muiRadioButton, xmin, ymin, 23);
+    return muiNewButtonObject(muiRadioButton, xmin, xmin + 23, ymin, ymin + 23);
 }
 
 muiObject* muiNewTinyRadioButton(int xmin, int ymin) {
-    return newRadio(muiTinyRadioButton, xmin, ymin, 15);
+    return muiNewButtonObject(muiTinyRadioButton, xmin, xmin + 15, ymin, ymin + 15);
 }
 
 void muiLinkButtons(muiObject* a, muiObject* b) {
