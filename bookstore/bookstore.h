@@ -65,6 +65,18 @@ enum class UpdateAction {
 UpdateStatus updateBookRecord(
     const char* isbn, const std::function<UpdateAction(BookRecord& record, bool exists)>& change);
 
+// ---------------------------------------------------------------- the save
+
+// Typed texts in file order: name, price, quantity, author, publisher, with
+// spaces (not "|") in name, author and publisher.
+constexpr int kTypedBookFields = 5;
+
+// Creates the book, listing it in the index, or replaces the fields typed here
+// (an empty text keeps the stored field), as one locked read-modify-write after
+// the checks of typed texts. Returns the status text: "File saved!" or the first
+// reason it was not saved.
+const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]);
+
 // ---------------------------------------------------------------- the index
 
 struct IndexReader;
