@@ -77,6 +77,19 @@ constexpr int kTypedBookFields = 5;
 // reason it was not saved.
 const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]);
 
+// ---------------------------------------------------------------- numbers
+
+// Reads a price, quantity or stock text: the longest decimal prefix after leading
+// whitespace (optional sign, digits, optional point and digits, optional exponent),
+// 0 when there is none. "0x10" and "inf" read 0; "1e400" reads as infinite. With
+// end given, *end is the first character after the number (text itself when
+// there is none), so a caller can ask whether the whole text is a number.
+double readDecimal(const char* text, const char** end = nullptr);
+
+// Whether the whole text, leading whitespace aside, is one decimal number; its
+// value goes to *value.
+bool readWholeNumber(const char* text, double* value);
+
 // ---------------------------------------------------------------- the index
 
 struct IndexReader;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 namespace shopfile {
 
@@ -127,3 +129,43 @@ size_t readToken(ByteSource& src, char dst[kFieldSize]) {
 }
 
 }  // namespace shopfile
+
+double readDecimal(const char* text, const char** end) {
+    using shopfile::isSpace;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* p = text;
+    while (isSpace(static_cast<unsigned char>(*p))) ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (isDigit(*p)) ++p;
+    bool any = p > digits;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        while (isDigit(*p)) ++p;
+        any = any || p > fraction;
+    }
+    if (!any) {
+        if (end) *end = text;
+        return 0;
+    }
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (isDigit(*q)) {
+            while (isDigit(*q)) ++q;
+            p = q;
+        }
+    }
+    if (end) *end = p;
+    // Only the checked prefix reaches strtod, so none of its wider forms (hexadecimal,
+    // "inf", "nan") can be read; the C locale's point is the decimal point.
+    const std::string prefix(start, p);
+    return std::strtod(prefix.c_str(), nullptr);
+}
+
+bool readWholeNumber(const char* text, double* value) {
+    const char* end = nullptr;
+    *value = readDecimal(text, &end);
+    return end != text && *end == '\0';
+}

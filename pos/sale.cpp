@@ -139,9 +139,9 @@ void verifyBook(muiObject*, int) {
 
 void recordSale(muiObject*, int) {
     const char* itemId = muiGetTextboxString(itemIdBox);
-    // The quantity is whatever atof reads, truncated toward zero: 2.9 sells 2 and
-    // an empty text sells 0. Zero, negative and more than the stock are all sales.
-    const double asked = std::trunc(std::atof(muiGetTextboxString(quantityBox)));
+    // The quantity is the decimal number its text begins with, truncated toward zero: 2.9 sells 2
+    // and an empty text sells 0. Zero, negative and more than the stock are all sales.
+    const double asked = std::trunc(readDecimal(muiGetTextboxString(quantityBox)));
 
     // The price and stock lists show saleRecord: after a sale the price read and the
     // new stock, after a refused one the record as the file still holds it (empty
@@ -159,14 +159,24 @@ void recordSale(muiObject*, int) {
             return UpdateAction::keep;
         }
         const int quantitySold = static_cast<int>(asked);
-        const double unitPrice = std::atof(record.price);
+        double unitPrice = 0;
+        // A stored "12,50" would otherwise sell at 12 and "abc" at 0.
+        if (!readWholeNumber(record.price, &unitPrice) || unitPrice < 0) {
+            refusal = "Price not valid";
+            return UpdateAction::keep;
+        }
         total = quantitySold * unitPrice;
         // A price so large that the amount overflows is no more usable than "inf".
         if (!std::isfinite(total) || !std::isfinite(unitPrice)) {
             refusal = "Price not valid";
             return UpdateAction::keep;
         }
-        const double stock = std::trunc(std::atof(record.quantity) - quantitySold);
+        double storedStock = 0;
+        if (!readWholeNumber(record.quantity, &storedStock)) {
+            refusal = "Stock not valid";
+            return UpdateAction::keep;
+        }
+        const double stock = std::trunc(storedStock - quantitySold);
         if (!(std::fabs(stock) <= kLargestExactStock)) {
             refusal = "Quantity out of range";
             return UpdateAction::keep;

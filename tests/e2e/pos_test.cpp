@@ -118,7 +118,8 @@ const RefusedCase kRefused[] = {
     {"12.50", "2147483648", "Quantity out of range"},
     {"12.50", "-2147483649", "Quantity out of range"},
     {"12.50", "3e12", "Quantity out of range"},
-    {"12.50", "inf", "Quantity out of range"},
+    {"12.50", "1e400", "Quantity out of range"},
+    {"12,50", "1", "Price not valid"},  // a decimal comma would sell at 12
     {"inf", "1", "Price not valid"},
     {"-inf", "1", "Price not valid"},
     {"nan", "1", "Price not valid"},

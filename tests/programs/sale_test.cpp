@@ -248,11 +248,13 @@ TEST_F(SaleTest, SaleShowsTheTotalAndWritesTheNewStock) {
         {"B 1 1240 A P\n", "6", "6.", "B 1 1234 A P\n"},  // no point from 1000
         {"B 1 10000 A P\n", "1", "1.", "B 1 9999 A P\n"},
         {"B 1 -999 A P\n", "0", "0.", "B 1 -999. A P\n"},
-        {"B -5 10 A P\n", "0", "0.", "B -5 10. A P\n"},   // no "-0."
-        {"B 1 0.5 A P\n", "1", "1.", "B 1 0. A P\n"},     // stock truncated
-        {"B abc 10 A P\n", "3", "0.", "B abc 7. A P\n"},  // price text kept
-        {"B 1 many A P\n", "3", "3.", "B 1 -3. A P\n"},   // a stock of 0
-        {"B 2 10\n", "3", "6.", "B 2 7.  \n"},            // fields it lacks stay empty
+        {"B 1 0.5 A P\n", "1", "1.", "B 1 0. A P\n"},            // stock truncated
+        {"B 0 10 A P\n", "-3", "0.", "B 0 13. A P\n"},           // no "-0."
+        {"B 12.50 10 A P\n", "inf", "0.", "B 12.50 10. A P\n"},  // no wider forms
+        {"B 12.50 10 A P\n", "0x10", "0.", "B 12.50 10. A P\n"},
+        {"B 12.50 10 A P\n", " 2", "25.", "B 12.50 8. A P\n"},
+        {"B 12.50 10 A P\n", "1e1", "125.", "B 12.50 0. A P\n"},
+        {"B 2 10\n", "3", "6.", "B 2 7.  \n"},  // fields it lacks stay empty
         {"B 2 10 A P extra\n", "1", "2.", "B 2 9. A P\n"},
         // Stocks of 10000 and more are written whole, not rounded to four digits.
         {"B 1 9999 A P\n", "-1", "-1.", "B 1 10000 A P\n"},
@@ -328,8 +330,6 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
         {"111", "B 1 10 A P\n", "-2147483649", "Quantity out of range"},
         {"111", "B 1 10 A P\n", "3e9", "Quantity out of range"},
         {"111", "B 1 10 A P\n", "1e400", "Quantity out of range"},
-        {"111", "B 1 10 A P\n", "inf", "Quantity out of range"},
-        {"111", "B 1 10 A P\n", "nan", "Quantity out of range"},
         {"111", "B inf 10 A P\n", "1", "Price not valid"},
         {"111", "B -inf 10 A P\n", "1", "Price not valid"},
         {"111", "B nan 10 A P\n", "1", "Price not valid"},
@@ -338,8 +338,15 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
         {"111", "B inf 10 A P\n", "3e9", "Quantity out of range"},
         // A stock beyond what a whole number can be written as exactly.
         {"111", "B 1 1e300 A P\n", "1", "Quantity out of range"},
-        {"111", "B 1 nan A P\n", "1", "Quantity out of range"},
-        {"111", "B 1 -inf A P\n", "1", "Quantity out of range"},
+        // A stored price or stock that is not wholly a number, or a negative price.
+        {"111", "B 12,50 10 A P\n", "1", "Price not valid"},
+        {"111", "B abc 10 A P\n", "1", "Price not valid"},
+        {"111", "B -5 10 A P\n", "1", "Price not valid"},
+        {"111", "B 0x10 10 A P\n", "1", "Price not valid"},
+        {"111", "B 1 nan A P\n", "1", "Stock not valid"},
+        {"111", "B 1 -inf A P\n", "1", "Stock not valid"},
+        {"111", "B 1 many A P\n", "1", "Stock not valid"},
+        {"111", "B 1 7x A P\n", "1", "Stock not valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.itemId + "] selling [" + c.quantity + "]");
