@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "bookstore.h"
@@ -226,7 +227,10 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     const Clock::time_point start = Clock::now();
     const SaveResult failed{SaveOutcome::refused, "Not saved: write failed"};
 
-    ShopLock lock;
+    // A dry run takes no lock: it would create the lock file.
+    std::optional<ShopLock> lock;
+    if (write) lock.emplace();
+    const bool locked = !write || lock->held();
     std::vector<IndexToken> tokens;
     bool endsWithSeparator;
     readIndexTokens(&tokens, &endsWithSeparator);
@@ -254,7 +258,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         BookRecord record;
         int fields;
         FileState state = inspectBookFile(isbn, &record, &fields);
-        if (!lock.held() || state == FileState::notRegular || state == FileState::unreadable) {
+        if (!locked || state == FileState::notRegular || state == FileState::unreadable) {
             result = failed;
             continue;
         }
