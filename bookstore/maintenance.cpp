@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <unordered_set>
 
 #include "bookstore.h"
@@ -221,25 +220,41 @@ RemoveStatus removeBook(const char* isbn) {
     return syncDirectory() ? RemoveStatus::removed : RemoveStatus::failed;
 }
 
+namespace {
+
+// A group's book between its preparation and its confirmation under the lock.
+struct Prepared {
+    size_t book;
+    BookRecord seen;  // the record the merge was made from
+    int seenFields;
+    BookRecord merged;
+    bool hasTemp;  // its new file waits under its group name
+};
+
+bool sameState(const BookRecord& a, int aFields, const BookRecord& b, int bFields) {
+    return aFields == bFields && sameFields(a, b);
+}
+
+// The name a group's new book file is written under before the lock is taken.
+// It holds a space, which no book name holds, so it is never the single save's
+// temporary file of any book.
+std::string groupTempOf(const std::string& isbn) { return "." + isbn + " group.tmp"; }
+
+}  // namespace
+
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
                       SaveResult* results) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const SaveResult failed{SaveOutcome::refused, "Not saved: write failed"};
+    auto typedOf = [](const TypedBook& book, const char* typed[kTypedBookFields]) {
+        for (int f = 0; f < kTypedBookFields; ++f) typed[f] = book.typed[f].c_str();
+    };
 
-    // A dry run takes no lock: it would create the lock file.
-    std::optional<ShopLock> lock;
-    if (write) lock.emplace();
-    const bool locked = !write || lock->held();
-    std::vector<IndexToken> tokens;
-    bool endsWithSeparator;
-    readIndexTokens(&tokens, &endsWithSeparator);
-    std::unordered_set<std::string> listed;
-    for (const IndexToken& token : tokens)
-        if (!token.tooLong) listed.insert(token.text);
-
-    std::vector<size_t> pending;  // books whose new file waits to be renamed
-    std::string newEntries;
+    // First, without the lock: each book is read and merged as a save would, and
+    // its new file written aside. The files then reach the disk with one sync of
+    // the file system, while tills go on selling.
+    std::vector<Prepared> prepared;
     std::unordered_set<std::string> seen;
     size_t n = 0;
     for (; n < count; ++n) {
@@ -247,59 +262,100 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         const TypedBook& book = books[n];
         // A second row of one ISBN must see the first one written.
         if (!seen.insert(book.isbn).second) break;
-        const char* isbn = book.isbn.c_str();
         const char* typed[kTypedBookFields];
-        for (int f = 0; f < kTypedBookFields; ++f) typed[f] = book.typed[f].c_str();
+        typedOf(book, typed);
         SaveResult& result = results[n];
-        if (const char* refusal = typedBookRefusal(isbn, typed)) {
+        if (const char* refusal = typedBookRefusal(book.isbn.c_str(), typed)) {
             result = {SaveOutcome::refused, refusal};
             continue;
         }
-        BookRecord record;
-        int fields;
-        FileState state = inspectBookFile(isbn, &record, &fields);
-        if (!locked || state == FileState::notRegular || state == FileState::unreadable) {
+        Prepared p{n, {}, 0, {}, false};
+        FileState state = inspectBookFile(book.isbn.c_str(), &p.seen, &p.seenFields);
+        if (state == FileState::notRegular || state == FileState::unreadable) {
             result = failed;
             continue;
         }
-        const BookRecord before = record;
-        UpdateAction action = mergeTypedBook(record, fields > 0, typed);
+        p.merged = p.seen;
+        UpdateAction action = mergeTypedBook(p.merged, p.seenFields > 0, typed);
         if (action == UpdateAction::keep) {
             result = {SaveOutcome::refused, "Not saved: fill in every field"};
             continue;
         }
-        const bool index = action == UpdateAction::writeAndIndex && listed.count(book.isbn) == 0;
         SaveOutcome outcome = SaveOutcome::changed;
         if (action == UpdateAction::writeAndIndex)
             outcome = SaveOutcome::created;
-        else if (fields == kTypedBookFields && sameFields(before, record))
+        else if (p.seenFields == kTypedBookFields && sameFields(p.seen, p.merged))
             outcome = SaveOutcome::unchanged;
+        result = {outcome, "File saved!"};
         if (write && outcome != SaveOutcome::unchanged) {
-            if (!writeFresh(tempNameOf(book.isbn).c_str(), bookLine(record), false)) {
+            if (!writeFresh(groupTempOf(book.isbn).c_str(), bookLine(p.merged), false)) {
                 result = failed;
                 continue;
             }
-            pending.push_back(n);
+            p.hasTemp = true;
         }
-        if (index) {
+        prepared.push_back(p);
+    }
+    if (!write) return n;
+    bool synced = syncFileSystem();
+
+    // Then, under the lock: each book still as it was read gets its new file by
+    // a rename; one that changed meanwhile (a sale) is saved again from what it
+    // holds now, as a single save.
+    ShopLock lock;
+    std::vector<IndexToken> tokens;
+    bool endsWithSeparator;
+    readIndexTokens(&tokens, &endsWithSeparator);
+    std::unordered_set<std::string> listed;
+    for (const IndexToken& token : tokens)
+        if (!token.tooLong) listed.insert(token.text);
+
+    std::vector<const Prepared*> renames;
+    std::string newEntries;
+    for (const Prepared& p : prepared) {
+        const TypedBook& book = books[p.book];
+        const std::string temp = groupTempOf(book.isbn);
+        BookRecord now;
+        int nowFields;
+        FileState state = inspectBookFile(book.isbn.c_str(), &now, &nowFields);
+        const bool unchangedSince = state != FileState::notRegular &&
+                                    state != FileState::unreadable &&
+                                    sameState(now, nowFields, p.seen, p.seenFields);
+        if (!lock.held() || !synced || !unchangedSince) {
+            if (p.hasTemp) ::unlink(temp.c_str());
+            if (!lock.held()) {
+                results[p.book] = failed;
+                continue;
+            }
+            const char* typed[kTypedBookFields];
+            typedOf(book, typed);
+            const char* status = saveTypedBook(book.isbn.c_str(), typed);
+            const bool saved = std::strcmp(status, "File saved!") == 0;
+            results[p.book] = {!saved              ? SaveOutcome::refused
+                               : nowFields > 0 ? SaveOutcome::changed
+                                               : SaveOutcome::created,
+                               status};
+            if (saved) listed.insert(book.isbn);
+            continue;
+        }
+        if (results[p.book].outcome == SaveOutcome::created && listed.count(book.isbn) == 0) {
             newEntries += book.isbn + ' ';
             listed.insert(book.isbn);
         }
-        result = {outcome, "File saved!"};
+        if (p.hasTemp) renames.push_back(&p);
     }
-    if (!write || (pending.empty() && newEntries.empty())) return n;
 
     // Listed first, as for a single save: a crash before the renames leaves an
     // entry whose book reads empty, never a book the index does not list.
-    bool ok = (newEntries.empty() || appendEntries(newEntries)) && syncFileSystem();
-    for (size_t i : pending) {
-        const std::string temp = tempNameOf(books[i].isbn);
-        if (!ok || ::rename(temp.c_str(), books[i].isbn.c_str()) != 0) {
+    bool ok = newEntries.empty() || appendEntries(newEntries);
+    for (const Prepared* p : renames) {
+        const std::string temp = groupTempOf(books[p->book].isbn);
+        if (!ok || ::rename(temp.c_str(), books[p->book].isbn.c_str()) != 0) {
             ::unlink(temp.c_str());
-            results[i] = failed;
+            results[p->book] = failed;
         }
     }
-    if (!syncDirectory())
-        for (size_t i : pending) results[i] = failed;
+    if (!renames.empty() && !syncDirectory())
+        for (const Prepared* p : renames) results[p->book] = failed;
     return n;
 }
