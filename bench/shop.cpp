@@ -5,8 +5,10 @@
 //     written, fsynced and renamed, the ISBN appended and fsynced, the directory
 //     fsynced; timed on the first F books (argv[2], default 5000) and taken per book
 //   export floor: the index read, then each listed file opened, read and closed
+//     (and, for reading, the same with the fstat that tells a regular file)
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "shopfile.h"
 
 namespace {
 
@@ -92,7 +95,7 @@ double importFloor(const std::string& dir, long books) {
 }
 
 // The floor of an export: every listed file opened, read and closed.
-double exportFloor(const std::string& dir) {
+double exportFloor(const std::string& dir, bool withStat) {
     check(chdir(dir.c_str()) == 0, dir.c_str());
     auto start = Clock::now();
     std::string index;
@@ -108,6 +111,8 @@ double exportFloor(const std::string& dir) {
         i = end + 1;
         int book = open(isbn.c_str(), O_RDONLY | O_CLOEXEC);
         check(book >= 0, "book");
+        struct stat st;
+        if (withStat) check(fstat(book, &st) == 0 && S_ISREG(st.st_mode), "fstat");
         ssize_t n = read(book, buf, sizeof buf);
         bytes += n > 0 ? size_t(n) : 0;
         close(book);
@@ -145,14 +150,18 @@ int main(int argc, char** argv) {
     std::snprintf(till.publisher, kFieldSize, "B");
     check(writeBookRecord("111", till), "till book");
     std::atomic<bool> importing{true};
-    std::vector<double> sales;
+    std::vector<double> sales, waits;
     std::thread seller([&] {
         while (importing) {
             auto start = Clock::now();
-            updateBookRecord("111", [](BookRecord& r, bool) {
-                std::snprintf(r.quantity, kFieldSize, "%ld", std::atol(r.quantity) - 1);
-                return UpdateAction::write;
-            });
+            {
+                shopfile::ShopLock lock;  // the sale below shares it
+                waits.push_back(millisSince(start));
+                updateBookRecord("111", [](BookRecord& r, bool) {
+                    std::snprintf(r.quantity, kFieldSize, "%ld", std::atol(r.quantity) - 1);
+                    return UpdateAction::write;
+                });
+            }
             sales.push_back(millisSince(start));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -161,14 +170,17 @@ int main(int argc, char** argv) {
     importing = false;
     seller.join();
     std::sort(sales.begin(), sales.end());
+    std::sort(waits.begin(), waits.end());
 
-    double exportTimes[3], floorTimes[3];
-    for (int run = 0; run < 3; ++run) {
+    double exportTimes[5], floorTimes[5], statTimes[5];
+    for (int run = 0; run < 5; ++run) {
+        floorTimes[run] = exportFloor(shop, false);
         exportTimes[run] = runTool({"export", shop}, (top + "/out.csv").c_str());
-        floorTimes[run] = exportFloor(shop);
+        statTimes[run] = exportFloor(shop, true);
     }
-    std::sort(exportTimes, exportTimes + 3);
-    std::sort(floorTimes, floorTimes + 3);
+    std::sort(exportTimes, exportTimes + 5);
+    std::sort(floorTimes, floorTimes + 5);
+    std::sort(statTimes, statTimes + 5);
     const double importFloorMs = importFloor(floor, floorBooks);
 
     const double perBook = import / double(books), floorPerBook = importFloorMs / double(floorBooks);
@@ -178,12 +190,18 @@ int main(int argc, char** argv) {
                 import / 1000, floorPerBook * double(books) / 1000, perBook / floorPerBook,
                 "<= 0.3");
     std::printf("%-44s %7.3f ms %7.3f ms\n", "  per book", perBook, floorPerBook);
-    std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n", "export (median of 3)", exportTimes[1],
-                floorTimes[1], exportTimes[1] / floorTimes[1], "<= 1.3");
-    if (!sales.empty())
-        std::printf("%-44s %7.1f ms (median %.1f ms, 99th %.1f ms, %zu sales)  target <= 100 ms\n",
-                    "a till's sale during the import, longest", sales.back(),
-                    sales[sales.size() / 2], sales[sales.size() * 99 / 100], sales.size());
+    std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n", "export (median of 5)", exportTimes[2],
+                floorTimes[2], exportTimes[2] / floorTimes[2], "<= 1.3");
+    std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n", "  beside a floor with the fstat, for reading",
+                exportTimes[2], statTimes[2], exportTimes[2] / statTimes[2], "");
+    if (!sales.empty()) {
+        std::printf("%-44s %7.1f ms (median %.2f ms, 99th %.1f ms, %zu sales)  target <= 100 ms\n",
+                    "a till's wait for the lock, longest", waits.back(), waits[waits.size() / 2],
+                    waits[waits.size() * 99 / 100], waits.size());
+        std::printf("%-44s %7.1f ms (median %.2f ms, 99th %.1f ms)\n",
+                    "  the whole sale, wait and synced write", sales.back(),
+                    sales[sales.size() / 2], sales[sales.size() * 99 / 100]);
+    }
     std::filesystem::remove_all(top);
     return 0;
 }

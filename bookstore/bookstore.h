@@ -185,11 +185,13 @@ struct SaveResult {
     const char* status;  // saveTypedBook's status text; "File saved!" when not refused
 };
 
-// Saves books in order, each exactly as saveTypedBook would, as one group under
-// the shop lock: every book's new file is written aside, the group's new ISBNs
-// are appended to the index in one write, then one sync of the file system, the
-// renames and one directory sync. Stops after maxMillis of work or before an
-// ISBN the group already holds; returns how many books it took (at least one).
-// With write false nothing is written and the results say what would happen.
+// Saves books in order, each exactly as saveTypedBook would, as one group: each
+// book is read, merged and its new file written aside, then one sync of the file
+// system; then under the shop lock the group's new ISBNs are appended to the
+// index in one write, each book still as it was read is renamed into place (one
+// that changed meanwhile is saved again as a single save), and the directory is
+// synced. Stops after maxMillis of work or before an ISBN the group already
+// holds; returns how many books it took (at least one). With write false nothing
+// is written (and no lock taken) and the results say what would happen.
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
                       SaveResult* results);

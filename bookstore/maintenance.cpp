@@ -235,6 +235,53 @@ bool sameState(const BookRecord& a, int aFields, const BookRecord& b, int bField
     return aFields == bFields && sameFields(a, b);
 }
 
+// The ISBNs the index lists, as the last group read them. An import's groups
+// follow each other within one process, and between them only an append by
+// another program changes the index; reading 100,000 entries again for every
+// group would cost more than the group's own writes. Kept per process because
+// the groups of one import share it; a changed file (another inode, size or
+// time) is read again whole.
+struct ListedIndex {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::unordered_set<std::string> listed;
+};
+ListedIndex listedIndex;
+
+bool sameIndexFile(const struct stat& st) {
+    return listedIndex.known && st.st_dev == listedIndex.device &&
+           st.st_ino == listedIndex.inode && st.st_size == listedIndex.size &&
+           st.st_mtim.tv_sec == listedIndex.modified.tv_sec &&
+           st.st_mtim.tv_nsec == listedIndex.modified.tv_nsec;
+}
+
+void rememberIndexFile() {
+    struct stat st;
+    listedIndex.known = ::lstat(kIndexName, &st) == 0;
+    if (!listedIndex.known) return;
+    listedIndex.device = st.st_dev;
+    listedIndex.inode = st.st_ino;
+    listedIndex.size = st.st_size;
+    listedIndex.modified = st.st_mtim;
+}
+
+// Called under the lock: the listed ISBNs, read again only when the file changed.
+std::unordered_set<std::string>& listedNow() {
+    struct stat st;
+    if (::lstat(kIndexName, &st) == 0 && sameIndexFile(st)) return listedIndex.listed;
+    std::vector<IndexToken> tokens;
+    bool endsWithSeparator;
+    readIndexTokens(&tokens, &endsWithSeparator);
+    listedIndex.listed.clear();
+    for (const IndexToken& token : tokens)
+        if (!token.tooLong) listedIndex.listed.insert(token.text);
+    rememberIndexFile();
+    return listedIndex.listed;
+}
+
 // The name a group's new book file is written under before the lock is taken.
 // It holds a space, which no book name holds, so it is never the single save's
 // temporary file of any book.
@@ -303,15 +350,11 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     // a rename; one that changed meanwhile (a sale) is saved again from what it
     // holds now, as a single save.
     ShopLock lock;
-    std::vector<IndexToken> tokens;
-    bool endsWithSeparator;
-    readIndexTokens(&tokens, &endsWithSeparator);
-    std::unordered_set<std::string> listed;
-    for (const IndexToken& token : tokens)
-        if (!token.tooLong) listed.insert(token.text);
+    std::unordered_set<std::string>& listed = listedNow();
 
     std::vector<const Prepared*> renames;
     std::string newEntries;
+    bool singleSaves = false;
     for (const Prepared& p : prepared) {
         const TypedBook& book = books[p.book];
         const std::string temp = groupTempOf(book.isbn);
@@ -336,6 +379,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
                                                : SaveOutcome::created,
                                status};
             if (saved) listed.insert(book.isbn);
+            singleSaves = true;
             continue;
         }
         if (results[p.book].outcome == SaveOutcome::created && listed.count(book.isbn) == 0) {
@@ -348,6 +392,12 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     // Listed first, as for a single save: a crash before the renames leaves an
     // entry whose book reads empty, never a book the index does not list.
     bool ok = newEntries.empty() || appendEntries(newEntries);
+    // After a failed append whether any of it landed is not known, and a single
+    // save's append is not in the file's remembered state: read it again next time.
+    if (!ok || singleSaves)
+        listedIndex.known = false;
+    else if (!newEntries.empty())
+        rememberIndexFile();
     for (const Prepared* p : renames) {
         const std::string temp = groupTempOf(books[p->book].isbn);
         if (!ok || ::rename(temp.c_str(), books[p->book].isbn.c_str()) != 0) {

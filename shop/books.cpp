@@ -1,7 +1,7 @@
 // list, find, export and remove: the books of the shop as a table or as CSV,
 // and books taken out of the shop.
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "shop.h"
 
@@ -18,7 +18,8 @@ bool collectBooks(bool all, std::vector<ShopBook>* books) {
         ok = false;
     }
     std::vector<std::string> names;
-    std::set<std::string> listed;
+    names.reserve(tokens.size());
+    std::unordered_set<std::string> listed(tokens.size());
     for (const IndexToken& token : tokens)
         if (!token.tooLong && isValidBookName(token.text.c_str()) &&
             listed.insert(token.text).second)
@@ -34,15 +35,18 @@ bool collectBooks(bool all, std::vector<ShopBook>* books) {
                 listed.count(entry.name) == 0)
                 names.push_back(entry.name);
     }
-    for (const std::string& isbn : names) {
-        ShopBook book{isbn, {}};
+    books->reserve(names.size());
+    for (std::string& isbn : names) {
+        books->emplace_back();
+        ShopBook& book = books->back();
         int fields;
         switch (inspectBookFile(isbn.c_str(), &book.record, &fields)) {
-            case FileState::read: books->push_back(book); continue;
+            case FileState::read: book.isbn = std::move(isbn); continue;
             case FileState::missing: say(isbn, "listed but has no file"); break;
             case FileState::notRegular: say(isbn, "not a regular file"); break;
             case FileState::unreadable: say(isbn, "cannot be read"); break;
         }
+        books->pop_back();
         ok = false;
     }
     return ok;
@@ -129,12 +133,15 @@ int exportBooks(bool all, Encoding encoding, FILE* out) {
     std::vector<ShopBook> books;
     bool ok = collectBooks(all, &books);
     std::string csv = "isbn,name,price,quantity,author,publisher\r\n";
+    csv.reserve(books.size() * 64);
     for (const ShopBook& book : books) {
-        Row row = shownRow(book, encoding);
-        for (int c = 0; c < kColumns; ++c) {
-            csv += csvCell(row[c]);
-            csv += c + 1 < kColumns ? "," : "\r\n";
+        const BookRecord& r = book.record;
+        csv += csvCell(book.isbn);
+        for (const char* field : {r.name, r.price, r.quantity, r.author, r.publisher}) {
+            csv += ',';
+            csv += csvCell(shownField(field, encoding));
         }
+        csv += "\r\n";
     }
     if (std::fwrite(csv.data(), 1, csv.size(), out) != csv.size() || std::fflush(out) != 0) {
         say("export", "cannot write the CSV");

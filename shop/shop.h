@@ -45,7 +45,7 @@ struct CsvRow {
 // malformed file, false with the line in *errorLine.
 bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine);
 // One cell, quoted where it must be.
-std::string csvCell(const std::string& text);
+std::string csvCell(std::string text);
 
 // ---------------------------------------------------------------- the books of the shop
 

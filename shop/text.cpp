@@ -2,6 +2,7 @@
 // spreadsheets, and CSV read with libcsv and written in RFC 4180 form.
 #include <csv.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "shop.h"
@@ -45,8 +46,10 @@ Conversion utf8ToLatin1(const std::string& in, std::string* out) {
 }
 
 std::string latin1ToUtf8(const std::string& in) {
+    // Most texts are ASCII, and come back as they are.
+    if (std::all_of(in.begin(), in.end(), [](char c) { return (c & 0x80) == 0; })) return in;
     std::string out;
-    out.reserve(in.size());
+    out.reserve(in.size() * 2);
     for (char ch : in) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c < 0x80) {
@@ -131,10 +134,10 @@ bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLin
     return ok;
 }
 
-std::string csvCell(const std::string& text) {
+std::string csvCell(std::string text) {
     bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
                  (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quote) return text;
+    if (!quote) return text;  // moved out, not copied
     std::string quoted(text.size() * 2 + 2, '\0');
     quoted.resize(csv_write(&quoted[0], quoted.size(), text.data(), text.size()));
     return quoted;
