@@ -1,14 +1,14 @@
 // list, find, export and remove: the books of the shop as a table or as CSV,
 // and books taken out of the shop.
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "shop.h"
 
 namespace shop {
 
-bool collectBooks(bool all, std::vector<ShopBook>* books) {
-    books->clear();
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit) {
     std::vector<IndexToken> tokens;
     bool endsWithSeparator;
     FileState indexState = readIndexTokens(&tokens, &endsWithSeparator);
@@ -35,18 +35,19 @@ bool collectBooks(bool all, std::vector<ShopBook>* books) {
                 listed.count(entry.name) == 0)
                 names.push_back(entry.name);
     }
-    books->reserve(names.size());
+    // One book at a time: a shop of 100,000 books is never held whole.
+    ShopBook book;
     for (std::string& isbn : names) {
-        books->emplace_back();
-        ShopBook& book = books->back();
         int fields;
         switch (inspectBookFile(isbn.c_str(), &book.record, &fields)) {
-            case FileState::read: book.isbn = std::move(isbn); continue;
+            case FileState::read:
+                book.isbn = std::move(isbn);
+                visit(book);
+                continue;
             case FileState::missing: say(isbn, "listed but has no file"); break;
             case FileState::notRegular: say(isbn, "not a regular file"); break;
             case FileState::unreadable: say(isbn, "cannot be read"); break;
         }
-        books->pop_back();
         ok = false;
     }
     return ok;
@@ -97,7 +98,7 @@ void printTable(const std::vector<ShopBook>& books, Encoding encoding) {
 
 int listBooks(bool all, Encoding encoding) {
     std::vector<ShopBook> books;
-    bool ok = collectBooks(all, &books);
+    bool ok = forEachBook(all, [&](const ShopBook& book) { books.push_back(book); });
     printTable(books, encoding);
     return ok ? kExitOk : kExitProblem;
 }
@@ -108,19 +109,17 @@ int findBooks(const std::string& text, Encoding encoding) {
     if (encoding == Encoding::latin1 && utf8ToLatin1(text, &key) != Conversion::ok) key = text;
     key = foldLatin1(key);
 
-    std::vector<ShopBook> books;
-    bool ok = collectBooks(false, &books);
     std::vector<ShopBook> found;
-    for (const ShopBook& book : books) {
+    bool ok = forEachBook(false, [&](const ShopBook& book) {
         for (const char* field : {book.record.name, book.record.author, book.record.publisher}) {
             char shown[kFieldSize];
             fieldToDisplay(field, shown);
             if (foldLatin1(shown).find(key) != std::string::npos) {
                 found.push_back(book);
-                break;
+                return;
             }
         }
-    }
+    });
     if (found.empty()) {
         say(text, "no book found");
         return kExitProblem;
@@ -130,11 +129,13 @@ int findBooks(const std::string& text, Encoding encoding) {
 }
 
 int exportBooks(bool all, Encoding encoding, FILE* out) {
-    std::vector<ShopBook> books;
-    bool ok = collectBooks(all, &books);
     std::string csv = "isbn,name,price,quantity,author,publisher\r\n";
-    csv.reserve(books.size() * 64);
-    for (const ShopBook& book : books) {
+    bool written = true;
+    auto flush = [&] {
+        written = written && std::fwrite(csv.data(), 1, csv.size(), out) == csv.size();
+        csv.clear();
+    };
+    bool ok = forEachBook(all, [&](const ShopBook& book) {
         const BookRecord& r = book.record;
         csv += csvCell(book.isbn);
         for (const char* field : {r.name, r.price, r.quantity, r.author, r.publisher}) {
@@ -142,8 +143,10 @@ int exportBooks(bool all, Encoding encoding, FILE* out) {
             csv += csvCell(shownField(field, encoding));
         }
         csv += "\r\n";
-    }
-    if (std::fwrite(csv.data(), 1, csv.size(), out) != csv.size() || std::fflush(out) != 0) {
+        if (csv.size() >= 64 * 1024) flush();
+    });
+    flush();
+    if (!written || std::fflush(out) != 0) {
         say("export", "cannot write the CSV");
         return kExitProblem;
     }

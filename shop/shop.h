@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,10 @@ struct ShopBook {
     std::string isbn;
     BookRecord record;
 };
-// The listed books in index order (each ISBN once), and with all the unlisted
-// book files after them. Books that can't be read are reported and make the
-// result false.
-bool collectBooks(bool all, std::vector<ShopBook>* books);
+// Visits the listed books in index order (each ISBN once), and with all the
+// unlisted book files after them. Books that can't be read are reported and
+// make the result false.
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit);
 
 // ---------------------------------------------------------------- commands
 
