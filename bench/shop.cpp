@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     std::sort(statTimes, statTimes + 5);
     const double importFloorMs = importFloor(floor, floorBooks);
 
-    const double perBook = import / double(books), floorPerBook = importFloorMs / double(floorBooks);
+    const double perBook = import / double(books),
+                 floorPerBook = importFloorMs / double(floorBooks);
     std::printf("tavora-shop, %ld new books\n", books);
     std::printf("%-44s %10s %10s %8s %8s\n", "", "tool", "floor", "ratio", "target");
     std::printf("%-44s %8.1f s %8.1f s %8.2f %8s\n", "import (floor: per book, projected)",
@@ -192,8 +193,9 @@ int main(int argc, char** argv) {
     std::printf("%-44s %7.3f ms %7.3f ms\n", "  per book", perBook, floorPerBook);
     std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n", "export (median of 5)", exportTimes[2],
                 floorTimes[2], exportTimes[2] / floorTimes[2], "<= 1.3");
-    std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n", "  beside a floor with the fstat, for reading",
-                exportTimes[2], statTimes[2], exportTimes[2] / statTimes[2], "");
+    std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n",
+                "  beside a floor with the fstat, for reading", exportTimes[2], statTimes[2],
+                exportTimes[2] / statTimes[2], "");
     if (!sales.empty()) {
         std::printf("%-44s %7.1f ms (median %.2f ms, 99th %.1f ms, %zu sales)  target <= 100 ms\n",
                     "a till's wait for the lock, longest", waits.back(), waits[waits.size() / 2],

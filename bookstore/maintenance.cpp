@@ -107,8 +107,7 @@ bool listShopEntries(std::vector<ShopEntry>* entries) {
     DIR* dir = ::opendir(".");
     if (dir == nullptr) return false;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         struct stat st;
         EntryKind kind = EntryKind::other;
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -252,9 +251,8 @@ struct ListedIndex {
 ListedIndex listedIndex;
 
 bool sameIndexFile(const struct stat& st) {
-    return listedIndex.known && st.st_dev == listedIndex.device &&
-           st.st_ino == listedIndex.inode && st.st_size == listedIndex.size &&
-           st.st_mtim.tv_sec == listedIndex.modified.tv_sec &&
+    return listedIndex.known && st.st_dev == listedIndex.device && st.st_ino == listedIndex.inode &&
+           st.st_size == listedIndex.size && st.st_mtim.tv_sec == listedIndex.modified.tv_sec &&
            st.st_mtim.tv_nsec == listedIndex.modified.tv_nsec;
 }
 
@@ -374,7 +372,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             typedOf(book, typed);
             const char* status = saveTypedBook(book.isbn.c_str(), typed);
             const bool saved = std::strcmp(status, "File saved!") == 0;
-            results[p.book] = {!saved              ? SaveOutcome::refused
+            results[p.book] = {!saved          ? SaveOutcome::refused
                                : nowFields > 0 ? SaveOutcome::changed
                                                : SaveOutcome::created,
                                status};

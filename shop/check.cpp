@@ -45,8 +45,8 @@ int checkShop() {
         const IndexToken& token = tokens[i];
         if (token.tooLong || !isValidBookName(token.text.c_str())) {
             report(kIndexFile, "entry " + std::to_string(i + 1) + " " +
-                                        quoted(token.text + (token.tooLong ? "..." : "")) +
-                                        " is not a valid book name");
+                                   quoted(token.text + (token.tooLong ? "..." : "")) +
+                                   " is not a valid book name");
             continue;
         }
         if (times[token.text]++ == 0) listed.push_back(token.text);
@@ -69,8 +69,8 @@ int checkShop() {
             continue;
         }
         if (fields < kTypedBookFields)
-            report(isbn, std::to_string(fields) + " fields, not " +
-                             std::to_string(kTypedBookFields));
+            report(isbn,
+                   std::to_string(fields) + " fields, not " + std::to_string(kTypedBookFields));
         struct Number {
             const char* what;
             const char* text;
@@ -80,8 +80,8 @@ int checkShop() {
         for (const Number& number : numbers) {
             double value;
             if (fields >= number.position && !readWholeNumber(number.text, &value))
-                report(isbn, std::string(number.what) + " " + quoted(number.text) +
-                                 " is not a number");
+                report(isbn,
+                       std::string(number.what) + " " + quoted(number.text) + " is not a number");
         }
     }
 

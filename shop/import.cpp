@@ -126,8 +126,7 @@ private:
 
 }  // namespace
 
-int importBooks(const std::string& file, const std::string& bytes, bool dryRun,
-                Encoding encoding) {
+int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding) {
     std::vector<CsvRow> rows;
     int errorLine = 0;
     if (!parseCsv(bytes, &rows, &errorLine)) {
@@ -177,8 +176,8 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun,
         const SaveResult& result = results[next++];
         ++counts[static_cast<int>(result.outcome)];
         if (result.outcome == SaveOutcome::refused)
-            say(where, (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) +
-                           ": " + result.status);
+            say(where, (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) + ": " +
+                           result.status);
     }
     std::fprintf(stderr, "%s: %s: %s%zu created, %zu changed, %zu unchanged, %zu refused\n",
                  kProgram, file.c_str(), dryRun ? "dry run, nothing written: would be " : "",

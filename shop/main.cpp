@@ -60,9 +60,10 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Looks after a Tavora shop directory: checks it, lists, finds, exports, "
-                 "imports and removes books.",
-                 shop::kProgram);
+    CLI::App app(
+        "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
+        "imports and removes books.",
+        shop::kProgram);
     app.set_version_flag("--version", std::string(shop::kProgram) + " " + TAVORA_VERSION);
     app.require_subcommand(1);
     Settings s;

@@ -65,8 +65,7 @@ int checkShop();
 int listBooks(bool all, Encoding encoding);
 int findBooks(const std::string& text, Encoding encoding);
 int exportBooks(bool all, Encoding encoding, FILE* out);
-int importBooks(const std::string& file, const std::string& bytes, bool dryRun,
-                Encoding encoding);
+int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding);
 int removeBooks(const std::vector<std::string>& isbns);
 
 }  // namespace shop

@@ -33,8 +33,7 @@ Conversion utf8ToLatin1(const std::string& in, std::string* out) {
         }
         // Overlong forms, surrogates and points past Unicode are not UTF-8.
         static const unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < kSmallest[length] || (point >= 0xD800 && point <= 0xDFFF) ||
-            point > 0x10FFFF)
+        if (point < kSmallest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
             return Conversion::notUtf8;
         if (point > 0xFF)
             lacking = true;

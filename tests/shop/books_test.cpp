@@ -60,16 +60,15 @@ TEST_F(Books, ListShowsListedBooksInIndexOrderAndAllAddsUnlisted) {
 TEST_F(Books, FindIgnoresLetterCaseForLatin1LettersToo) {
     put("index.txt", "1 2 3 4 ");
     put("1", "Sea|Birds 1 1 Lin|Ho Bay|Press\n");
-    put("2", "\xC9T\xC9 1 1 Ana Nord\n");       // "ÉTÉ"
+    put("2", "\xC9T\xC9 1 1 Ana Nord\n");      // "ÉTÉ"
     put("3", "Tide 1 1 IN\xCAS|Rocha Sud\n");  // "INÊS Rocha"
     put("4", "Rain 1 1 Bo SEA|HOUSE\n");
     const struct {
         const char* text;
         std::vector<std::string> isbns;
     } cases[] = {
-        {"sea", {"1", "4"}},  {"été", {"2"}},        {"inês", {"3"}},
-        {"s r", {"3"}},       {"birds", {"1"}},      {"a h", {"4"}},
-        {"ês ro", {"3"}},     {"nowhere", {}},
+        {"sea", {"1", "4"}}, {"été", {"2"}}, {"inês", {"3"}},  {"s r", {"3"}},
+        {"birds", {"1"}},    {"a h", {"4"}}, {"ês ro", {"3"}}, {"nowhere", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -11,7 +11,7 @@ const char* const kBook = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
 struct Case {
     const char* what;
     std::map<std::string, std::string> files;  // "dir:" makes a directory, "link:" a symlink
-    std::string lines;                          // standard error, the summary last
+    std::string lines;                         // standard error, the summary last
     int status;
 };
 
@@ -32,8 +32,10 @@ protected:
 
 TEST_F(Check, ReportsEveryProblemOneLineEachAndFailsUnlessClean) {
     const Case cases[] = {
-        {"clean", {{"index.txt", "111 222 "}, {"111", kBook}, {"222", kBook}},
-         "tavora-shop: 2 books listed, 0 unlisted, 0 problems\n", 0},
+        {"clean",
+         {{"index.txt", "111 222 "}, {"111", kBook}, {"222", kBook}},
+         "tavora-shop: 2 books listed, 0 unlisted, 0 problems\n",
+         0},
         {"empty shop", {}, "tavora-shop: 0 books listed, 0 unlisted, 0 problems\n", 0},
         {"entry failing the name check",
          {{"index.txt", "111 ../x .hidden 222 "}, {"111", kBook}, {"222", kBook}},
@@ -47,34 +49,39 @@ TEST_F(Check, ReportsEveryProblemOneLineEachAndFailsUnlessClean) {
              "...\" is not a valid book name\n"
              "tavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
          1},
-        {"listed book with no file", {{"index.txt", "111 333 "}, {"111", kBook}},
+        {"listed book with no file",
+         {{"index.txt", "111 333 "}, {"111", kBook}},
          "tavora-shop: 333: listed but has no file\n"
          "tavora-shop: 2 books listed, 0 unlisted, 1 problem\n",
          1},
-        {"empty book file", {{"index.txt", "333 "}, {"333", ""}},
-         "tavora-shop: 333: empty file\ntavora-shop: 1 books listed, 0 unlisted, 1 problem\n", 1},
-        {"fewer than five fields", {{"index.txt", "333 "}, {"333", "Tide 1.00 2\n"}},
+        {"empty book file",
+         {{"index.txt", "333 "}, {"333", ""}},
+         "tavora-shop: 333: empty file\ntavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"fewer than five fields",
+         {{"index.txt", "333 "}, {"333", "Tide 1.00 2\n"}},
          "tavora-shop: 333: 3 fields, not 5\n"
          "tavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
          1},
         {"price and stock that are not numbers",
-         {{"index.txt", "333 444 "},
-          {"333", "Tide 1,50 2 A B\n"},
-          {"444", "Tide 0x10 inf A B\n"}},
+         {{"index.txt", "333 444 "}, {"333", "Tide 1,50 2 A B\n"}, {"444", "Tide 0x10 inf A B\n"}},
          "tavora-shop: 333: price \"1,50\" is not a number\n"
          "tavora-shop: 444: price \"0x10\" is not a number\n"
          "tavora-shop: 444: stock \"inf\" is not a number\n"
          "tavora-shop: 2 books listed, 0 unlisted, 3 problems\n",
          1},
-        {"ISBN listed more than once", {{"index.txt", "111 222 111 111 "}, {"111", kBook}, {"222", kBook}},
+        {"ISBN listed more than once",
+         {{"index.txt", "111 222 111 111 "}, {"111", kBook}, {"222", kBook}},
          "tavora-shop: index.txt: 111 listed 3 times\n"
          "tavora-shop: 2 books listed, 0 unlisted, 1 problem\n",
          1},
-        {"book file not listed", {{"index.txt", "111 "}, {"111", kBook}, {"555", kBook}},
+        {"book file not listed",
+         {{"index.txt", "111 "}, {"111", kBook}, {"555", kBook}},
          "tavora-shop: 555: book file not listed in index.txt\n"
          "tavora-shop: 1 books listed, 1 unlisted, 1 problem\n",
          1},
-        {"leftover temporary file", {{"index.txt", "111 "}, {"111", kBook}, {".111.tmp", "Sea"}},
+        {"leftover temporary file",
+         {{"index.txt", "111 "}, {"111", kBook}, {".111.tmp", "Sea"}},
          "tavora-shop: .111.tmp: leftover temporary file\n"
          "tavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
          1},
@@ -84,11 +91,13 @@ TEST_F(Check, ReportsEveryProblemOneLineEachAndFailsUnlessClean) {
          "tavora-shop: 222: not a regular file\n"
          "tavora-shop: 2 books listed, 0 unlisted, 2 problems\n",
          1},
-        {"index that is a directory", {{"index.txt", "dir:"}},
+        {"index that is a directory",
+         {{"index.txt", "dir:"}},
          "tavora-shop: index.txt: not a regular file\n"
          "tavora-shop: 0 books listed, 0 unlisted, 1 problem\n",
          1},
-        {"index without a final separator", {{"index.txt", "111 222"}, {"111", kBook}, {"222", kBook}},
+        {"index without a final separator",
+         {{"index.txt", "111 222"}, {"111", kBook}, {"222", kBook}},
          "tavora-shop: index.txt: does not end with a separator\n"
          "tavora-shop: 2 books listed, 0 unlisted, 1 problem\n",
          1},

@@ -19,7 +19,9 @@ const std::string kCsv =
     "333,13.00,,,,\r\n"
     "444,1,Tide,2,,Y\r\n"
     "../x,1,A,1,B,C\r\n"
-    "555,1," + kLong + ",1,B,C\r\n"
+    "555,1," +
+    kLong +
+    ",1,B,C\r\n"
     "666,1 2,A,1,B,C\r\n"
     "777,1,\"Two\r\nlines\",1,B,C\r\n"
     "888,1,\xC5\x81\xC3\xB3\x64\xC5\xBA,1,B,C\r\n"
@@ -29,15 +31,29 @@ const std::string kCsv =
     "121,9.99,In\xC3\xAAs,3,Jos\xC3\xA9,N\xC3\xB3s\r\n";
 
 std::string refusals(const std::string& csv) {
-    return "tavora-shop: " + csv + ":5: 444: Not saved: fill in every field\n"
-           "tavora-shop: " + csv + ":6: ../x: Not saved: invalid ISBN\n"
-           "tavora-shop: " + csv + ":7: 555: Not saved: text too long\n"
-           "tavora-shop: " + csv + ":8: 666: Not saved: invalid characters\n"
-           "tavora-shop: " + csv + ":9: 777: Not saved: invalid characters\n"
-           "tavora-shop: " + csv + ":11: column name: \"\xC5\x81\xC3\xB3\x64\xC5\xBA\" holds a "
+    return "tavora-shop: " + csv +
+           ":5: 444: Not saved: fill in every field\n"
+           "tavora-shop: " +
+           csv +
+           ":6: ../x: Not saved: invalid ISBN\n"
+           "tavora-shop: " +
+           csv +
+           ":7: 555: Not saved: text too long\n"
+           "tavora-shop: " +
+           csv +
+           ":8: 666: Not saved: invalid characters\n"
+           "tavora-shop: " +
+           csv +
+           ":9: 777: Not saved: invalid characters\n"
+           "tavora-shop: " +
+           csv +
+           ":11: column name: \"\xC5\x81\xC3\xB3\x64\xC5\xBA\" holds a "
            "character Latin-1 lacks\n"
-           "tavora-shop: " + csv + ":12: column name: not UTF-8\n"
-           "tavora-shop: " + csv + ":13: 7 cells, the header has 6\n";
+           "tavora-shop: " +
+           csv +
+           ":12: column name: not UTF-8\n"
+           "tavora-shop: " +
+           csv + ":13: 7 cells, the header has 6\n";
 }
 
 TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
@@ -92,8 +108,10 @@ TEST_F(Import, BadHeaderOrFileWritesNothingAndNamesTheFault) {
         {"no isbn column", "name,price\nA,1\n", ":1: no isbn column"},
         {"unknown column", "isbn,name,colour\n1,A,red\n", ":1: unknown column \"colour\""},
         {"column twice", "isbn,Name,NAME\n1,A,B\n", ":1: column \"NAME\" given twice"},
-        {"quote out of place", "isbn,name\n1,A\n2,\"B\"x\n", ":3: malformed CSV (a quote out of place)"},
-        {"quote never closed", "isbn,name\n1,A\n2,\"B\n", ":3: malformed CSV (a quote out of place)"},
+        {"quote out of place", "isbn,name\n1,A\n2,\"B\"x\n",
+         ":3: malformed CSV (a quote out of place)"},
+        {"quote never closed", "isbn,name\n1,A\n2,\"B\n",
+         ":3: malformed CSV (a quote out of place)"},
         {"empty file", "", ": no header line"},
     };
     for (const auto& c : cases) {
@@ -129,8 +147,7 @@ TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
     Result r = run({"import", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(": 1501 of 1501 rows\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(": 1500 created, 1 changed, 0 unchanged, 0 refused\n"),
-              std::string::npos);
+    EXPECT_NE(r.err.find(": 1500 created, 1 changed, 0 unchanged, 0 refused\n"), std::string::npos);
     EXPECT_EQ(read("100007"), "Book|7 2.00 3 A B\n");
     std::istringstream index(read("index.txt"));
     std::vector<std::string> entries{std::istream_iterator<std::string>(index), {}};

@@ -85,7 +85,9 @@ protected:
         return {status, fileBytes(top_ + "/out"), fileBytes(top_ + "/err")};
     }
 
-    void put(const std::string& name, const std::string& bytes) { putBytes(shop_ + "/" + name, bytes); }
+    void put(const std::string& name, const std::string& bytes) {
+        putBytes(shop_ + "/" + name, bytes);
+    }
     std::string read(const std::string& name) const { return fileBytes(shop_ + "/" + name); }
     // A file beside the shop (a CSV to import).
     std::string beside(const std::string& name, const std::string& bytes) {
@@ -111,7 +113,8 @@ protected:
     void copyDemoShop() {
         for (const auto& entry :
              std::filesystem::directory_iterator(std::string(TAVORA_SOURCE_DIR) + "/examples/shop"))
-            std::filesystem::copy_file(entry.path(), shop_ + "/" + entry.path().filename().string());
+            std::filesystem::copy_file(entry.path(),
+                                       shop_ + "/" + entry.path().filename().string());
     }
 
     std::string top_;
