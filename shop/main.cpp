@@ -57,9 +57,7 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
     return std::fclose(in) == 0 && ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runTool(int argc, char** argv) {
     CLI::App app(
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
         "imports and removes books.",
@@ -136,4 +134,18 @@ int main(int argc, char** argv) {
         status = shop::kExitProblem;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A failure no command expects (memory run out) is reported, not a crash.
+    try {
+        return runTool(argc, argv);
+    } catch (const std::exception& e) {
+        shop::say("error", e.what());
+    } catch (...) {
+        shop::say("error", "unexpected failure");
+    }
+    return shop::kExitProblem;
 }
