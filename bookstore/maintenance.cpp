@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kIndexTemp = ".index.txt.tmp";
 
+const BookField kFileOrder[kTypedBookFields] = {BookField::name, BookField::price,
+                                                BookField::quantity, BookField::author,
+                                                BookField::publisher};
+
 // Opens a file of the shop for reading as it is: no file is created, a link is
 // not followed, and anything but a regular file is refused.
 FileState openExisting(const char* name, Descriptor* file) {
@@ -67,9 +71,7 @@ bool writeFresh(const char* name, const std::string& bytes, bool sync) {
 
 std::string bookLine(const BookRecord& record) {
     std::string line;
-    const BookField fields[] = {BookField::name, BookField::price, BookField::quantity,
-                                BookField::author, BookField::publisher};
-    for (BookField field : fields) {
+    for (BookField field : kFileOrder) {
         line += bookField(record, field);
         line += ' ';
     }
@@ -78,9 +80,7 @@ std::string bookLine(const BookRecord& record) {
 }
 
 bool sameFields(const BookRecord& a, const BookRecord& b) {
-    const BookField fields[] = {BookField::name, BookField::price, BookField::quantity,
-                                BookField::author, BookField::publisher};
-    return std::all_of(std::begin(fields), std::end(fields), [&](BookField f) {
+    return std::all_of(std::begin(kFileOrder), std::end(kFileOrder), [&](BookField f) {
         return std::strcmp(bookField(a, f), bookField(b, f)) == 0;
     });
 }
@@ -133,20 +133,16 @@ FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens) {
     Descriptor file;
     FileState state = openExisting(isbn, &file);
     if (state != FileState::read) return state;
-    char buf[512];
-    ByteSource src{file.get(), buf, sizeof buf};
-    char* fields[] = {record->name, record->price, record->quantity, record->author,
-                      record->publisher};
-    for (char* field : fields) {
-        if (readToken(src, field) == 0) break;
+    // A book line is at most 250 bytes: one read takes it, token by token.
+    char bytes[512];
+    ByteSource src{file.get(), bytes, sizeof bytes};
+    while (*tokens < kTypedBookFields &&
+           readToken(src, bookField(*record, kFileOrder[*tokens])) > 0)
         ++*tokens;
-    }
-    if (src.failed) {
-        std::memset(record, 0, sizeof *record);
-        *tokens = 0;
-        return FileState::unreadable;
-    }
-    return FileState::read;
+    if (!src.failed) return FileState::read;
+    std::memset(record, 0, sizeof *record);
+    *tokens = 0;
+    return FileState::unreadable;
 }
 
 FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparator) {

@@ -7,19 +7,10 @@ set -euo pipefail
 build=$1
 source=$2
 
-work=$(mktemp -d)
-pid=
 . "$source/scripts/xvfb.sh"
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+work=$(mktemp -d)
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || {
     cat "$work/cpack.log"
@@ -70,13 +61,14 @@ done
 
 start_xvfb 1280x1024x24
 (cd "$shop" && exec "$root/usr/bin/tavora") >"$work/tavora.log" 2>&1 &
-pid=$!
+till=$!
+shown=yes
 timeout 10 xdotool search --sync --onlyvisible --name "^Tavora Bookstore System$" >/dev/null ||
-    fail "the installed tavora shows no window: $(cat "$work/tavora.log")"
+    shown=no
+kill "$till" 2>/dev/null || true
+wait "$till" 2>/dev/null || true
+[ "$shown" = yes ] || fail "the installed tavora shows no window: $(cat "$work/tavora.log")"
 echo "the installed tavora opened its window"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-pid=
 
 "${dpkg[@]}" -r tavora >"$work/dpkg.log" 2>&1 || {
     cat "$work/dpkg.log"

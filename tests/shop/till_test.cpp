@@ -5,20 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "programs_support.h"
 
 namespace {
 
 using namespace e2e;
-
-std::string stockOf(const std::string& line) {
-    std::istringstream in(line);
-    std::string token;
-    for (int i = 0; i < 3 && in >> token; ++i) {}
-    return token;
-}
 
 TEST(ImportBesideATill, SalesDuringAnImportAreAllCounted) {
     constexpr int kStock = 1000, kSales = 25, kRows = 4000;
@@ -59,11 +50,12 @@ TEST(ImportBesideATill, SalesDuringAnImportAreAllCounted) {
     ::waitpid(import, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    const std::string expected = std::to_string(kStock - kSales) + ".";
-    EXPECT_TRUE(waitUntil([&] { return stockOf(shop.read("111")) == expected; }, 10s))
-        << "stock " << stockOf(shop.read("111")) << ", expected " << expected;
+    // Every sale counted, and the import's last price kept.
+    const std::string expected =
+        "Sea|Birds " + lastPrice + " " + std::to_string(kStock - kSales) + ". Lin|Ho Bay|Press\n";
+    EXPECT_TRUE(waitUntil([&] { return shop.read("111") == expected; }, 10s)) << shop.read("111");
     EXPECT_TRUE(sync(till, sale::verify, sale::kIdleX, sale::kIdleY));
-    EXPECT_EQ(shop.read("111"), "Sea|Birds " + lastPrice + " " + expected + " Lin|Ho Bay|Press\n");
+    EXPECT_EQ(shop.read("111"), expected);
 }
 
 }  // namespace

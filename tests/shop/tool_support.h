@@ -95,17 +95,15 @@ protected:
         return top_ + "/" + name;
     }
 
-    // Every entry of the shop with its bytes (or its kind).
+    // Every entry of the shop: a file's bytes, or "<dir>" or "<link>".
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> entries;
         for (const auto& entry : std::filesystem::directory_iterator(shop_)) {
-            std::string name = entry.path().filename().string();
-            if (entry.is_symlink())
-                entries[name] = "symlink";
-            else if (entry.is_directory())
-                entries[name] = "dir";
-            else
-                entries[name] = fileBytes(entry.path().string());
+            auto kind = entry.symlink_status().type();
+            entries[entry.path().filename().string()] =
+                kind == std::filesystem::file_type::symlink     ? "<link>"
+                : kind == std::filesystem::file_type::directory ? "<dir>"
+                                                                : fileBytes(entry.path());
         }
         return entries;
     }
