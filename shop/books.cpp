@@ -2,6 +2,7 @@
 // and books taken out of the shop.
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <unordered_set>
 
 #include "shop.h"
@@ -17,31 +18,31 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
         say(kIndexFile, "cannot be read");
         ok = false;
     }
-    std::vector<std::string> names;
+    // The names point into tokens and entries, which outlive them.
+    std::vector<const std::string*> names;
     names.reserve(tokens.size());
-    std::unordered_set<std::string> listed(tokens.size());
+    std::unordered_set<std::string_view> listed(tokens.size());
     for (const IndexToken& token : tokens)
         if (!token.tooLong && isValidBookName(token.text.c_str()) &&
             listed.insert(token.text).second)
-            names.push_back(token.text);
-    if (all) {
-        std::vector<ShopEntry> entries;
-        if (!listShopEntries(&entries)) {
-            say(".", "cannot read the shop directory");
-            ok = false;
-        }
-        for (const ShopEntry& entry : entries)
-            if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
-                listed.count(entry.name) == 0)
-                names.push_back(entry.name);
+            names.push_back(&token.text);
+    std::vector<ShopEntry> entries;
+    if (all && !listShopEntries(&entries)) {
+        say(".", "cannot read the shop directory");
+        ok = false;
     }
+    for (const ShopEntry& entry : entries)
+        if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
+            listed.count(entry.name) == 0)
+            names.push_back(&entry.name);
     // One book at a time: a shop of 100,000 books is never held whole.
     ShopBook book;
-    for (std::string& isbn : names) {
+    for (const std::string* name : names) {
+        const std::string& isbn = *name;
         int fields;
         switch (inspectBookFile(isbn.c_str(), &book.record, &fields)) {
             case FileState::read:
-                book.isbn = std::move(isbn);
+                book.isbn = isbn;
                 visit(book);
                 continue;
             case FileState::missing: say(isbn, "listed but has no file"); break;
