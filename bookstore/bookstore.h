@@ -192,6 +192,7 @@ struct SaveResult {
 // that changed meanwhile is saved again as a single save), and the directory is
 // synced. Stops after maxMillis of work or before an ISBN the group already
 // holds; returns how many books it took (at least one). With write false nothing
-// is written (and no lock taken) and the results say what would happen.
+// is written (and no lock taken) and the results say what would happen, a second
+// book of one ISBN seeing what the first would leave.
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
                       SaveResult* results);

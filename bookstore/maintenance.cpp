@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "bookstore.h"
@@ -297,12 +299,15 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     // the file system, while tills go on selling.
     std::vector<Prepared> prepared;
     std::unordered_set<std::string> seen;
+    // A dry run writes nothing, so a second row of one ISBN sees the first
+    // one's result here instead.
+    std::unordered_map<std::string, std::pair<BookRecord, int>> wouldHold;
     size_t n = 0;
     for (; n < count; ++n) {
         if (n > 0 && Clock::now() - start >= std::chrono::milliseconds(maxMillis)) break;
         const TypedBook& book = books[n];
         // A second row of one ISBN must see the first one written.
-        if (!seen.insert(book.isbn).second) break;
+        if (write && !seen.insert(book.isbn).second) break;
         const char* typed[kTypedBookFields];
         typedOf(book, typed);
         SaveResult& result = results[n];
@@ -311,7 +316,12 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             continue;
         }
         Prepared p{n, {}, 0, {}, false};
-        FileState state = inspectBookFile(book.isbn.c_str(), &p.seen, &p.seenFields);
+        auto earlier = wouldHold.find(book.isbn);
+        FileState state = FileState::read;
+        if (earlier != wouldHold.end())
+            std::tie(p.seen, p.seenFields) = earlier->second;
+        else
+            state = inspectBookFile(book.isbn.c_str(), &p.seen, &p.seenFields);
         if (state == FileState::notRegular || state == FileState::unreadable) {
             result = failed;
             continue;
@@ -335,6 +345,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             }
             p.hasTemp = true;
         }
+        if (!write) wouldHold[book.isbn] = {p.merged, kTypedBookFields};
         prepared.push_back(p);
     }
     if (!write) return n;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 #include "shop.h"
 
@@ -157,9 +158,11 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
 
     std::vector<SaveResult> results(books.size());
     Progress progress(file, pending.size());
+    // A dry run takes no lock, so it goes in one group.
     for (size_t done = 0; done < books.size();) {
-        size_t group = std::min(kGroupBooks, books.size() - done);
-        done += saveTypedBooks(&books[done], group, !dryRun, kGroupMillis, &results[done]);
+        size_t group = dryRun ? books.size() - done : std::min(kGroupBooks, books.size() - done);
+        done += saveTypedBooks(&books[done], group, !dryRun, dryRun ? INT_MAX : kGroupMillis,
+                               &results[done]);
         progress.show(done + (pending.size() - books.size()));
     }
 

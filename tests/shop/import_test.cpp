@@ -97,6 +97,18 @@ TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
                          ": dry run, nothing written: would be 3 created, 1 changed, 0 "
                          "unchanged, 8 refused\n");
     EXPECT_EQ(snapshot(), before);
+
+    // A second row of a new book is told as a change of what the first would make,
+    // as the import then does.
+    std::string twice =
+        beside("twice.csv", "isbn,name,price,quantity,author,publisher\n7,A,1,1,B,C\n7,,2,,,\n");
+    EXPECT_EQ(run({"import", "-n", twice}).err,
+              "tavora-shop: " + twice +
+                  ": dry run, nothing written: would be 1 created, 1 changed, 0 unchanged, 0 "
+                  "refused\n");
+    EXPECT_EQ(run({"import", twice}).err,
+              "tavora-shop: " + twice + ": 1 created, 1 changed, 0 unchanged, 0 refused\n");
+    EXPECT_EQ(read("7"), "A 2 1 B C\n");
 }
 
 TEST_F(Import, BadHeaderOrFileWritesNothingAndNamesTheFault) {
