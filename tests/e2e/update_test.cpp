@@ -154,13 +154,14 @@ struct RefusedCase {
 
 // Saves refused before anything is written: each leaves the shop as it was and the
 // status says the first reason that applies, in the order invalid ISBN, text too
-// long, invalid characters, price not valid, quantity not valid, fill in every field. In each table each status differs
-// from the one before it, so that a status left from the case before can't pass.
+// long, invalid characters, price not valid, quantity not valid, fill in every
+// field. In each table each status differs from the one before it, so that a
+// status left from the case before can't pass.
 class RefusedSave : public UpdateScreen {
 protected:
     void expectRefused(const std::vector<RefusedCase>& cases) {
-        ReferenceTexts texts(
-            {kInvalidIsbn, kTooLong, kInvalidCharacters, kPriceNotValid, kQuantityNotValid, kFillIn});
+        ReferenceTexts texts({kInvalidIsbn, kTooLong, kInvalidCharacters, kPriceNotValid,
+                              kQuantityNotValid, kFillIn});
         shop_.put("333", "N 1 2\n");  // name, price and quantity only
         shop_.put("index.txt", "333 ");
         fs::create_directory(shop_.file("sub"));
@@ -202,8 +203,7 @@ TEST_F(RefusedSave, EachReasonAloneIsReportedAndWritesNothing) {
         {"empty fields of a new book", {"n11", "", "", "", "", ""}, kFillIn},
         {"leading space in the price", {"n12", "N", " 1", "2", "A", "B"}, kInvalidCharacters},
         {"decimal comma in the price", {"n13", "N", "12,50", "2", "A", "B"}, kPriceNotValid},
-        {"quantity that is no whole number", {"n14", "N", "1", "2.5", "A", "B"},
-         kQuantityNotValid},
+        {"quantity that is no whole number", {"n14", "N", "1", "2.5", "A", "B"}, kQuantityNotValid},
         {"negative price of an existing book", {"333", "", "-5", "", "", ""}, kPriceNotValid},
     });
 }
@@ -220,11 +220,14 @@ TEST_F(RefusedSave, FirstOfSeveralReasonsIsReported) {
         {"existing book, long author before empty fields",
          {"333", "", "", "", kLong50, ""},
          kTooLong},
-        {"price not valid before quantity not valid", {"n15", "N", "abc", "ten", "A", "B"},
+        {"price not valid before quantity not valid",
+         {"n15", "N", "abc", "ten", "A", "B"},
          kPriceNotValid},
-        {"tab in the name before a price not valid", {"n16", "A\tB", "abc", "2", "A", "B"},
+        {"tab in the name before a price not valid",
+         {"n16", "A\tB", "abc", "2", "A", "B"},
          kInvalidCharacters},
-        {"quantity not valid before an empty author", {"n17", "N", "1", "-3", "", "B"},
+        {"quantity not valid before an empty author",
+         {"n17", "N", "1", "-3", "", "B"},
          kQuantityNotValid},
         {"ISBN before a price not valid", {"", "N", "abc", "2", "A", "B"}, kInvalidIsbn},
     });
@@ -276,8 +279,8 @@ TEST_F(UpdateScreen, DeleteAndEscapeInAFieldAreRefused) {
     shop_.put("111", kSeaBirdsLine);
     start();
     const std::pair<TextBox, const char*> cases[] = {
-        {update::name, "Delete"},     {update::price, "Escape"},     {update::quantity, "Delete"},
-        {update::author, "Escape"},   {update::publisher, "Delete"},
+        {update::name, "Delete"},   {update::price, "Escape"},     {update::quantity, "Delete"},
+        {update::author, "Escape"}, {update::publisher, "Delete"},
     };
     for (const auto& [box, key] : cases) {
         SCOPED_TRACE(std::string(key) + " in the box at " + std::to_string(box.ymin));

@@ -325,7 +325,11 @@ TEST_F(SaleTest, ListsShowOnlyTheBookOfTheLastAction) {
          "",
          "",
          nullptr},
-        {"Total A, then Verify A", {{true, "111"}, {false, "111"}}, "Sea Birds", "12.50", "8.",
+        {"Total A, then Verify A",
+         {{true, "111"}, {false, "111"}},
+         "Sea Birds",
+         "12.50",
+         "8.",
          nullptr},
     };
     for (const Case& c : cases) {

@@ -124,7 +124,7 @@ TEST_F(UpdateTest, TypedTextsAreStoredSoTheyReadBackAsTyped) {
         {{"111", "Sea ", "1", "2", "A", "P"}, "Sea| 1 2 A P\n"},  // trailing space
         {{"111", "   ", "1", "2", "A", "P"}, "||| 1 2 A P\n"},    // spaces are not empty
         {{"111", "a|b", "1", "2", "A", "P"}, "a|b 1 2 A P\n"},
-        {{"111", longest.c_str(), "1", "2", "A", "P"}, nullptr},                // 49 characters fit
+        {{"111", longest.c_str(), "1", "2", "A", "P"}, nullptr},  // 49 characters fit
         {{"1234567890123", "N", "1", "2", "A", "P"}, "N 1 2 A P\n"},
         // Latin-1 letters are no control characters.
         {{"111", "Caf\xe9 Cr\xe8me", "1", "2", "Jos\xe9", "M\xfcller"},
