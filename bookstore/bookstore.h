@@ -56,7 +56,9 @@ enum class UpdateStatus {
 enum class UpdateAction {
     keep,           // write nothing
     write,          // replace the book file with the changed record
-    writeAndIndex,  // the same, then list the ISBN in the index if it isn't yet
+    writeAndIndex,  // a new book (the file held no token): the same, then list the
+                    // ISBN in the index if it isn't yet; if that fails, the file is
+                    // left missing or empty again
 };
 
 // One locked read-modify-write of a book: under the shop's exclusive lock, reads

@@ -1,6 +1,7 @@
 // The book record files: tokenised reads, atomic writes, index appends, the
 // locked read-modify-write, and the index walk.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,9 +94,15 @@ bool appendIndexEntry(const char* isbn) {
     }
     if (!index.valid()) return false;
     // One write on an O_APPEND descriptor: concurrent appends never interleave.
+    struct stat before {};
+    if (::fstat(index.get(), &before) != 0) return false;
     ssize_t written;
     do written = ::write(index.get(), entry, n + 1);
     while (written < 0 && errno == EINTR);
+    // A full disk can take part of the entry; the rest of the index must not see it,
+    // or the next entry would run on from it. Every appender holds the shop lock.
+    if (written > 0 && written < static_cast<ssize_t>(n + 1))
+        (void)::ftruncate(index.get(), before.st_size);
     bool ok = written == static_cast<ssize_t>(n + 1) && ::fsync(index.get()) == 0;
     ok = index.close() && ok;
     return ok && (!created || syncDirectory());
@@ -251,8 +258,18 @@ UpdateStatus updateBookRecord(
     if (action == UpdateAction::keep) return UpdateStatus::unchanged;
     // Never write without the lock: the change could be lost, or a write torn.
     if (!lock.held() || !writeRecordFile(isbn, record)) return UpdateStatus::writeFailed;
-    if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn))
+    if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn)) {
+        // A new book that the index can't list is not saved: its file goes back to
+        // missing, or empty, so that the shop holds no half of the save and the next
+        // save makes and lists the book whole. Neither needs a byte of space.
+        if (missing) {
+            ::unlink(isbn);
+            syncDirectory();
+        } else if (tokens == 0) {
+            Descriptor emptied(openRetrying(isbn, O_WRONLY | O_TRUNC | O_NOFOLLOW));
+        }
         return UpdateStatus::writeFailed;
+    }
     return UpdateStatus::written;
 }
 
