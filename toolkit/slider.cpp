@@ -399,38 +399,74 @@ muiObject* muiNewHSlider(int xmin, int ymin, int xmax, int thumbCentre, int thum
     return newSlider(hAxis, muiHSlider, hsliderhandler, ymin, xmin, xmax, thumbCentre, thumbHalf);
 }
 
-double muiGetVSliderValue(muiObject* slider) { return getValue(vAxis, slider); }
-double muiGetHSliderValue(muiObject* slider) { return getValue(hAxis, slider); }
-void muiSetVSliderValue(muiObject* slider, float value) { setValue(vAxis, slider, value); }
-void muiSetHSliderValue(muiObject* slider, float value) { setValue(hAxis, slider, value); }
-void muiSetVSliderThumbHalf(muiObject* slider, int half) { setThumbHalf(vAxis, slider, half); }
-void muiSetHSliderThumbHalf(muiObject* slider, int half) { setThumbHalf(hAxis, slider, half); }
-void muiSetVSliderStep(muiObject* slider, int step) { recordOf(slider).arrowStep = step; }
-void muiSetHSliderStep(muiObject* slider, int step) { recordOf(slider).arrowStep = step; }
+double muiGetVSliderValue(muiObject* slider) {
+    muiCheckKind(slider, muiKindsVSlider, "muiGetVSliderValue");
+    return getValue(vAxis, slider);
+}
+double muiGetHSliderValue(muiObject* slider) {
+    muiCheckKind(slider, muiKindsHSlider, "muiGetHSliderValue");
+    return getValue(hAxis, slider);
+}
+void muiSetVSliderValue(muiObject* slider, float value) {
+    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderValue");
+    setValue(vAxis, slider, value);
+}
+void muiSetHSliderValue(muiObject* slider, float value) {
+    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderValue");
+    setValue(hAxis, slider, value);
+}
+void muiSetVSliderThumbHalf(muiObject* slider, int half) {
+    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderThumbHalf");
+    setThumbHalf(vAxis, slider, half);
+}
+void muiSetHSliderThumbHalf(muiObject* slider, int half) {
+    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderThumbHalf");
+    setThumbHalf(hAxis, slider, half);
+}
+void muiSetVSliderStep(muiObject* slider, int step) {
+    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderStep");
+    recordOf(slider).arrowStep = step;
+}
+void muiSetHSliderStep(muiObject* slider, int step) {
+    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderStep");
+    recordOf(slider).arrowStep = step;
+}
 void muiSetVSliderProportion(muiObject* slider, double fraction, double top) {
+    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderProportion");
     setProportion(vAxis, slider, fraction, top);
 }
 void muiSetHSliderProportion(muiObject* slider, double fraction, double top) {
+    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderProportion");
     setProportion(hAxis, slider, fraction, top);
 }
 
 int vsliderhandler(muiObject* slider, int event, int key, int x, int y) {
+    muiCheckKind(slider, muiKindsVSlider, "vsliderhandler");
     return handle(vAxis, slider, event, key, x, y);
 }
 int hsliderhandler(muiObject* slider, int event, int key, int x, int y) {
+    muiCheckKind(slider, muiKindsHSlider, "hsliderhandler");
     return handle(hAxis, slider, event, key, x, y);
 }
 
 void muiDrawVSlider(muiObject* slider) {
+    muiCheckKind(slider, muiKindsVSlider, "muiDrawVSlider");
     drawTrack(vAxis, slider);
     drawArrows(vAxis, slider);
 }
 void muiDrawHSlider(muiObject* slider) {
+    muiCheckKind(slider, muiKindsHSlider, "muiDrawHSlider");
     drawTrack(hAxis, slider);
     drawArrows(hAxis, slider);
 }
-void muiDrawVSliderArrows(muiObject* slider) { drawArrows(vAxis, slider); }
-void muiDrawHSliderArrows(muiObject* slider) { drawArrows(hAxis, slider); }
+void muiDrawVSliderArrows(muiObject* slider) {
+    muiCheckKind(slider, muiKindsVSlider, "muiDrawVSliderArrows");
+    drawArrows(vAxis, slider);
+}
+void muiDrawHSliderArrows(muiObject* slider) {
+    muiCheckKind(slider, muiKindsHSlider, "muiDrawHSliderArrows");
+    drawArrows(hAxis, slider);
+}
 
 void muiResetSliders() {
     drags[0] = {0, 0};

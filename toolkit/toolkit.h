@@ -130,6 +130,7 @@ int muiObjectContains(muiObject* obj, int x, int y);  // edges included
 void muiGetObjectBox(muiObject* obj, int* xmin, int* ymin, int* xmax, int* ymax);
 void muiSetCallback(muiObject* obj, muiCallback callback);
 [[noreturn]] void muiError(const char* message);  // message to stderr, exit 1
+void muiResetToolkit();
 
 void muiSetId(muiObject* obj, int id);
 int muiGetId(muiObject* obj);
