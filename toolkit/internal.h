@@ -43,8 +43,7 @@ inline constexpr MuiKinds muiKindsRadio = {
     muiKindBit(muiRadioButton) | muiKindBit(muiTinyRadioButton), "radio button"};
 inline constexpr MuiKinds muiKindsDiamondRadio = {muiKindBit(muiRadioButton),
                                                   "diamond radio button"};
-inline constexpr MuiKinds muiKindsTinyRadio = {muiKindBit(muiTinyRadioButton),
-                                               "tiny radio button"};
+inline constexpr MuiKinds muiKindsTinyRadio = {muiKindBit(muiTinyRadioButton), "tiny radio button"};
 inline constexpr MuiKinds muiKindsVSlider = {muiKindBit(muiVSlider), "vertical slider"};
 inline constexpr MuiKinds muiKindsHSlider = {muiKindBit(muiHSlider), "horizontal slider"};
 

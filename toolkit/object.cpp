@@ -224,4 +224,3 @@ void muiResetObjects() {
     a = {};
     table = {};
 }
-

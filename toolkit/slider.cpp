@@ -390,6 +390,23 @@ void drawArrows(const Axis& ax, muiObject* s) {
     drawArrow(ax, s, side(ax, s), high(ax, s) - kArrow, 1, kUpGlyph);
 }
 
+void setStep(const Axis&, muiObject* s, int step) { recordOf(s).arrowStep = step; }
+
+void drawSlider(const Axis& ax, muiObject* s) {
+    drawTrack(ax, s);
+    drawArrows(ax, s);
+}
+
+// The axis of an operation of one orientation, once the slider is checked to be of it.
+const Axis& vertical(muiObject* s, const char* operation) {
+    muiCheckKind(s, muiKindsVSlider, operation);
+    return vAxis;
+}
+const Axis& horizontal(muiObject* s, const char* operation) {
+    muiCheckKind(s, muiKindsHSlider, operation);
+    return hAxis;
+}
+
 }  // namespace
 
 muiObject* muiNewVSlider(int xmin, int ymin, int ymax, int thumbCentre, int thumbHalf) {
@@ -400,72 +417,50 @@ muiObject* muiNewHSlider(int xmin, int ymin, int xmax, int thumbCentre, int thum
 }
 
 double muiGetVSliderValue(muiObject* slider) {
-    muiCheckKind(slider, muiKindsVSlider, "muiGetVSliderValue");
-    return getValue(vAxis, slider);
+    return getValue(vertical(slider, "muiGetVSliderValue"), slider);
 }
 double muiGetHSliderValue(muiObject* slider) {
-    muiCheckKind(slider, muiKindsHSlider, "muiGetHSliderValue");
-    return getValue(hAxis, slider);
+    return getValue(horizontal(slider, "muiGetHSliderValue"), slider);
 }
 void muiSetVSliderValue(muiObject* slider, float value) {
-    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderValue");
-    setValue(vAxis, slider, value);
+    setValue(vertical(slider, "muiSetVSliderValue"), slider, value);
 }
 void muiSetHSliderValue(muiObject* slider, float value) {
-    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderValue");
-    setValue(hAxis, slider, value);
+    setValue(horizontal(slider, "muiSetHSliderValue"), slider, value);
 }
 void muiSetVSliderThumbHalf(muiObject* slider, int half) {
-    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderThumbHalf");
-    setThumbHalf(vAxis, slider, half);
+    setThumbHalf(vertical(slider, "muiSetVSliderThumbHalf"), slider, half);
 }
 void muiSetHSliderThumbHalf(muiObject* slider, int half) {
-    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderThumbHalf");
-    setThumbHalf(hAxis, slider, half);
+    setThumbHalf(horizontal(slider, "muiSetHSliderThumbHalf"), slider, half);
 }
 void muiSetVSliderStep(muiObject* slider, int step) {
-    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderStep");
-    recordOf(slider).arrowStep = step;
+    setStep(vertical(slider, "muiSetVSliderStep"), slider, step);
 }
 void muiSetHSliderStep(muiObject* slider, int step) {
-    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderStep");
-    recordOf(slider).arrowStep = step;
+    setStep(horizontal(slider, "muiSetHSliderStep"), slider, step);
 }
 void muiSetVSliderProportion(muiObject* slider, double fraction, double top) {
-    muiCheckKind(slider, muiKindsVSlider, "muiSetVSliderProportion");
-    setProportion(vAxis, slider, fraction, top);
+    setProportion(vertical(slider, "muiSetVSliderProportion"), slider, fraction, top);
 }
 void muiSetHSliderProportion(muiObject* slider, double fraction, double top) {
-    muiCheckKind(slider, muiKindsHSlider, "muiSetHSliderProportion");
-    setProportion(hAxis, slider, fraction, top);
+    setProportion(horizontal(slider, "muiSetHSliderProportion"), slider, fraction, top);
 }
 
 int vsliderhandler(muiObject* slider, int event, int key, int x, int y) {
-    muiCheckKind(slider, muiKindsVSlider, "vsliderhandler");
-    return handle(vAxis, slider, event, key, x, y);
+    return handle(vertical(slider, "vsliderhandler"), slider, event, key, x, y);
 }
 int hsliderhandler(muiObject* slider, int event, int key, int x, int y) {
-    muiCheckKind(slider, muiKindsHSlider, "hsliderhandler");
-    return handle(hAxis, slider, event, key, x, y);
+    return handle(horizontal(slider, "hsliderhandler"), slider, event, key, x, y);
 }
 
-void muiDrawVSlider(muiObject* slider) {
-    muiCheckKind(slider, muiKindsVSlider, "muiDrawVSlider");
-    drawTrack(vAxis, slider);
-    drawArrows(vAxis, slider);
-}
-void muiDrawHSlider(muiObject* slider) {
-    muiCheckKind(slider, muiKindsHSlider, "muiDrawHSlider");
-    drawTrack(hAxis, slider);
-    drawArrows(hAxis, slider);
-}
+void muiDrawVSlider(muiObject* slider) { drawSlider(vertical(slider, "muiDrawVSlider"), slider); }
+void muiDrawHSlider(muiObject* slider) { drawSlider(horizontal(slider, "muiDrawHSlider"), slider); }
 void muiDrawVSliderArrows(muiObject* slider) {
-    muiCheckKind(slider, muiKindsVSlider, "muiDrawVSliderArrows");
-    drawArrows(vAxis, slider);
+    drawArrows(vertical(slider, "muiDrawVSliderArrows"), slider);
 }
 void muiDrawHSliderArrows(muiObject* slider) {
-    muiCheckKind(slider, muiKindsHSlider, "muiDrawHSliderArrows");
-    drawArrows(hAxis, slider);
+    drawArrows(horizontal(slider, "muiDrawHSliderArrows"), slider);
 }
 
 void muiResetSliders() {

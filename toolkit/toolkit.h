@@ -111,7 +111,7 @@ enum muiDeviceEvent {
 /// Code 1 is never returned.
 enum muiResult {
     muiResultNone = 0,             ///< nothing to report; labels and the bar always
-    muiResultSliderRelease = 2,    ///< a slider: the left button went up, or a click event hit an arrow
+    muiResultSliderRelease = 2,    ///< a slider: the left button went up, or a click hit an arrow
     muiResultSliderStepDown = 3,   ///< a slider pressed on its low (bottom or left) arrow
     muiResultSliderStepUp = 4,     ///< a slider pressed on its high (top or right) arrow
     muiResultSliderThumb = 5,      ///< a slider pressed between its arrows
@@ -142,16 +142,16 @@ typedef void (*muiColorFunc)();
 
 /// Every widget. The 16-bit flags read back sign-extended and store the low 16 bits.
 struct muiObject {
-    muiObjectType type;  ///< the kind
-    int32_t xmin;        ///< left edge of the box
-    int32_t xmax;        ///< right edge of the box (labels: 0)
-    int32_t ymin;        ///< bottom edge of the box
-    int32_t ymax;        ///< top edge of the box (labels: 0)
-    int16_t active;   ///< a radio button is on, or a text box takes the keys; 0 at creation
-    int16_t enable;   ///< 1 at creation; honoured by sliders and radio buttons only
-    int16_t select;   ///< non-zero while the left button, pressed on the object, is held
-    int16_t locate;   ///< non-zero while the object is highlighted as under the pointer
-    int16_t visible;  ///< 1 at creation; 0 hides text lists, the bar, radio buttons, sliders
+    muiObjectType type;    ///< the kind
+    int32_t xmin;          ///< left edge of the box
+    int32_t xmax;          ///< right edge of the box (labels: 0)
+    int32_t ymin;          ///< bottom edge of the box
+    int32_t ymax;          ///< top edge of the box (labels: 0)
+    int16_t active;        ///< a radio button is on, or a text box takes the keys; 0 at creation
+    int16_t enable;        ///< 1 at creation; honoured by sliders and radio buttons only
+    int16_t select;        ///< non-zero while the left button, pressed on the object, is held
+    int16_t locate;        ///< non-zero while the object is highlighted as under the pointer
+    int16_t visible;       ///< 1 at creation; 0 hides text lists, the bar, radio buttons, sliders
     muiHandler handler;    ///< the kind's event handler
     int32_t id;            ///< the application's own number, 0 at creation
     int32_t uilist;        ///< the UI list that was active when the object was created
@@ -167,9 +167,9 @@ struct muiCons {
 
 /// The record of push buttons and of both radio kinds.
 struct MuiButtonRecord {
-    char label[64];              ///< the text, at most 63 characters
-    MuiButtonRecord* ringNext;   ///< the next member of a radio ring; none for a push button
-    muiObject* owner;            ///< the object that owns the record
+    char label[64];             ///< the text, at most 63 characters
+    MuiButtonRecord* ringNext;  ///< the next member of a radio ring; none for a push button
+    muiObject* owner;           ///< the object that owns the record
 };
 
 /// Characters a text box holds.
@@ -177,9 +177,9 @@ constexpr int muiTextboxMax = 200;
 /// The record of a text box.
 struct MuiTextboxRecord {
     char text[muiTextboxMax + 1];  ///< the text, at most 200 characters
-    int32_t anchor;   ///< where the left button went down; the insertion point
-    int32_t caret;    ///< follows the pointer while dragging
-    int32_t columns;  ///< character cells shown: (xmax - xmin - 9) / 9
+    int32_t anchor;                ///< where the left button went down; the insertion point
+    int32_t caret;                 ///< follows the pointer while dragging
+    int32_t columns;               ///< character cells shown: (xmax - xmin - 9) / 9
 };
 
 /// The record of a text list.

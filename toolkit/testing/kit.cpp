@@ -171,8 +171,13 @@ std::vector<MuiTestString> muiTestStringsIn(int xmin, int ymin, int xmax, int ym
             for (int i = 0; i < 3; ++i) colour[i] = component(call.args[i]);
         } else if (call.fn == "glRasterPos2i") {
             if (open && !run.text.empty()) all.push_back(run);
-            run = {"", static_cast<int>(call.args[0]), static_cast<int>(call.args[1]),
-                   colour[0], colour[1], colour[2], ""};
+            run = {"",
+                   static_cast<int>(call.args[0]),
+                   static_cast<int>(call.args[1]),
+                   colour[0],
+                   colour[1],
+                   colour[2],
+                   ""};
             open = true;
         } else if (call.fn == "glutBitmapCharacter" && open) {
             const void* font = reinterpret_cast<void*>(static_cast<intptr_t>(call.args[0]));

@@ -203,4 +203,3 @@ void buildGalleryScreen() {
     muiAddPulldownEntry(bar, "File", fileMenu, 0);
     muiAddPulldownEntry(bar, "About", aboutMenu, 1);  // the help entry, at the right end
 }
-
