@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tavora/toolkit_testing.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@ muiObject* to;
 muiObject* kmToMiles;
 muiObject* milesToKm;
 muiObject* decimals;
-char results[4][40];
+char results[4][300];  // a typed distance of up to 200 characters and its conversion
 char* resultLines[] = {results[0], results[1], results[2], results[3], nullptr};
 int lines = 0;
 
@@ -27,7 +28,7 @@ void convert(muiObject*, int) {
     const double value = std::atof(muiGetTextboxString(from));
     const bool toMiles = muiGetActive(kmToMiles) != 0;
     const double out = toMiles ? value / 1.609344 : value * 1.609344;
-    const int places = static_cast<int>(muiGetHSliderValue(decimals) * 4 + 0.5);
+    const int places = static_cast<int>(std::lround(muiGetHSliderValue(decimals) * 4));
     char text[40];
     std::snprintf(text, sizeof text, "%.*f", places, out);
     muiSetTextboxString(to, text);
