@@ -75,6 +75,7 @@ muiObject* muiNewButton(int xmin, int xmax, int ymin, int ymax) {
 }
 
 void muiSetButtonLabel(muiObject* button, const char* text) {
+    muiCheckKind(button, muiKindsButton, "muiSetButtonLabel");
     MuiButtonRecord* record = recordOf(button);
     muiCopyText(record->label, sizeof record->label, text);
 }
@@ -88,6 +89,7 @@ int muiStringWidth(const char* text) {
 }
 
 void muiDrawButton(muiObject* button) {
+    muiCheckKind(button, muiKindsPushButton, "muiDrawButton");
     const Look& look = lookOf(button);
     muiDrawRings(look.rings, look.ringCount, button->xmin, button->xmax, button->ymin,
                  button->ymax);
@@ -104,6 +106,7 @@ void muiDrawButton(muiObject* button) {
 }
 
 int buttonhandler(muiObject* button, int event, int, int, int) {
+    muiCheckKind(button, muiKindsButton, "buttonhandler");
     MuiDispatchState& d = muiDispatch;
     switch (event) {
         case muiEventDrag: return muiResultNone;

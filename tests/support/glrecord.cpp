@@ -23,6 +23,8 @@ struct State {
     std::map<int, Menu> menus;
     int currentMenu = 0;
     int nextMenu = 1;
+    std::map<int, int> attached;  // button to menu
+    Window window = {};
     Installed installed = {};
 };
 State& state() {
@@ -119,6 +121,12 @@ int bitmapWidth(void* font, int c) {
 
 std::map<int, Menu>& menus() { return state().menus; }
 int currentMenu() { return state().currentMenu; }
+int attachedMenu(int button) {
+    auto it = state().attached.find(button);
+    return it == state().attached.end() ? 0 : it->second;
+}
+void setCurrentMenu(int menu) { state().currentMenu = menu; }
+Window& window() { return state().window; }
 Installed& installed() { return state().installed; }
 
 }  // namespace glrec
@@ -190,8 +198,15 @@ void glutSetMenu(int menu) {
     rec("glutSetMenu", {double(menu)});
 }
 int glutGetMenu() { return glrec::state().currentMenu; }
-void glutAttachMenu(int button) { rec("glutAttachMenu", {double(button)}); }
-void glutDetachMenu(int button) { rec("glutDetachMenu", {double(button)}); }
+void glutAttachMenu(int button) {
+    auto& s = glrec::state();
+    s.attached[button] = s.currentMenu;
+    rec("glutAttachMenu", {double(button)});
+}
+void glutDetachMenu(int button) {
+    glrec::state().attached.erase(button);
+    rec("glutDetachMenu", {double(button)});
+}
 void glutBitmapCharacter(void* font, int c) { rec("glutBitmapCharacter", {ptr(font), double(c)}); }
 int glutBitmapWidth(void* font, int c) { return glrec::bitmapWidth(font, c); }
 void glutKeyboardFunc(void (*f)(unsigned char, int, int)) {
