@@ -24,7 +24,8 @@ const char* bookField(const BookRecord& record, BookField field);
 // ---------------------------------------------------------------- names
 
 // Whether a name from outside (a typed ISBN, an index entry) may name a book file:
-// 1 to 49 bytes, no "/", whitespace or control byte, no leading ".", not "index.txt".
+// 1 to 49 bytes, no "/", whitespace or control byte, no leading "." (which keeps
+// out the lock file and the temporary files), not "index.txt" in any letter case.
 bool isValidBookName(const char* isbn);
 
 // ---------------------------------------------------------------- book files
@@ -49,7 +50,8 @@ enum class UpdateStatus {
     written,      // the change was written (and indexed, where asked)
     invalidName,  // the ISBN fails the name check; no file touched
     unchanged,    // the change declined to write; no file touched
-    writeFailed,  // the book file or the index could not be written
+    writeFailed,  // the book file or the index could not be written (or the lock taken)
+    recordNotValid,  // the stored record did not read back whole; no file touched
 };
 
 // What a change asks for once it has seen the record.
@@ -59,11 +61,22 @@ enum class UpdateAction {
     writeAndIndex,  // the same, then list the ISBN in the index if it isn't yet
 };
 
+// What the locked read found in the book file. It converts to `exists`, for a
+// change that asks only whether there is a book.
+struct StoredBook {
+    bool exists;  // the file held at least one token
+    bool whole;   // every token fit its field whole, and no sixth token followed
+    operator bool() const { return exists; }  // NOLINT(google-explicit-constructor)
+};
+
 // One locked read-modify-write of a book: under the shop's exclusive lock, reads
 // the record (without creating the file), lets change edit it, and writes it back
-// as the change asks. `exists` tells the change whether the file held any token.
+// as the change asks. A record that did not read back whole is never written
+// (recordNotValid): its cut end or its sixth token would be lost. A new book is
+// listed in the index before its file is written.
 UpdateStatus updateBookRecord(
-    const char* isbn, const std::function<UpdateAction(BookRecord& record, bool exists)>& change);
+    const char* isbn,
+    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change);
 
 // ---------------------------------------------------------------- the save
 
