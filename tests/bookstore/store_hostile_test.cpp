@@ -308,7 +308,7 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
 TEST_F(StoreHostileTest, LockKeptByAnotherProgramFailsTheWriteAfterAWhile) {
     freshShop();
     // As `flock .tavora.lock sleep 600` would: another open of the file holds it.
-    int keeper = ::open(".tavora.lock", O_RDWR | O_CREAT, 0666);
+    int keeper = ::open(".tavora.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE(keeper, 0);
     ASSERT_EQ(::flock(keeper, LOCK_EX), 0);
     for (auto* action : {sell, saveNewBook}) {
@@ -391,33 +391,37 @@ private:
 };
 
 TEST_F(StoreHostileTest, WritesCutShortLeaveNoHalfEntryAndNoUnlistedBook) {
+    // The limit is per file: the book's line (30 bytes) fits under 42, and the
+    // 40-byte index then takes only the first 2 bytes of "222 ".
+    const std::string longIndex = "111" + std::string(37, ' ');
     struct Case {
         const char* label;
-        rlim_t limit;
-        std::string answer;
         std::string index;
+        rlim_t limit;
+        std::string indexAfter;
         std::string book;  // "222" afterwards, kGone when missing
     };
     const Case cases[] = {
-        {"the append is cut short", 6, "Not saved: write failed", "111 ", kGone},
-        {"the append fits, the book does not", 10, "Not saved: write failed", "111 222 ", kGone},
+        {"the append is cut short", longIndex, 42, longIndex, kGone},
+        {"the append fits, the book does not", "111 ", 10, "111 222 ", kGone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         freshShop();
+        putFile("index.txt", c.index);
         std::string answer = answerWithin(
             [&] {
                 FileSizeLimit limit(c.limit);
                 return saveNewBook();
             },
             false);
-        EXPECT_EQ(answer, c.answer);
-        EXPECT_EQ(fileBytes("index.txt"), c.index);
+        EXPECT_EQ(answer, "Not saved: write failed");
+        EXPECT_EQ(fileBytes("index.txt"), c.indexAfter);
         EXPECT_EQ(storetest::exists("222") ? fileBytes("222") : kGone, c.book);
         EXPECT_FALSE(storetest::exists(".222.tmp"));
         // The next save completes the book and lists it once.
         EXPECT_EQ(answerWithin(saveNewBook, false), "File saved!");
-        EXPECT_EQ(fileBytes("index.txt"), "111 222 ");
+        EXPECT_EQ(fileBytes("index.txt"), c.index == "111 " ? "111 222 " : c.index + "222 ");
         EXPECT_EQ(fileBytes("222"), kTide);
     }
 }
