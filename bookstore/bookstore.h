@@ -47,10 +47,10 @@ bool indexLists(const char* isbn);
 // ---------------------------------------------------------------- the locked update
 
 enum class UpdateStatus {
-    written,      // the change was written (and indexed, where asked)
-    invalidName,  // the ISBN fails the name check; no file touched
-    unchanged,    // the change declined to write; no file touched
-    writeFailed,  // the book file or the index could not be written (or the lock taken)
+    written,         // the change was written (and indexed, where asked)
+    invalidName,     // the ISBN fails the name check; no file touched
+    unchanged,       // the change declined to write; no file touched
+    writeFailed,     // the book file or the index could not be written (or the lock taken)
     recordNotValid,  // the stored record did not read back whole; no file touched
 };
 

@@ -57,8 +57,7 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
     if (const char* refusal = refusalOf(isbn, typed)) return refusal;
 
     const char* declined = "Not saved: fill in every field";
-    const UpdateStatus status = updateBookRecord(isbn, [&](BookRecord& record,
-                                                           const StoredBook& stored) {
+    const auto status = updateBookRecord(isbn, [&](BookRecord& record, const StoredBook& stored) {
         const bool exists = stored.exists;
         // Saved from what was read, a cut field or a sixth token would be lost.
         if (!stored.whole) {

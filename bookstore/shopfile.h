@@ -119,10 +119,10 @@ struct ByteSource {
     size_t limit = static_cast<size_t>(-1);
     size_t pos = 0;
     size_t len = 0;
-    size_t total = 0;         // bytes read so far
-    bool ended = false;       // end of file met, the limit reached, or a read failed
-    bool failed = false;      // a read failed
-    bool overLimit = false;   // the file holds more than `limit` bytes
+    size_t total = 0;        // bytes read so far
+    bool ended = false;      // end of file met, the limit reached, or a read failed
+    bool failed = false;     // a read failed
+    bool overLimit = false;  // the file holds more than `limit` bytes
 
     bool fill();
 };

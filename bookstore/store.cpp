@@ -85,7 +85,8 @@ void temporaryName(const char* isbn, char temp[kFieldSize + 8]) {
 // sale changes nothing about who can read the book. A change of owner can clear
 // bits, hence the order.
 bool takeOwnerAndMode(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
         // Not permitted: the file stays the writer's, with the old bits.
     }
     return ::fchmod(fd, old.st_mode & 0777) == 0;
@@ -311,9 +312,9 @@ bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], Bo
 
 // ---------------------------------------------------------------- the locked update
 
-UpdateStatus updateBookRecord(const char* isbn,
-                              const std::function<UpdateAction(BookRecord& record,
-                                                               const StoredBook& stored)>& change) {
+UpdateStatus updateBookRecord(
+    const char* isbn,
+    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change) {
     if (!isValidBookName(isbn)) return UpdateStatus::invalidName;
     ShopLock lock;
 

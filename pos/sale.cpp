@@ -157,8 +157,7 @@ void recordSale(muiObject*, int) {
     const char* refusal = "Book not found";
     char newStock[kFieldSize] = {};
     double total = 0;
-    const UpdateStatus status = updateBookRecord(itemId, [&](BookRecord& record,
-                                                             const StoredBook& stored) {
+    const auto status = updateBookRecord(itemId, [&](BookRecord& record, const StoredBook& stored) {
         if (!stored.exists) return UpdateAction::keep;
         saleRecord = record;
         // The sale rewrites all five fields: an empty one would shift the fields

@@ -67,10 +67,9 @@ protected:
     void start(const char* binary, bool asNobody = false) {
         if (asNobody && ::geteuid() == 0) {
             ASSERT_EQ(::chmod(shop_.path().c_str(), 0777), 0);
-            app_ = std::make_unique<App>(
-                "/usr/bin/setpriv", shop_.path(),
-                std::vector<std::string>{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                         binary});
+            app_ = std::make_unique<App>("/usr/bin/setpriv", shop_.path(),
+                                         std::vector<std::string>{"--reuid=65534", "--regid=65534",
+                                                                  "--clear-groups", binary});
         } else {
             app_ = std::make_unique<App>(binary, shop_.path());
         }
@@ -86,7 +85,8 @@ protected:
 
     // Presses the button and waits up to `answer` for the program to draw again,
     // which it does once the action has returned; *seconds gets how long it took.
-    Snapshot press(const PushButton& b, std::chrono::seconds answer = 4s, double* seconds = nullptr) {
+    Snapshot press(const PushButton& b, std::chrono::seconds answer = 4s,
+                   double* seconds = nullptr) {
         app_->move(b.cx(), b.cy());
         EXPECT_TRUE(waitUntil([&] { return detail::looksHighlighted(*app_, b); }));
         app_->press();
@@ -214,8 +214,8 @@ TEST_F(HostileShop, SearchPassesOverBooksAndIndexesThatAreNoRegularFiles) {
 // Records the save would cut short, names the shop keeps for itself, and an index
 // that can't be written (as nobody): each refused with nothing written.
 TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
-    ReferenceTexts texts({"Not saved: book record not valid", "Not saved: invalid ISBN",
-                          "Not saved: write failed"});
+    ReferenceTexts texts(
+        {"Not saved: book record not valid", "Not saved: invalid ISBN", "Not saved: write failed"});
     shop_.put("index.txt", "long six ");
     shop_.put("long", kName60 + " 12.50 10 Lin|Ho Bay|Press\n");
     shop_.put("six", "Sea|Birds 12.50 10 Lin|Ho Bay|Press extra\n");
