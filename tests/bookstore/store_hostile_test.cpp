@@ -176,234 +176,145 @@ void symlinkTo(const std::string& target, const char* name) {
     ASSERT_EQ(::symlink(target.c_str(), name), 0) << name;
 }
 
-enum class Op { verify, sell, save, search };
+// The operations a case can run, each answering as above.
+struct Op {
+    const char* name;
+    std::string (*run)();
+};
+const Op kVerify{"verify", verify}, kSell{"sell", sell}, kSave{"save", saveNewBook},
+    kSearch{"search", searchByName};
 
+using Plant = std::function<void(const std::string& outside)>;
+
+Plant linkFrom(const char* name, const std::string& target) {
+    return [=](const std::string& outside) {
+        std::string to = target;
+        if (to.rfind("outside/", 0) == 0) to = outside + to.substr(7);
+        symlinkTo(to, name);
+    };
+}
+
+Plant fifoAt(const char* name, mode_t mode = 0666) {
+    return [=](const std::string&) { fifo(name, mode); };
+}
+
+Plant put(const char* name, const std::string& bytes) {
+    return [=](const std::string&) { putFile(name, bytes); };
+}
+
+// One planted fault; each operation runs on a fresh copy of it and gives its
+// answer, and the shop afterwards differs from the ordinary one only as `changed`
+// says ("outside/" in a link's text stands for the neighbour directory).
 struct HostileCase {
     const char* label;
-    std::function<void(const std::string& outside)> plant;  // builds the fault
-    Op op;
-    std::string answer;
-    std::map<std::string, std::string> changed;  // shop entries after, beyond the ordinary shop
+    Plant plant;
+    std::vector<std::pair<Op, std::string>> answers;
+    std::map<std::string, std::string> changed;
     bool asNobody = false;
 };
 
-const std::string kGone = "<gone>";
-
 TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
-    const std::string bigToken(100 * 1024, 'x');
+    const std::string overLimit = "Sea|Birds 1 " + std::string(100 * 1024, 'x') + " A P\n";
     std::string longTail = kBook;
     for (int i = 0; i < 200 * 1024; ++i) longTail += "x ";
+    const std::string saved = "File saved!", failed = "Not saved: write failed";
+    const std::map<std::string, std::string> savedBook = {{"index.txt", "111 222 "},
+                                                          {"222", kTide}};
+    // clang-format off
     const HostileCase cases[] = {
         // Endless or blocking files where the shop's files belong.
-        {"book linked to /dev/zero",
-         [](const std::string&) { symlinkTo("/dev/zero", "111"); },
-         Op::verify,
-         "unreadable",
+        {"book linked to /dev/zero", linkFrom("111", "/dev/zero"),
+         {{kVerify, "unreadable"}, {kSell, "write failed"}, {kSearch, "none"}},
          {{"111", "link:/dev/zero"}}},
-        {"book linked to /dev/zero",
-         [](const std::string&) { symlinkTo("/dev/zero", "111"); },
-         Op::sell,
-         "write failed",
-         {{"111", "link:/dev/zero"}}},
-        {"book linked to /dev/zero",
-         [](const std::string&) { symlinkTo("/dev/zero", "111"); },
-         Op::search,
-         "none",
-         {{"111", "link:/dev/zero"}}},
-        {"index linked to /dev/zero",
-         [](const std::string&) { symlinkTo("/dev/zero", "index.txt"); },
-         Op::search,
-         "none",
-         {{"index.txt", "link:/dev/zero"}}},
-        {"index linked to /dev/zero",
-         [](const std::string&) { symlinkTo("/dev/zero", "index.txt"); },
-         Op::save,
-         "Not saved: write failed",
-         {{"index.txt", "link:/dev/zero"}}},
-        {"book is a FIFO",
-         [](const std::string&) { fifo("111"); },
-         Op::verify,
-         "unreadable",
+        {"index linked to /dev/zero", linkFrom("index.txt", "/dev/zero"),
+         {{kSearch, "none"}, {kSave, failed}}, {{"index.txt", "link:/dev/zero"}}},
+        {"book is a FIFO", fifoAt("111"), {{kVerify, "unreadable"}, {kSell, "write failed"}},
          {{"111", "fifo"}}},
-        {"book is a FIFO",
-         [](const std::string&) { fifo("111"); },
-         Op::sell,
-         "write failed",
-         {{"111", "fifo"}}},
-        {"index is a FIFO",
-         [](const std::string&) { fifo("index.txt"); },
-         Op::search,
-         "none",
+        {"index is a FIFO", fifoAt("index.txt"), {{kSearch, "none"}, {kSave, failed}},
          {{"index.txt", "fifo"}}},
-        {"index is a FIFO",
-         [](const std::string&) { fifo("index.txt"); },
-         Op::save,
-         "Not saved: write failed",
-         {{"index.txt", "fifo"}}},
-        {"temporary name is a FIFO",
-         [](const std::string&) { fifo(".111.tmp"); },
-         Op::sell,
-         "written",
-         {{"111", kSold}}},
-        {"lock is a read-only FIFO",
-         [](const std::string&) { fifo(".tavora.lock", 0444); },
-         Op::sell,
-         "write failed",
-         {{".tavora.lock", "fifo"}}},
-        {"lock is a directory",
-         [](const std::string&) { ::mkdir(".tavora.lock", 0755); },
-         Op::sell,
-         "write failed",
-         {{".tavora.lock", "dir"}}},
-        {"book holds more than 64 KiB before its fifth token",
-         [&](const std::string&) { putFile("111", "Sea|Birds 1 " + bigToken + " A P\n"); },
-         Op::verify,
-         "unreadable",
-         {{"111", "Sea|Birds 1 " + bigToken + " A P\n"}}},
-        {"book holds more than 64 KiB before its fifth token",
-         [&](const std::string&) { putFile("111", "Sea|Birds 1 " + bigToken + " A P\n"); },
-         Op::sell,
-         "write failed",
-         {{"111", "Sea|Birds 1 " + bigToken + " A P\n"}}},
-        {"five fields, then a long tail",
-         [&](const std::string&) { putFile("111", longTail); },
-         Op::verify,
-         "Sea|Birds/12.50/10/Lin|Ho/Bay|Press",
-         {{"111", longTail}}},
-        {"five fields, then a long tail",
-         [&](const std::string&) { putFile("111", longTail); },
-         Op::sell,
-         "record not valid",
+        {"temporary name is a FIFO", fifoAt(".111.tmp"), {{kSell, "written"}}, {{"111", kSold}}},
+        {"lock is a read-only FIFO", fifoAt(".tavora.lock", 0444),
+         {{kSell, "write failed"}, {kSave, failed}}, {{".tavora.lock", "fifo"}}},
+        {"lock is a directory", [](const std::string&) { ::mkdir(".tavora.lock", 0755); },
+         {{kSell, "write failed"}}, {{".tavora.lock", "dir"}}},
+        {"book holds more than 64 KiB before its fifth token", put("111", overLimit),
+         {{kVerify, "unreadable"}, {kSell, "write failed"}, {kSearch, "none"}},
+         {{"111", overLimit}}},
+        {"five fields, then a long tail", put("111", longTail),
+         {{kVerify, "Sea|Birds/12.50/10/Lin|Ho/Bay|Press"}, {kSell, "record not valid"},
+          {kSearch, "111"}},
          {{"111", longTail}}},
         // Links and planted files that lead out of the shop.
-        {"index linked to a file elsewhere",
-         [](const std::string& out) { symlinkTo(out + "/victim", "index.txt"); },
-         Op::save,
-         "Not saved: write failed",
-         {{"index.txt", "link:" + outsideDir() + "/victim"}}},
-        {"index linked to a file elsewhere",
-         [](const std::string& out) { symlinkTo(out + "/victim", "index.txt"); },
-         Op::search,
-         "none",
-         {{"index.txt", "link:" + outsideDir() + "/victim"}}},
-        {"lock linked to a file elsewhere",
-         [](const std::string& out) { symlinkTo(out + "/victim", ".tavora.lock"); },
-         Op::sell,
-         "write failed",
-         {{".tavora.lock", "link:" + outsideDir() + "/victim"}}},
-        {"dangling lock link",
-         [](const std::string& out) { symlinkTo(out + "/lock", ".tavora.lock"); },
-         Op::sell,
-         "write failed",
-         {{".tavora.lock", "link:" + outsideDir() + "/lock"}}},
-        {"dangling index link",
-         [](const std::string& out) { symlinkTo(out + "/index", "index.txt"); },
-         Op::save,
-         "Not saved: write failed",
-         {{"index.txt", "link:" + outsideDir() + "/index"}}},
-        {"dangling index link",
-         [](const std::string& out) { symlinkTo(out + "/index", "index.txt"); },
-         Op::search,
-         "none",
-         {{"index.txt", "link:" + outsideDir() + "/index"}}},
-        {"dangling link as a listed book",
-         [](const std::string& out) { symlinkTo(out + "/book", "111"); },
-         Op::search,
-         "none",
-         {{"111", "link:" + outsideDir() + "/book"}}},
-        {"dangling link as a listed book",
-         [](const std::string& out) { symlinkTo(out + "/book", "111"); },
-         Op::sell,
-         "write failed",
-         {{"111", "link:" + outsideDir() + "/book"}}},
+        {"index linked to a file elsewhere", linkFrom("index.txt", "outside/victim"),
+         {{kSave, failed}, {kSearch, "none"}}, {{"index.txt", "link:outside/victim"}}},
+        {"lock linked to a file elsewhere", linkFrom(".tavora.lock", "outside/victim"),
+         {{kSell, "write failed"}}, {{".tavora.lock", "link:outside/victim"}}},
+        {"dangling lock link", linkFrom(".tavora.lock", "outside/lock"),
+         {{kSell, "write failed"}, {kSave, failed}}, {{".tavora.lock", "link:outside/lock"}}},
+        {"dangling index link", linkFrom("index.txt", "outside/index"),
+         {{kSave, failed}, {kSearch, "none"}}, {{"index.txt", "link:outside/index"}}},
+        {"dangling link as a listed book", linkFrom("111", "outside/book"),
+         {{kVerify, "unreadable"}, {kSell, "write failed"}, {kSearch, "none"}},
+         {{"111", "link:outside/book"}}},
         {"temporary name hard-linked to a file elsewhere",
-         [](const std::string& out) {
-             ASSERT_EQ(::link((out + "/victim").c_str(), ".111.tmp"), 0);
+         [](const std::string& outside) {
+             ASSERT_EQ(::link((outside + "/victim").c_str(), ".111.tmp"), 0);
          },
-         Op::sell,
-         "written",
-         {{"111", kSold}}},
-        {"temporary name linked to a file elsewhere",
-         [](const std::string& out) { symlinkTo(out + "/victim", ".111.tmp"); },
-         Op::sell,
-         "written",
-         {{"111", kSold}}},
+         {{kSell, "written"}}, {{"111", kSold}}},
+        {"temporary name linked to a file elsewhere", linkFrom(".111.tmp", "outside/victim"),
+         {{kSell, "written"}}, {{"111", kSold}}},
         // A book that is a second name of another file keeps both names' records.
         {"book linked to another book",
          [](const std::string&) {
              putFile("222", kTide);
              symlinkTo("222", "111");
          },
-         Op::sell,
-         "write failed",
-         {{"111", "link:222"}, {"222", kTide}}},
+         {{kSell, "write failed"}}, {{"111", "link:222"}, {"222", kTide}}},
         {"book with a second hard link",
          [](const std::string&) { ASSERT_EQ(::link("111", "alias"), 0); },
-         Op::sell,
-         "write failed",
-         {{"alias", kBook}}},
+         {{kSell, "write failed"}}, {{"alias", kBook}}},
         // A new book is listed first, then written; an interrupted save is completed.
-        {"index that can't be written",
-         [](const std::string&) { ::chmod("index.txt", 0444); },
-         Op::save,
-         "Not saved: write failed",
-         {},
-         true},
-        {"book listed with no file yet",
-         [](const std::string&) { putFile("index.txt", "111 222 "); },
-         Op::save,
-         "File saved!",
-         {{"index.txt", "111 222 "}, {"222", kTide}}},
+        {"index that can't be written", [](const std::string&) { ::chmod("index.txt", 0444); },
+         {{kSave, failed}}, {}, true},
+        {"book listed with no file yet", put("index.txt", "111 222 "), {{kSave, saved}},
+         savedBook},
         {"book listed with an empty file",
          [](const std::string&) {
              putFile("index.txt", "111 222 ");
              putFile("222", "");
          },
-         Op::save,
-         "File saved!",
-         {{"index.txt", "111 222 "}, {"222", kTide}}},
+         {{kSave, saved}}, savedBook},
         // The index append keeps entries apart whatever the file ends with.
-        {"index ending without a space",
-         [](const std::string&) { putFile("index.txt", "111"); },
-         Op::save,
-         "File saved!",
-         {{"index.txt", "111 222 "}, {"222", kTide}}},
-        {"index ending in a line break",
-         [](const std::string&) { putFile("index.txt", "111\n"); },
-         Op::save,
-         "File saved!",
+        {"index ending without a space", put("index.txt", "111"), {{kSave, saved}}, savedBook},
+        {"index ending in a line break", put("index.txt", "111\n"), {{kSave, saved}},
          {{"index.txt", "111\n222 "}, {"222", kTide}}},
         // A directory that can't be synced: the rename is done, so the write is.
-        {"shop without read permission",
-         [](const std::string&) { ::chmod(".", 0333); },
-         Op::sell,
-         "written",
-         {{"111", kSold}},
-         true},
-        {"shop without read permission",
-         [](const std::string&) { ::chmod(".", 0333); },
-         Op::save,
-         "File saved!",
-         {{"index.txt", "111 222 "}, {"222", kTide}},
-         true},
+        {"shop without read permission", [](const std::string&) { ::chmod(".", 0333); },
+         {{kSell, "written"}}, {{"111", kSold}}, true},
+        {"shop without read permission", [](const std::string&) { ::chmod(".", 0333); },
+         {{kSave, saved}}, savedBook, true},
     };
+    // clang-format on
     const std::map<std::string, std::string> ordinary = {{"111", kBook}, {"index.txt", "111 "}};
     for (const HostileCase& c : cases) {
-        const char* ops[] = {"verify", "sell", "save", "search"};
-        SCOPED_TRACE(std::string(c.label) + ", " + ops[static_cast<int>(c.op)] +
-                     (c.asNobody ? ", as nobody" : ""));
-        freshShop();
-        c.plant(outsideDir());
-        auto neighbour = snapshot(outsideDir());
-        std::function<std::string()> action[] = {verify, sell, saveNewBook, searchByName};
-        double seconds = 0;
-        EXPECT_EQ(answerWithin(action[static_cast<int>(c.op)], c.asNobody, &seconds), c.answer);
-        EXPECT_LT(seconds, 2.0) << "nothing here should wait for the lock";
-        ASSERT_EQ(::chmod(shop().c_str(), 0777), 0);
-        auto expected = ordinary;
-        for (const auto& [name, after] : c.changed) expected[name] = after;
-        EXPECT_EQ(listing("."), expected);
-        EXPECT_EQ(snapshot(outsideDir()), neighbour);
+        for (const auto& [op, answer] : c.answers) {
+            SCOPED_TRACE(std::string(c.label) + ", " + op.name + (c.asNobody ? ", as nobody" : ""));
+            freshShop();
+            c.plant(outsideDir());
+            auto neighbour = snapshot(outsideDir());
+            double seconds = 0;
+            EXPECT_EQ(answerWithin(op.run, c.asNobody, &seconds), answer);
+            EXPECT_LT(seconds, 2.0) << "nothing here should wait for the lock";
+            ASSERT_EQ(::chmod(shop().c_str(), 0777), 0);
+            auto expected = ordinary;
+            for (auto [name, after] : c.changed) {
+                if (after.rfind("link:outside/", 0) == 0)
+                    after = "link:" + outsideDir() + after.substr(12);
+                expected[name] = after;
+            }
+            EXPECT_EQ(listing("."), expected);
+            EXPECT_EQ(snapshot(outsideDir()), neighbour);
+        }
     }
 }
 
@@ -471,6 +382,8 @@ TEST_F(StoreHostileTest, SaleKeepsTheBookFilesModeAndOwner) {
 // Writes that stop part way: a file size limit stands in for a disk that fills
 // up, for any user. The index append is cut back to what it was, and a new book
 // whose own write fails stays listed, to be completed by the next save.
+const std::string kGone = "<gone>";
+
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
