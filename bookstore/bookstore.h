@@ -31,14 +31,21 @@ bool isValidBookName(const char* isbn);
 // ---------------------------------------------------------------- book files
 
 // Reads up to five tokens into the record (emptied first). With create set, a
-// missing file is created empty. False, with an empty record, when the file can't
-// be opened or the name is not valid.
+// missing file is created empty. False, with an empty record, when the name is not
+// valid or the file can't be read as a book: it is a symbolic link or anything
+// but a regular file, or holds more than 64 KiB before its fifth token ends.
 bool readBookRecord(const char* isbn, BookRecord* record, bool create);
 
-// Replaces the book file atomically with the record's line. False on any failure.
+// Replaces the book file atomically with the record's line, keeping its mode and,
+// where the program may, its owner and group. A book file that is a symbolic link
+// or has a second hard link is not replaced. False on any failure; true once the
+// new file has its name (a directory sync that fails after it is only told on
+// standard error).
 bool writeBookRecord(const char* isbn, const BookRecord& record);
 
-// Appends the ISBN and one space to "index.txt" in one write. False on any failure.
+// Appends the ISBN and one space to "index.txt" in one write, with a space before
+// it when the index does not end with whitespace. False on any failure, after
+// which the index holds what it held.
 bool appendToIndex(const char* isbn);
 
 // Whether "index.txt" already lists the ISBN.

@@ -123,11 +123,14 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
         {"dune", "Dune", "Book record incomplete"},
         {"long", nullptr, "Book record not valid"},
         {"six", "Sea Birds", "Book record not valid"},
+        {"222", "Sea Birds", "12.5"},  // its temporary name a FIFO
         {"111", "Sea Birds", "12.5"},  // its temporary name hard-linked to outside/victim
     };
     ReferenceTexts texts({"Book not found", "Sale not recorded", "Book record incomplete",
                           "Book record not valid", "Sea Birds", "Dune", "12.5"});
     shop_.put("111", kBook);
+    shop_.put("222", kBook);
+    fifo(".222.tmp");
     link("/dev/zero", "zero");
     fifo("fifo");
     link(outside_ + "/book", "dangling");
@@ -156,6 +159,8 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
         s = press(sale::total);
         EXPECT_TRUE(texts.shows(s, sale::amount, c.total));
     }
+    before.erase(".222.tmp");
+    before["222"] = kSold;
     before["111"] = kSold;
     EXPECT_EQ(entries(shop_.path()), before);
 }
@@ -246,6 +251,40 @@ TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
         EXPECT_TRUE(texts.shows(s, update::status, c.status));
     }
     EXPECT_EQ(entries(shop_.path()), before);
+}
+
+// An index that is a FIFO or a link (to a device, or to nothing, elsewhere): a new
+// book is neither listed nor written, and the screen says so at once.
+TEST_F(HostileShop, UpdateWithAnIndexThatIsNoRegularFileSavesNothing) {
+    ReferenceTexts texts({"Not saved: write failed", "File saved!"});
+    shop_.put("111", kBook);
+    start(kTavoraUpdate);
+    fill(*app_, update::name, "Tide");
+    fill(*app_, update::price, "3.00");
+    fill(*app_, update::quantity, "5");
+    fill(*app_, update::author, "Ann Ong");
+    fill(*app_, update::publisher, "Bay Press");
+    fill(*app_, update::isbn, "222");
+    for (const char* index : {"fifo", "/dev/zero", "outside/index"}) {
+        SCOPED_TRACE(std::string("index.txt is ") + index);
+        ::unlink(shop_.file("index.txt").c_str());
+        if (std::string(index) == "fifo") {
+            fifo("index.txt");
+        } else if (std::string(index) == "/dev/zero") {
+            link("/dev/zero", "index.txt");
+        } else {
+            link(outside_ + "/index", "index.txt");
+        }
+        auto before = entries(shop_.path());
+        Snapshot s = press(update::save);
+        EXPECT_TRUE(texts.shows(s, update::status, "Not saved: write failed"));
+        EXPECT_EQ(entries(shop_.path()), before);
+    }
+    ASSERT_EQ(::unlink(shop_.file("index.txt").c_str()), 0);
+    Snapshot s = press(update::save);
+    EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
+    EXPECT_EQ(shop_.read("index.txt"), "222 ");
+    EXPECT_EQ(shop_.read("222"), "Tide 3.00 5 Ann|Ong Bay|Press\n");
 }
 
 // A shop directory that can't be read (so it can't be synced after the rename):
