@@ -303,7 +303,7 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
             c.plant(outsideDir());
             auto neighbour = snapshot(outsideDir());
             double seconds = 0;
-            EXPECT_EQ(answerWithin(op.run, c.asNobody, &seconds), answer);
+            EXPECT_EQ(answerWithin(op.run, c.asNobody, &seconds, 3000), answer);
             EXPECT_LT(seconds, 2.0) << "nothing here should wait for the lock";
             ASSERT_EQ(::chmod(shop().c_str(), 0777), 0);
             auto expected = ordinary;
@@ -326,7 +326,7 @@ TEST_F(StoreHostileTest, LockKeptByAnotherProgramFailsTheWriteAfterAWhile) {
     ASSERT_EQ(::flock(keeper, LOCK_EX), 0);
     for (auto* action : {sell, saveNewBook}) {
         double seconds = 0;
-        std::string answer = answerWithin(action, false, &seconds);
+        std::string answer = answerWithin(action, false, &seconds, 8000);
         EXPECT_TRUE(answer == "write failed" || answer == "Not saved: write failed") << answer;
         EXPECT_GE(seconds, 4.5);
         EXPECT_LT(seconds, 8.0);

@@ -84,19 +84,30 @@ protected:
     }
 
     // Presses the button and waits up to `answer` for the program to draw again,
-    // which it does once the action has returned; *seconds gets how long it took.
-    Snapshot press(const PushButton& b, std::chrono::seconds answer = 4s,
-                   double* seconds = nullptr) {
+    // which it does once the action has returned; false, with the failure told,
+    // when it doesn't (a program stuck in its action answers nothing more, so the
+    // caller ends the test). *seconds gets how long the answer took.
+    bool press(const PushButton& b, Snapshot* shown, std::chrono::seconds answer = 4s,
+               double* seconds = nullptr) {
         app_->move(b.cx(), b.cy());
-        EXPECT_TRUE(waitUntil([&] { return detail::looksHighlighted(*app_, b); }));
+        if (!waitUntil([&] { return detail::looksHighlighted(*app_, b); })) {
+            ADD_FAILURE() << "the program does not answer the pointer";
+            return false;
+        }
         app_->press();
-        EXPECT_TRUE(waitUntil([&] { return detail::looksPressed(*app_, b); }));
+        if (!waitUntil([&] { return detail::looksPressed(*app_, b); })) {
+            ADD_FAILURE() << "the program does not answer the press";
+            return false;
+        }
         const auto start = Clock::now();
         app_->release();
-        EXPECT_TRUE(waitUntil([&] { return detail::looksHighlighted(*app_, b); }, answer))
-            << "no answer within " << answer.count() << " s";
+        if (!waitUntil([&] { return detail::looksHighlighted(*app_, b); }, answer)) {
+            ADD_FAILURE() << "no answer within " << answer.count() << " s";
+            return false;
+        }
         if (seconds) *seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return app_->snapshot();
+        *shown = app_->snapshot();
+        return true;
     }
 
     ShopDir neighbour_;
@@ -152,11 +163,12 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
             before.erase("alias");
         }
         fill(*app_, sale::itemId, c.itemId);
-        Snapshot s = press(sale::verify);
+        Snapshot s;
+        ASSERT_TRUE(press(sale::verify, &s));
         if (c.verified) {
             EXPECT_TRUE(texts.shows(s, sale::name, c.verified));
         }
-        s = press(sale::total);
+        ASSERT_TRUE(press(sale::total, &s));
         EXPECT_TRUE(texts.shows(s, sale::amount, c.total));
     }
     before.erase(".222.tmp");
@@ -177,14 +189,15 @@ TEST_F(HostileShop, TillWhoseLockIsKeptSaysSaleNotRecordedAndGoesOnWorking) {
     fill(*app_, sale::itemId, "111");
     fill(*app_, sale::quantity, "1");
     double seconds = 0;
-    Snapshot s = press(sale::total, 10s, &seconds);
+    Snapshot s;
+    ASSERT_TRUE(press(sale::total, &s, 10s, &seconds));
     EXPECT_TRUE(texts.shows(s, sale::amount, "Sale not recorded"));
     EXPECT_GE(seconds, 4.0);
     EXPECT_LT(seconds, 9.0);
     EXPECT_EQ(shop_.read("111"), kBook);
 
     ::close(keeper);
-    s = press(sale::total);
+    ASSERT_TRUE(press(sale::total, &s));
     EXPECT_TRUE(texts.shows(s, sale::amount, "12.5"));
     EXPECT_EQ(shop_.read("111"), kSold);
 }
@@ -200,7 +213,8 @@ TEST_F(HostileShop, SearchPassesOverBooksAndIndexesThatAreNoRegularFiles) {
     link(outside_ + "/book", "dangling");
     start(kTavoraSearch);
     fill(*app_, search::name, "Sea Birds");
-    Snapshot s = press(search::byName);
+    Snapshot s;
+    ASSERT_TRUE(press(search::byName, &s));
     EXPECT_TRUE(texts.shows(s, search::isbnList, "111"));
 
     for (const char* index : {"fifo", "zero"}) {
@@ -211,7 +225,7 @@ TEST_F(HostileShop, SearchPassesOverBooksAndIndexesThatAreNoRegularFiles) {
         } else {
             link("/dev/zero", "index.txt");
         }
-        s = press(search::byName);
+        ASSERT_TRUE(press(search::byName, &s));
         EXPECT_TRUE(texts.shows(s, search::nameList, "No book found"));
     }
 }
@@ -247,7 +261,8 @@ TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.isbn);
         fill(*app_, update::isbn, c.isbn);
-        Snapshot s = press(update::save);
+        Snapshot s;
+        ASSERT_TRUE(press(update::save, &s));
         EXPECT_TRUE(texts.shows(s, update::status, c.status));
     }
     EXPECT_EQ(entries(shop_.path()), before);
@@ -276,12 +291,14 @@ TEST_F(HostileShop, UpdateWithAnIndexThatIsNoRegularFileSavesNothing) {
             link(outside_ + "/index", "index.txt");
         }
         auto before = entries(shop_.path());
-        Snapshot s = press(update::save);
+        Snapshot s;
+        ASSERT_TRUE(press(update::save, &s));
         EXPECT_TRUE(texts.shows(s, update::status, "Not saved: write failed"));
         EXPECT_EQ(entries(shop_.path()), before);
     }
     ASSERT_EQ(::unlink(shop_.file("index.txt").c_str()), 0);
-    Snapshot s = press(update::save);
+    Snapshot s;
+    ASSERT_TRUE(press(update::save, &s));
     EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
     EXPECT_EQ(shop_.read("index.txt"), "222 ");
     EXPECT_EQ(shop_.read("222"), "Tide 3.00 5 Ann|Ong Bay|Press\n");
@@ -299,7 +316,8 @@ TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
     fill(*app_, sale::itemId, "111");
     fill(*app_, sale::quantity, "1");
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0333), 0);
-    Snapshot s = press(sale::total);
+    Snapshot s;
+    ASSERT_TRUE(press(sale::total, &s));
     EXPECT_TRUE(texts.shows(s, sale::amount, "12.5"));
     app_.reset();
 
@@ -312,7 +330,7 @@ TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
     fill(*app_, update::author, "Ann Ong");
     fill(*app_, update::publisher, "Bay Press");
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0333), 0);
-    s = press(update::save);
+    ASSERT_TRUE(press(update::save, &s));
     EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0755), 0);
     EXPECT_EQ(shop_.read("111"), kSold);
