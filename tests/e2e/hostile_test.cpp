@@ -76,6 +76,15 @@ protected:
         ASSERT_TRUE(app_->waitForWindow()) << app_->errorOutput();
     }
 
+    // Types the five fields of a new book into the update screen.
+    void typeNewBook() {
+        fill(*app_, update::name, "Tide");
+        fill(*app_, update::price, "3.00");
+        fill(*app_, update::quantity, "5");
+        fill(*app_, update::author, "Ann Ong");
+        fill(*app_, update::publisher, "Bay Press");
+    }
+
     void link(const std::string& target, const std::string& name) {
         ASSERT_EQ(::symlink(target.c_str(), shop_.file(name).c_str()), 0) << name;
     }
@@ -253,11 +262,7 @@ TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
         {".TAVORA.LOCK", "Not saved: invalid ISBN"},
         {"222", "Not saved: write failed"},  // a new book, and the index is read-only
     };
-    fill(*app_, update::name, "Tide");
-    fill(*app_, update::price, "3.00");
-    fill(*app_, update::quantity, "5");
-    fill(*app_, update::author, "Ann Ong");
-    fill(*app_, update::publisher, "Bay Press");
+    typeNewBook();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.isbn);
         fill(*app_, update::isbn, c.isbn);
@@ -274,11 +279,7 @@ TEST_F(HostileShop, UpdateWithAnIndexThatIsNoRegularFileSavesNothing) {
     ReferenceTexts texts({"Not saved: write failed", "File saved!"});
     shop_.put("111", kBook);
     start(kTavoraUpdate);
-    fill(*app_, update::name, "Tide");
-    fill(*app_, update::price, "3.00");
-    fill(*app_, update::quantity, "5");
-    fill(*app_, update::author, "Ann Ong");
-    fill(*app_, update::publisher, "Bay Press");
+    typeNewBook();
     fill(*app_, update::isbn, "222");
     for (const char* index : {"fifo", "/dev/zero", "outside/index"}) {
         SCOPED_TRACE(std::string("index.txt is ") + index);
@@ -324,11 +325,7 @@ TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0777), 0);
     start(kTavoraUpdate, true);
     fill(*app_, update::isbn, "222");
-    fill(*app_, update::name, "Tide");
-    fill(*app_, update::price, "3.00");
-    fill(*app_, update::quantity, "5");
-    fill(*app_, update::author, "Ann Ong");
-    fill(*app_, update::publisher, "Bay Press");
+    typeNewBook();
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0333), 0);
     ASSERT_TRUE(press(update::save, &s));
     EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
