@@ -65,7 +65,9 @@ enum class UpdateStatus {
 enum class UpdateAction {
     keep,           // write nothing
     write,          // replace the book file with the changed record
-    writeAndIndex,  // the same, then list the ISBN in the index if it isn't yet
+    writeAndIndex,  // a new book (the file held no token): list the ISBN in the index
+                    // if it isn't yet, then write the file; a failed append writes
+                    // nothing
 };
 
 // What the locked read found in the book file. It converts to `exists`, for a

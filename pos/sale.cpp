@@ -29,6 +29,7 @@ char* nameLines[] = {shownName, nullptr};
 char* priceLines[] = {saleRecord.price, nullptr};
 char* stockLines[] = {saleRecord.quantity, nullptr};
 char* totalLines[] = {totalText, nullptr};
+char* noLines[] = {nullptr};
 
 constexpr double kInt32Min = -2147483648.0;
 constexpr double kInt32Max = 2147483647.0;
@@ -51,6 +52,22 @@ bool holdsBook(const BookRecord& record) { return record.name[0] != '\0'; }
 bool holdsEveryField(const BookRecord& record) {
     return record.name[0] && record.price[0] && record.quantity[0] && record.author[0] &&
            record.publisher[0];
+}
+
+// The name, price and stock lists show saleRecord, as read from the book file (and,
+// after a sale, with the stock it wrote): the name with its "|" turned back into
+// spaces, the price and stock as stored. With no book, "Book not found" and empty
+// lines, so that nothing of an earlier book stays beside it.
+void showBook(bool found) {
+    if (found) {
+        fieldToDisplay(saleRecord.name, shownName);
+    } else {
+        saleRecord = BookRecord{};
+        copyText(shownName, "Book not found");
+    }
+    muiSetTextListStrings(nameList, nameLines);
+    muiSetTextListStrings(priceList, priceLines);
+    muiSetTextListStrings(stockList, stockLines);
 }
 
 // Stocks from -9999 to 9999 keep the four-digit form ("7.", "1234"); larger ones
@@ -133,15 +150,9 @@ void verifyBook(muiObject*, int) {
     // Reading without create: an item ID that names no book makes no file.
     const bool found =
         readBookRecord(muiGetTextboxString(itemIdBox), &saleRecord, false) && holdsBook(saleRecord);
-    if (found) {
-        fieldToDisplay(saleRecord.name, shownName);
-    } else {
-        saleRecord = BookRecord{};
-        copyText(shownName, "Book not found");
-    }
-    muiSetTextListStrings(nameList, nameLines);
-    muiSetTextListStrings(priceList, priceLines);
-    muiSetTextListStrings(stockList, stockLines);
+    showBook(found);
+    // A total belongs to the book it was computed for, never beside the next one.
+    muiSetTextListStrings(totalList, noLines);
 }
 
 void recordSale(muiObject*, int) {
@@ -150,9 +161,8 @@ void recordSale(muiObject*, int) {
     // and an empty text sells 0. Zero, negative and more than the stock are all sales.
     const double asked = std::trunc(readDecimal(muiGetTextboxString(quantityBox)));
 
-    // The price and stock lists show saleRecord: after a sale the price read and the
-    // new stock, after a refused one the record as the file still holds it (empty
-    // when there is no book).
+    // The book lists show saleRecord: after a sale the record read with the new
+    // stock, after a refused one the record as the file still holds it.
     saleRecord = BookRecord{};
     const char* refusal = "Book not found";
     char newStock[kFieldSize] = {};
@@ -214,6 +224,7 @@ void recordSale(muiObject*, int) {
         case UpdateStatus::invalidName:
         case UpdateStatus::unchanged: copyText(totalText, refusal); break;
     }
+    showBook(holdsBook(saleRecord));
     muiSetTextListStrings(totalList, totalLines);
 }
 

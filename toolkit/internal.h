@@ -19,6 +19,8 @@ struct MuiDispatchState {
     int windowWidth;
     int windowHeight;
     void (*backgroundPress)(int x, int y);
+    int pressUnderWay;         // 1 from a left press until the left release
+    muiObject* pressedObject;  // what that press landed on, none for empty space
 };
 extern MuiDispatchState muiDispatch;
 

@@ -286,23 +286,66 @@ TEST_F(SaleTest, ListsShowThePriceReadAndTheNewStockAfterEachSale) {
     EXPECT_EQ(std::string(muiGetTextboxString(quantityBox)), "3");  // the boxes keep their texts
 }
 
-TEST_F(SaleTest, SaleWithoutVerifyLeavesTheOtherListsEmpty) {
-    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
-    sell("111", "1");
-    EXPECT_EQ(shown(totalList), "12.5");
-    for (muiObject* list : {nameList, priceList, stockList}) EXPECT_EQ(shown(list), "<no lines>");
-}
-
-TEST_F(SaleTest, SaleOfAnotherItemKeepsTheVerifiedNameAndShowsItsPriceAndStock) {
-    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
-    put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
-    verify("111");
-    sell("222", "2");
-    EXPECT_EQ(shown(nameList), "Sea Birds");
-    EXPECT_EQ(shown(priceList), "3.00");
-    EXPECT_EQ(shown(stockList), "3.");
-    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
-    EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
+// Each action shows the book it read, or that there is none, in all three book
+// lists, and a total only beside the book it was computed for.
+TEST_F(SaleTest, ListsShowOnlyTheBookOfTheLastAction) {
+    struct Step {
+        bool sale;  // Total, else Verify Book name
+        const char* itemId;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* name;
+        const char* price;
+        const char* stock;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"Total without Verify", {{true, "111"}}, "Sea Birds", "12.50", "8.", "25."},
+        {"Verify A, then Total B", {{false, "111"}, {true, "222"}}, "Tide", "3.00", "3.", "6."},
+        {"Verify A, then Total of no book",
+         {{false, "111"}, {true, "999"}},
+         "Book not found",
+         "",
+         "",
+         "Book not found"},
+        {"Verify A, then a refused Total B",
+         {{false, "111"}, {true, "333"}},
+         "Comma Price",
+         "12,50",
+         "10",
+         "Price not valid"},
+        {"Total A, then Verify B", {{true, "111"}, {false, "222"}}, "Tide", "3.00", "5", nullptr},
+        {"Total A, then Verify of no book",
+         {{true, "111"}, {false, "999"}},
+         "Book not found",
+         "",
+         "",
+         nullptr},
+        {"Total A, then Verify A",
+         {{true, "111"}, {false, "111"}},
+         "Sea Birds",
+         "12.50",
+         "8.",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+        put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
+        put("333", "Comma|Price 12,50 10 Ann|Ong Bay|Press\n");
+        for (const Step& step : c.steps) {
+            if (step.sale)
+                sell(step.itemId, "2");
+            else
+                verify(step.itemId);
+        }
+        EXPECT_EQ(shown(nameList), c.name);
+        EXPECT_EQ(shown(priceList), c.price);
+        EXPECT_EQ(shown(stockList), c.stock);
+        EXPECT_EQ(shown(totalList), c.total ? c.total : "<no lines>");
+    }
 }
 
 TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
@@ -374,8 +417,9 @@ TEST_F(SaleTest, RefusedSaleShowsTheRecordAsTheFileStillHoldsIt) {
     EXPECT_EQ(shown(nameList), "Sea Birds");
     EXPECT_EQ(shown(priceList), "12.50");
     EXPECT_EQ(shown(stockList), "10");
-    // No book: no price or stock of an earlier one.
+    // No book: no name, price or stock of an earlier one.
     sell("999", "1");
+    EXPECT_EQ(shown(nameList), "Book not found");
     EXPECT_EQ(shown(priceList), "");
     EXPECT_EQ(shown(stockList), "");
     EXPECT_EQ(shown(totalList), "Book not found");
@@ -389,6 +433,7 @@ TEST_F(SaleTest, SaleWhoseWriteFailsIsNotShownAsDone) {
         sell("111", "3");
     }
     EXPECT_EQ(shown(totalList), "Sale not recorded");
+    EXPECT_EQ(shown(nameList), "Sea Birds");
     EXPECT_EQ(shown(stockList), "10");  // the stock the file still holds
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     sell("111", "3");

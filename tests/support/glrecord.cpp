@@ -111,7 +111,11 @@ void clearCalls() { state().calls.clear(); }
 void reset() { state() = State(); }
 void setGet(int what, int value) { state().gets[what] = value; }
 
-int bitmapWidth(void* font, int) { return font == GLUT_BITMAP_9_BY_15 ? 9 : 7; }
+// Like GLUT, no width for a code outside 1 to 255.
+int bitmapWidth(void* font, int c) {
+    if (c < 1 || c > 255) return 0;
+    return font == GLUT_BITMAP_9_BY_15 ? 9 : 7;
+}
 
 std::map<int, Menu>& menus() { return state().menus; }
 int currentMenu() { return state().currentMenu; }
