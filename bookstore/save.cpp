@@ -84,7 +84,14 @@ const char* refusalOf(const char* isbn, const char* const typed[kTypedBookFields
 const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]) {
     if (const char* refusal = refusalOf(isbn, typed)) return refusal;
 
-    const UpdateStatus status = updateBookRecord(isbn, [&](BookRecord& record, bool exists) {
+    const char* declined = "Not saved: fill in every field";
+    const auto status = updateBookRecord(isbn, [&](BookRecord& record, const StoredBook& stored) {
+        const bool exists = stored.exists;
+        // Saved from what was read, a cut field or a sixth token would be lost.
+        if (!stored.whole) {
+            declined = "Not saved: book record not valid";
+            return UpdateAction::keep;
+        }
         // A book exists when its file holds any token. A new one is made from the
         // typed texts alone; an existing one keeps each field left empty here.
         BookRecord merged = exists ? record : BookRecord{};
@@ -108,7 +115,8 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
     switch (status) {
         case UpdateStatus::written: return "File saved!";
         case UpdateStatus::invalidName: return "Not saved: invalid ISBN";
-        case UpdateStatus::unchanged: return "Not saved: fill in every field";
+        case UpdateStatus::unchanged: return declined;
+        case UpdateStatus::recordNotValid: return "Not saved: book record not valid";
         case UpdateStatus::writeFailed: break;
     }
     return "Not saved: write failed";

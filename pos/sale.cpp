@@ -47,6 +47,13 @@ void copyText(char (&dst)[N], const char* src) {
 // A file whose first token is missing holds no book; tokens are never empty.
 bool holdsBook(const BookRecord& record) { return record.name[0] != '\0'; }
 
+// Whether the file supplied all five fields, none of them read as empty (a token
+// that begins with a zero byte).
+bool holdsEveryField(const BookRecord& record) {
+    return record.name[0] && record.price[0] && record.quantity[0] && record.author[0] &&
+           record.publisher[0];
+}
+
 // The name, price and stock lists show saleRecord, as read from the book file (and,
 // after a sale, with the stock it wrote): the name with its "|" turned back into
 // spaces, the price and stock as stored. With no book, "Book not found" and empty
@@ -160,9 +167,20 @@ void recordSale(muiObject*, int) {
     const char* refusal = "Book not found";
     char newStock[kFieldSize] = {};
     double total = 0;
-    const UpdateStatus status = updateBookRecord(itemId, [&](BookRecord& record, bool exists) {
-        if (!exists) return UpdateAction::keep;
+    const auto status = updateBookRecord(itemId, [&](BookRecord& record, const StoredBook& stored) {
+        if (!stored.exists) return UpdateAction::keep;
         saleRecord = record;
+        // The sale rewrites all five fields: an empty one would shift the fields
+        // after it ("Dune" would come back with the stock as its price).
+        if (!holdsEveryField(record)) {
+            refusal = "Book record incomplete";
+            return UpdateAction::keep;
+        }
+        // Rewritten from what was read, a cut field or a sixth token would be lost.
+        if (!stored.whole) {
+            refusal = "Book record not valid";
+            return UpdateAction::keep;
+        }
         // NaN fails both comparisons and is refused with the rest.
         if (!(asked >= kInt32Min && asked <= kInt32Max)) {
             refusal = "Quantity out of range";
@@ -202,6 +220,7 @@ void recordSale(muiObject*, int) {
             formatFourDigits(total, totalText);
             break;
         case UpdateStatus::writeFailed: copyText(totalText, "Sale not recorded"); break;
+        case UpdateStatus::recordNotValid: copyText(totalText, "Book record not valid"); break;
         case UpdateStatus::invalidName:
         case UpdateStatus::unchanged: copyText(totalText, refusal); break;
     }

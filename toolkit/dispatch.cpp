@@ -32,8 +32,7 @@ void dispatchTo(muiObject* obj, int event, int key, int x, int y) {
 bool isSlider(const muiObject* obj) { return obj->type == muiVSlider || obj->type == muiHSlider; }
 
 bool isButtonKind(const muiObject* obj) {
-    return obj->type == muiButton || obj->type == muiRadioButton ||
-           obj->type == muiTinyRadioButton;
+    return obj->type == muiButton || obj->type == muiRadioButton || obj->type == muiTinyRadioButton;
 }
 
 // A left press that lands on no push or radio button: the button pressed before is no

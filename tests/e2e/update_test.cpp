@@ -304,20 +304,25 @@ TEST_F(UpdateScreen, FailedWriteSaysWriteFailed) {
     fs::create_directory(shop_.file("333"));
     start();
 
+    // A new book is listed first, then written: the failed write leaves it listed
+    // with no file, and the next save of it completes it without listing it again.
     Snapshot s = save(kSeaBirds);
     EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
     EXPECT_FALSE(shop_.exists("111"));
-    EXPECT_EQ(shop_.read("index.txt"), "");
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
 
     s = save({"333", "Sea Birds", "1", "2", "A", "B"});
     EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
     EXPECT_TRUE(fs::is_directory(shop_.file("333")));
-    EXPECT_EQ(shop_.read("index.txt"), "");
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
 
-    s = save({"222", "Sea Birds", "1", "2", "A", "B"});
+    fs::remove(shop_.file(".111.tmp"));
+    s = save(kSeaBirds);
     EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+    EXPECT_EQ(shop_.read("111"), kSeaBirdsLine);
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
 
-    // The index can't be appended to: the new book is not reported saved.
+    // The index can't be appended to: the new book is not reported saved, nor written.
     fs::remove(shop_.file("index.txt"));
     fs::create_directory(shop_.file("index.txt"));
     s = save({"444", "Sea Birds", "1", "2", "A", "B"});

@@ -254,8 +254,6 @@ TEST_F(SaleTest, SaleShowsTheTotalAndWritesTheNewStock) {
         {"B 12.50 10 A P\n", "0x10", "0.", "B 12.50 10. A P\n"},
         {"B 12.50 10 A P\n", " 2", "25.", "B 12.50 8. A P\n"},
         {"B 12.50 10 A P\n", "1e1", "125.", "B 12.50 0. A P\n"},
-        {"B 2 10\n", "3", "6.", "B 2 7.  \n"},  // fields it lacks stay empty
-        {"B 2 10 A P extra\n", "1", "2.", "B 2 9. A P\n"},
         // Stocks of 10000 and more are written whole, not rounded to four digits.
         {"B 1 9999 A P\n", "-1", "-1.", "B 1 10000 A P\n"},
         {"B 1 12345 A P\n", "0", "0.", "B 1 12345 A P\n"},
@@ -352,23 +350,25 @@ TEST_F(SaleTest, ListsShowOnlyTheBookOfTheLastAction) {
 
 TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
     put("empty", "");
+    using namespace std::string_literals;  // "..."s keeps a zero byte
     const std::string longId(60, '1');
+    const std::string kName60(60, 'n');
     struct Case {
         const char* itemId;
-        const char* stored;  // the book file "111", or none
+        std::string stored;  // the book file "111", or none when empty
         const char* quantity;
         const char* total;
     };
     const Case cases[] = {
-        {"999", nullptr, "1", "Book not found"},  // no file: none is made
-        {"empty", nullptr, "1", "Book not found"},
-        {"", nullptr, "1", "Book not found"},
-        {"a b", nullptr, "1", "Book not found"},
-        {"../111", nullptr, "1", "Book not found"},
-        {".hidden", nullptr, "1", "Book not found"},
-        {"index.txt", nullptr, "1", "Book not found"},
-        {longId.c_str(), nullptr, "1", "Book not found"},
-        {"999", nullptr, "3e9", "Book not found"},  // the book comes first
+        {"999", "", "1", "Book not found"},  // no file: none is made
+        {"empty", "", "1", "Book not found"},
+        {"", "", "1", "Book not found"},
+        {"a b", "", "1", "Book not found"},
+        {"../111", "", "1", "Book not found"},
+        {".hidden", "", "1", "Book not found"},
+        {"index.txt", "", "1", "Book not found"},
+        {longId.c_str(), "", "1", "Book not found"},
+        {"999", "", "3e9", "Book not found"},  // the book comes first
         {"111", "B 1 10 A P\n", "2147483648", "Quantity out of range"},
         {"111", "B 1 10 A P\n", "-2147483649", "Quantity out of range"},
         {"111", "B 1 10 A P\n", "3e9", "Quantity out of range"},
@@ -390,10 +390,19 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
         {"111", "B 1 -inf A P\n", "1", "Stock not valid"},
         {"111", "B 1 many A P\n", "1", "Stock not valid"},
         {"111", "B 1 7x A P\n", "1", "Stock not valid"},
+        // A record the sale would rewrite shifted or cut short, before the quantity.
+        {"111", "Dune\n", "3e9", "Book record incomplete"},
+        {"111", "B 2 10\n", "3", "Book record incomplete"},
+        {"111", "B 2 10 A\n", "3", "Book record incomplete"},
+        {"111", "\0Dune 2 10 A P\n"s, "1", "Book record incomplete"},  // reads as empty
+        {"111", kName60 + " 2 10 A P\n", "1", "Book record not valid"},
+        {"111", "B 2 10 A " + kName60 + "\n", "1", "Book record not valid"},
+        {"111", "B 2 10 A P extra\n", "3e9", "Book record not valid"},
+        {"111", "B 2 1\0 A P\n"s, "1", "Book record not valid"},  // cut by a zero byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.itemId + "] selling [" + c.quantity + "]");
-        if (c.stored) put("111", c.stored);
+        if (!c.stored.empty()) put("111", c.stored);
         const std::string before = snapshot();
         sell(c.itemId, c.quantity);
         EXPECT_EQ(shown(totalList), c.total);

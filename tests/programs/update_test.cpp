@@ -144,6 +144,9 @@ TEST_F(UpdateTest, NothingIsSavedThatWouldReadBackWrongAndTheStatusSaysWhy) {
     put("index.txt", "111 ");
     put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     put("444", "Short 1 2\n");
+    const std::string name60(60, 'n');
+    put("555", name60 + " 1 2 A P\n");
+    put("666", "N 1 2 A P extra\n");
     const std::string tooLong(50, 'x');
     const char* longText = tooLong.c_str();
     struct Case {
@@ -158,6 +161,9 @@ TEST_F(UpdateTest, NothingIsSavedThatWouldReadBackWrongAndTheStatusSaysWhy) {
         {{"../111", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
         {{".hidden", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
         {{"index.txt", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{"INDEX.TXT", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{"Index.Txt", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
+        {{".TAVORA.LOCK", "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
         {{longText, "N", "1", "2", "A", "P"}, "Not saved: invalid ISBN"},
         {{"", longText, "1\t", "", "", ""}, "Not saved: invalid ISBN"},  // the first reason
         {{"222", longText, "1", "2", "A", "P"}, "Not saved: text too long"},
@@ -196,6 +202,10 @@ TEST_F(UpdateTest, NothingIsSavedThatWouldReadBackWrongAndTheStatusSaysWhy) {
         {{"222", "", "1", "2", "A", "P"}, "Not saved: fill in every field"},
         {{"222", "N", "1", "2", "", ""}, "Not saved: fill in every field"},
         {{"444", "", "9", "", "", ""}, "Not saved: fill in every field"},  // after the merge
+        // A stored record that did not read back whole, even with every field typed.
+        {{"555", "", "9", "", "", ""}, "Not saved: book record not valid"},
+        {{"555", "N", "1", "2", "A", "P"}, "Not saved: book record not valid"},
+        {{"666", "", "9", "", "", ""}, "Not saved: book record not valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.typed.isbn + "] [" + c.typed.name + "] [" +
