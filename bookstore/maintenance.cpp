@@ -2,6 +2,7 @@
 // the index and book files read as they are, removal of a book, and saves in groups.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,14 +30,11 @@ const BookField kFileOrder[kTypedBookFields] = {BookField::name, BookField::pric
 // Opens a file of the shop for reading as it is: no file is created, a link is
 // not followed, and anything but a regular file is refused.
 FileState openExisting(const char* name, Descriptor* file) {
-    *file = Descriptor(openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
-    if (!file->valid()) {
-        if (errno == ENOENT) return FileState::missing;
-        return errno == ELOOP ? FileState::notRegular : FileState::unreadable;
-    }
-    struct stat st;
-    if (::fstat(file->get(), &st) != 0) return FileState::unreadable;
-    return S_ISREG(st.st_mode) ? FileState::read : FileState::notRegular;
+    *file = Descriptor(openShopFile(name, O_RDONLY, false));
+    if (file->valid()) return FileState::read;
+    if (errno == ENOENT) return FileState::missing;
+    // A link (not followed) or anything but a regular file.
+    return errno == ELOOP || errno == EINVAL ? FileState::notRegular : FileState::unreadable;
 }
 
 FileState readIndexBytes(std::string* bytes) {
@@ -58,13 +56,16 @@ FileState readIndexBytes(std::string* bytes) {
 std::string tempNameOf(const std::string& isbn) { return "." + isbn + ".tmp"; }
 
 // Writes bytes to a fresh hidden file (a leftover of that name is removed first:
-// the caller holds the lock, so no one else is writing it). With sync set the
-// file is synced before it is closed.
-bool writeFresh(const char* name, const std::string& bytes, bool sync) {
-    ::unlink(name);
-    Descriptor file(openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+// the caller holds the lock that keeps others from writing it). With sync set the
+// file is synced before it is closed; with old given it takes that file's owner
+// and mode.
+bool writeFresh(const char* name, const std::string& bytes, bool sync,
+                const struct stat* old = nullptr) {
+    if (::unlink(name) != 0 && errno != ENOENT) return false;
+    Descriptor file(createExclusive(name, 0666));
     if (!file.valid()) return false;
-    bool ok = writeAll(file.get(), bytes.data(), bytes.size());
+    bool ok = !old || takeOwnerAndMode(file.get(), *old);
+    ok = ok && writeAll(file.get(), bytes.data(), bytes.size());
     ok = ok && (!sync || ::fsync(file.get()) == 0);
     ok = file.close() && ok;
     if (!ok) ::unlink(name);
@@ -85,14 +86,6 @@ bool sameFields(const BookRecord& a, const BookRecord& b) {
     return std::all_of(std::begin(kFileOrder), std::end(kFileOrder), [&](BookField f) {
         return std::strcmp(bookField(a, f), bookField(b, f)) == 0;
     });
-}
-
-// Appends the entries in one write, creating the index when it is missing.
-bool appendEntries(const std::string& entries) {
-    Descriptor index(openRetrying(kIndexName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666));
-    if (!index.valid()) return false;
-    bool ok = writeAll(index.get(), entries.data(), entries.size()) && ::fsync(index.get()) == 0;
-    return index.close() && ok;
 }
 
 // One sync of the file system that holds the shop: every file written aside
@@ -128,9 +121,11 @@ bool listShopEntries(std::vector<ShopEntry>* entries) {
     return true;
 }
 
-FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens) {
+FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole) {
     std::memset(record, 0, sizeof *record);
     *tokens = 0;
+    bool cut = false;
+    if (whole) *whole = true;
     if (!isValidBookName(isbn)) return FileState::unreadable;
     Descriptor file;
     FileState state = openExisting(isbn, &file);
@@ -138,13 +133,24 @@ FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens) {
     // A book line is at most 250 bytes: one read takes it, token by token.
     char bytes[512];
     ByteSource src{file.get(), bytes, sizeof bytes};
-    while (*tokens < kTypedBookFields &&
-           readToken(src, bookField(*record, kFileOrder[*tokens])) > 0)
+    src.limit = kBookReadLimit;
+    while (*tokens < kTypedBookFields) {
+        char* field = bookField(*record, kFileOrder[*tokens]);
+        size_t length = readToken(src, field);
+        if (length == 0) break;
         ++*tokens;
-    if (!src.failed) return FileState::read;
-    std::memset(record, 0, sizeof *record);
-    *tokens = 0;
-    return FileState::unreadable;
+        // Cut to the field, or cut short by a zero byte inside it.
+        cut = cut || length > kMaxToken || strnlen(field, kFieldSize) != length;
+    }
+    if (src.failed || src.overLimit) {
+        std::memset(record, 0, sizeof *record);
+        *tokens = 0;
+        return FileState::unreadable;
+    }
+    // A sixth token, or more bytes than can be looked at.
+    if (*tokens == kTypedBookFields && (skipSpace(src) || src.overLimit || src.failed)) cut = true;
+    if (whole) *whole = !cut;
+    return FileState::read;
 }
 
 FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparator) {
@@ -278,6 +284,20 @@ std::unordered_set<std::string>& listedNow() {
     return listedIndex.listed;
 }
 
+// Imports take this lock (tills never do) for the whole of a group, so that two
+// imports never write one group file at once.
+constexpr const char* kGroupLockName = ".tavora-import.lock";
+
+bool takeGroupLock(Descriptor* file) {
+    *file = Descriptor(openShopFile(kGroupLockName, O_RDWR, true));
+    if (!file->valid()) return false;
+    int rc;
+    do rc = ::flock(file->get(), LOCK_EX);
+    while (rc < 0 && errno == EINTR);
+    if (rc != 0) file->close();
+    return rc == 0;
+}
+
 // The name a group's new book file is written under before the lock is taken.
 // It holds a space, which no book name holds, so it is never the single save's
 // temporary file of any book.
@@ -294,9 +314,11 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         for (int f = 0; f < kTypedBookFields; ++f) typed[f] = book.typed[f].c_str();
     };
 
-    // First, without the lock: each book is read and merged as a save would, and
-    // its new file written aside. The files then reach the disk with one sync of
-    // the file system, while tills go on selling.
+    // First, without the shop lock: each book is read and merged as a save would,
+    // and its new file written aside. The files then reach the disk with one sync
+    // of the file system, while tills go on selling.
+    Descriptor groupLock;
+    if (write) takeGroupLock(&groupLock);
     std::vector<Prepared> prepared;
     std::unordered_set<std::string> seen;
     // A dry run writes nothing, so a second row of one ISBN sees the first
@@ -318,12 +340,22 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         Prepared p{n, {}, 0, {}, false};
         auto earlier = wouldHold.find(book.isbn);
         FileState state = FileState::read;
+        bool whole = true;
         if (earlier != wouldHold.end())
             std::tie(p.seen, p.seenFields) = earlier->second;
         else
-            state = inspectBookFile(book.isbn.c_str(), &p.seen, &p.seenFields);
-        if (state == FileState::notRegular || state == FileState::unreadable) {
+            state = inspectBookFile(book.isbn.c_str(), &p.seen, &p.seenFields, &whole);
+        // Only a regular file with this one name is replaced, as by a single save.
+        struct stat old;
+        const bool replacing = write && ::lstat(book.isbn.c_str(), &old) == 0;
+        if (state == FileState::notRegular || state == FileState::unreadable ||
+            (replacing && (!S_ISREG(old.st_mode) || old.st_nlink != 1))) {
             result = failed;
+            continue;
+        }
+        // Saved from what was read, a cut field or a sixth token would be lost.
+        if (!whole) {
+            result = {SaveOutcome::refused, "Not saved: book record not valid"};
             continue;
         }
         p.merged = p.seen;
@@ -339,7 +371,8 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             outcome = SaveOutcome::unchanged;
         result = {outcome, "File saved!"};
         if (write && outcome != SaveOutcome::unchanged) {
-            if (!writeFresh(groupTempOf(book.isbn).c_str(), bookLine(p.merged), false)) {
+            if (!writeFresh(groupTempOf(book.isbn).c_str(), bookLine(p.merged), false,
+                            replacing ? &old : nullptr)) {
                 result = failed;
                 continue;
             }
@@ -349,7 +382,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         prepared.push_back(p);
     }
     if (!write) return n;
-    bool synced = syncFileSystem();
+    bool synced = groupLock.valid() && syncFileSystem();
 
     // Then, under the lock: each book still as it was read gets its new file by
     // a rename; one that changed meanwhile (a sale) is saved again from what it
@@ -365,10 +398,14 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         const std::string temp = groupTempOf(book.isbn);
         BookRecord now;
         int nowFields;
-        FileState state = inspectBookFile(book.isbn.c_str(), &now, &nowFields);
-        const bool unchangedSince = state != FileState::notRegular &&
-                                    state != FileState::unreadable &&
-                                    sameState(now, nowFields, p.seen, p.seenFields);
+        bool nowWhole = true;
+        FileState state = inspectBookFile(book.isbn.c_str(), &now, &nowFields, &nowWhole);
+        struct stat st;
+        const bool present = ::lstat(book.isbn.c_str(), &st) == 0;
+        const bool unchangedSince =
+            (state == FileState::read || state == FileState::missing) && nowWhole &&
+            (!present || (S_ISREG(st.st_mode) && st.st_nlink == 1)) &&
+            sameState(now, nowFields, p.seen, p.seenFields);
         if (!lock.held() || !synced || !unchangedSince) {
             if (p.hasTemp) ::unlink(temp.c_str());
             if (!lock.held()) {
@@ -396,7 +433,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
 
     // Listed first, as for a single save: a crash before the renames leaves an
     // entry whose book reads empty, never a book the index does not list.
-    bool ok = newEntries.empty() || appendEntries(newEntries);
+    bool ok = newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size());
     // After a failed append whether any of it landed is not known, and a single
     // save's append is not in the file's remembered state: read it again next time.
     if (!ok || singleSaves)

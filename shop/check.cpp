@@ -58,7 +58,8 @@ int checkShop() {
     for (const std::string& isbn : listed) {
         BookRecord record;
         int fields;
-        switch (inspectBookFile(isbn.c_str(), &record, &fields)) {
+        bool whole;
+        switch (inspectBookFile(isbn.c_str(), &record, &fields, &whole)) {
             case FileState::missing: report(isbn, "listed but has no file"); continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
@@ -68,6 +69,8 @@ int checkShop() {
             report(isbn, "empty file");
             continue;
         }
+        // The programs refuse to rewrite such a record: its cut end would be lost.
+        if (!whole) report(isbn, "a field longer than 49 bytes, a zero byte or a sixth field");
         if (fields < kTypedBookFields)
             report(isbn,
                    std::to_string(fields) + " fields, not " + std::to_string(kTypedBookFields));

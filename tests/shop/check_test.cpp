@@ -63,6 +63,14 @@ TEST_F(Check, ReportsEveryProblemOneLineEachAndFailsUnlessClean) {
          "tavora-shop: 333: 3 fields, not 5\n"
          "tavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
          1},
+        {"record a save would cut",
+         {{"index.txt", "333 444 "},
+          {"333", "Tide 1.00 2 A B C\n"},
+          {"444", "Tide 1.00 2 A " + std::string(50, 'P') + "\n"}},
+         "tavora-shop: 333: a field longer than 49 bytes, a zero byte or a sixth field\n"
+         "tavora-shop: 444: a field longer than 49 bytes, a zero byte or a sixth field\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 2 problems\n",
+         1},
         {"price and stock that are not numbers",
          {{"index.txt", "333 444 "}, {"333", "Tide 1,50 2 A B\n"}, {"444", "Tide 0x10 inf A B\n"}},
          "tavora-shop: 333: price \"1,50\" is not a number\n"

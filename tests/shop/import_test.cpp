@@ -15,7 +15,7 @@ const std::string kLong(50, 'L');
 const std::string kCsv =
     "\xEF\xBB\xBFISBN,Price,Name,quantity,AUTHOR,publisher\r\n"
     "111,12.50,Sea Birds,10,Lin Ho,Bay Press\r\n"
-    "222,\"3,50\",\"Say \"\"hi\"\", then\",5,\"Ann, Ong\",X\r\n"
+    "222,3.50,\"Say \"\"hi\"\", then\",5,\"Ann, Ong\",X\r\n"
     "333,13.00,,,,\r\n"
     "444,1,Tide,2,,Y\r\n"
     "../x,1,A,1,B,C\r\n"
@@ -28,50 +28,57 @@ const std::string kCsv =
     "999,1,\xFF\xFE,1,B,C\r\n"
     "101,1,A,1,B,C,extra\r\n"
     "\r\n"
-    "121,9.99,In\xC3\xAAs,3,Jos\xC3\xA9,N\xC3\xB3s\r\n";
+    "121,9.99,In\xC3\xAAs,3,Jos\xC3\xA9,N\xC3\xB3s\r\n"
+    "131,\"3,50\",A,1,B,C\r\n"
+    "151,1,A,2.5,B,C\r\n"
+    "161,2.00,,,,\r\n";
 
+// Every kind of refused row, with its line: the update screen's reasons, then
+// what only a CSV can hold.
 std::string refusals(const std::string& csv) {
-    return "tavora-shop: " + csv +
-           ":5: 444: Not saved: fill in every field\n"
-           "tavora-shop: " +
-           csv +
-           ":6: ../x: Not saved: invalid ISBN\n"
-           "tavora-shop: " +
-           csv +
-           ":7: 555: Not saved: text too long\n"
-           "tavora-shop: " +
-           csv +
-           ":8: 666: Not saved: invalid characters\n"
-           "tavora-shop: " +
-           csv +
-           ":9: 777: Not saved: invalid characters\n"
-           "tavora-shop: " +
-           csv +
-           ":11: column name: \"\xC5\x81\xC3\xB3\x64\xC5\xBA\" holds a "
-           "character Latin-1 lacks\n"
-           "tavora-shop: " +
-           csv +
-           ":12: column name: not UTF-8\n"
-           "tavora-shop: " +
-           csv + ":13: 7 cells, the header has 6\n";
+    const struct {
+        int line;
+        const char* reason;
+    } rows[] = {
+        {5, "444: Not saved: fill in every field"},
+        {6, "../x: Not saved: invalid ISBN"},
+        {7, "555: Not saved: text too long"},
+        {8, "666: Not saved: invalid characters"},
+        {9, "777: Not saved: invalid characters"},
+        {11, "column name: \"\xC5\x81\xC3\xB3\x64\xC5\xBA\" holds a character Latin-1 lacks"},
+        {12, "column name: not UTF-8"},
+        {13, "7 cells, the header has 6"},
+        {16, "131: Not saved: price not valid"},
+        {17, "151: Not saved: quantity not valid"},
+        {18, "161: Not saved: book record not valid"},
+    };
+    std::string lines;
+    for (const auto& row : rows)
+        lines += "tavora-shop: " + csv + ":" + std::to_string(row.line) + ": " + row.reason + "\n";
+    return lines;
 }
+
+// A stored record with a sixth token, which a save would cut.
+const char* const kNotWhole = "Old 1 1 A B extra\n";
 
 TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
     put("index.txt", "333 ");
     put("333", "Old|Name 9.00 4 Old|Author Old|House\n");
+    put("161", kNotWhole);
     std::string csv = beside("books.csv", kCsv);
 
     Result r = run({"import", csv});
     EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
-                         ": 3 created, 1 changed, 0 unchanged, 8 refused\n");
+                         ": 3 created, 1 changed, 0 unchanged, 11 refused\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
-    EXPECT_EQ(read("222"), "Say|\"hi\",|then 3,50 5 Ann,|Ong X\n");
+    EXPECT_EQ(read("222"), "Say|\"hi\",|then 3.50 5 Ann,|Ong X\n");
+    EXPECT_EQ(read("161"), kNotWhole);
     EXPECT_EQ(read("333"), "Old|Name 13.00 4 Old|Author Old|House\n");
     // "Inês" as a till stores it: one byte a character, Latin-1.
     EXPECT_EQ(read("121"), "In\xEAs 9.99 3 Jos\xE9 N\xF3s\n");
     EXPECT_EQ(read("index.txt"), "333 111 222 121 ");
-    for (const char* refused : {"444", "555", "666", "777", "888", "999", "101"})
+    for (const char* refused : {"444", "555", "666", "777", "888", "999", "101", "131", "151"})
         EXPECT_FALSE(std::filesystem::exists(shop_ + "/" + refused)) << refused;
 
     // And back out as UTF-8.
@@ -83,19 +90,20 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
     auto before = snapshot();
     Result again = run({"import", csv});
     EXPECT_EQ(again.err, refusals(csv) + "tavora-shop: " + csv +
-                             ": 0 created, 0 changed, 4 unchanged, 8 refused\n");
+                             ": 0 created, 0 changed, 4 unchanged, 11 refused\n");
     EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
     put("index.txt", "333 ");
     put("333", "Old|Name 9.00 4 Old|Author Old|House\n");
+    put("161", kNotWhole);
     std::string csv = beside("books.csv", kCsv);
     auto before = snapshot();
     Result r = run({"import", "--dry-run", csv});
     EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
                          ": dry run, nothing written: would be 3 created, 1 changed, 0 "
-                         "unchanged, 8 refused\n");
+                         "unchanged, 11 refused\n");
     EXPECT_EQ(snapshot(), before);
 
     // A second row of a new book is told as a change of what the first would make,
