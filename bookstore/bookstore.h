@@ -182,8 +182,7 @@ enum class FileState { read, missing, notRegular, unreadable };
 // Reads a book file without creating it or following a link. tokens: how many of
 // the five fields the file supplied (0 for an empty file); whole: every token fit
 // its field and no sixth followed (a save refuses a record that is not whole).
-FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens,
-                          bool* whole = nullptr);
+FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole = nullptr);
 
 struct IndexToken {
     std::string text;  // at most 49 bytes

@@ -402,10 +402,10 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         FileState state = inspectBookFile(book.isbn.c_str(), &now, &nowFields, &nowWhole);
         struct stat st;
         const bool present = ::lstat(book.isbn.c_str(), &st) == 0;
-        const bool unchangedSince =
-            (state == FileState::read || state == FileState::missing) && nowWhole &&
-            (!present || (S_ISREG(st.st_mode) && st.st_nlink == 1)) &&
-            sameState(now, nowFields, p.seen, p.seenFields);
+        const bool unchangedSince = (state == FileState::read || state == FileState::missing) &&
+                                    nowWhole &&
+                                    (!present || (S_ISREG(st.st_mode) && st.st_nlink == 1)) &&
+                                    sameState(now, nowFields, p.seen, p.seenFields);
         if (!lock.held() || !synced || !unchangedSince) {
             if (p.hasTemp) ::unlink(temp.c_str());
             if (!lock.held()) {
