@@ -1,0 +1,227 @@
+// The index walk's read-ahead: a window of entries in flight, the reader
+// threads that read their books, and the walk's side that takes the entries
+// back in index order.
+#include "readahead.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace prefetch {
+
+namespace {
+
+// The window is topped up this many entries at a time, so that sleeping
+// readers are woken once a batch rather than once a book.
+constexpr long kBatch = 8;
+
+// How long the walk spins for a book a reader is reading before it sleeps: a
+// local read takes a few microseconds, less than a sleep and a wake-up.
+constexpr int kSpins = 1000;
+
+// How many cores this process may run on; taskset and cgroups narrow the mask.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? static_cast<int>(count) : 1;
+}
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+struct Slot {
+    char entry[kFieldSize] = {};
+    BookRecord record = {};
+    bool usable = false;             // written by the reader before done
+    std::atomic<bool> done{false};  // the reader has finished with the slot
+};
+
+}  // namespace
+
+int poolSize() { return std::clamp(4 * usableCores(), 8, kMaxReaders); }
+
+struct Books::Shared {
+    EntrySource source;
+    bool ahead;   // false: the walk reads every book itself
+    int readers;  // threads that may be started
+    bool spin;    // more than one core: a reader can finish while the walk spins
+    Slot slots[kWindow];
+
+    // The walk's thread alone.
+    long head = 0;  // the entry the walk takes next
+    long read = 0;  // entries [0, read) came from the source
+    bool ended = false;
+    std::vector<std::thread> threads;
+
+    // Entry n lives in slots[n % kWindow] from the moment the walk reads it
+    // from the source until the walk has taken it. Entries [taken, filled) wait
+    // for a reader; the walk takes its own next entry when no reader has.
+    std::atomic<long> filled{0};
+    std::atomic<long> taken{0};
+    std::atomic<bool> stopping{false};
+
+    // Sleeping and waking only; the hand-over of entries needs no lock.
+    std::mutex mutex;
+    std::condition_variable work;      // readers wait for entries
+    std::condition_variable finished;  // the walk waits for a reader
+    std::atomic<int> idle{0};          // readers asleep or about to be
+    std::atomic<bool> waiting{false};  // the walk sleeps until a reader finishes
+
+    Shared(EntrySource from, int count)
+        : source(std::move(from)), ahead(count > 0), readers(count), spin(usableCores() > 1) {}
+
+    void readerLoop();
+    void wakeReader();
+    void topUp();
+    void startReader();
+    bool waitFor(const Slot& slot);
+};
+
+// A reader and the walk each publish first and then look whether the other side
+// sleeps, while a sleeper announces itself first and then looks for work, so
+// one of the two always sees the other: no wake-up is lost.
+void Books::Shared::wakeReader() {
+    if (idle.load() == 0) return;
+    // Through the lock: a sleeper between its look and its wait gets the news.
+    { std::lock_guard<std::mutex> lock(mutex); }
+    work.notify_one();
+}
+
+void Books::Shared::readerLoop() {
+    // On one core a reader would only take turns with the walk, and each turn
+    // costs a switch: there it reads in the time the walk spends waiting (for
+    // a network disk), and never in the walk's place.
+    if (!spin) {
+        sched_param param{};
+        ::sched_setscheduler(0, SCHED_IDLE, &param);
+    }
+    for (;;) {
+        if (stopping.load()) return;
+        long next = taken.load();
+        if (next < filled.load()) {
+            if (!taken.compare_exchange_weak(next, next + 1)) continue;
+            // More waiting: the next sleeper is woken here, not by the walk.
+            if (next + 1 < filled.load()) wakeReader();
+            Slot& slot = slots[next % kWindow];
+            // Without create: a missing book is the walk's to create, when it gets there.
+            slot.usable = readBookRecord(slot.entry, &slot.record, false);
+            slot.done.store(true);
+            if (waiting.load()) {
+                { std::lock_guard<std::mutex> lock(mutex); }
+                finished.notify_one();
+            }
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        idle.fetch_add(1);
+        while (!stopping.load() && taken.load() >= filled.load()) work.wait(lock);
+        idle.fetch_sub(1);
+    }
+}
+
+// Reads entries from the source into the free slots, once a batch is free,
+// and hands them to the readers.
+void Books::Shared::topUp() {
+    if (ended || read - head > kWindow - kBatch) return;
+    while (read < head + kWindow) {
+        Slot& slot = slots[read % kWindow];
+        if (!source(slot.entry)) {
+            ended = true;
+            break;
+        }
+        slot.done.store(false, std::memory_order_relaxed);
+        ++read;
+    }
+    if (read == filled.load(std::memory_order_relaxed)) return;
+    filled.store(read);
+    wakeReader();
+}
+
+// One more reader, while entries wait and every reader is busy: the pool
+// grows only as far as the reads keep it busy.
+void Books::Shared::startReader() {
+    if (static_cast<int>(threads.size()) >= readers || idle.load() > 0 ||
+        taken.load() >= filled.load())
+        return;
+    // Readers take no signal, so a handler of the program still runs on the
+    // program's own thread.
+    sigset_t all;
+    sigset_t old;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        threads.emplace_back([this] { readerLoop(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: the walk reads what no reader takes.
+        readers = static_cast<int>(threads.size());
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Waits until the reader of the slot is done; whether it could read the book.
+bool Books::Shared::waitFor(const Slot& slot) {
+    bool done = slot.done.load(std::memory_order_acquire);
+    for (int i = 0; spin && !done && i < kSpins; ++i) {
+        cpuRelax();
+        done = slot.done.load(std::memory_order_acquire);
+    }
+    if (!done) {
+        std::unique_lock<std::mutex> lock(mutex);
+        waiting.store(true);
+        while (!slot.done.load()) finished.wait(lock);
+        waiting.store(false);
+    }
+    return slot.usable;
+}
+
+Books::Books(EntrySource source, int readers)
+    : shared_(std::make_unique<Shared>(std::move(source), std::max(readers, 0))) {}
+
+Books::~Books() {
+    Shared& s = *shared_;
+    s.stopping.store(true);
+    { std::lock_guard<std::mutex> lock(s.mutex); }
+    s.work.notify_all();
+    for (std::thread& thread : s.threads) thread.join();
+}
+
+bool Books::next(char entry[kFieldSize], BookRecord* record, bool* read) {
+    Shared& s = *shared_;
+    *read = false;
+    if (!s.ahead) return s.source(entry);
+
+    s.topUp();
+    if (s.head == s.read) return false;
+    s.startReader();
+    Slot& slot = s.slots[s.head % kWindow];
+    // An entry no reader has taken is the walk's own: reading it now costs no
+    // more than waiting for a reader would.
+    long head = s.head;
+    if (!s.taken.compare_exchange_strong(head, head + 1) && s.waitFor(slot)) {
+        *read = true;
+        *record = slot.record;
+    }
+    std::memcpy(entry, slot.entry, kFieldSize);
+    ++s.head;
+    return true;
+}
+
+}  // namespace prefetch
