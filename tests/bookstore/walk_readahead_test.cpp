@@ -60,6 +60,13 @@ std::ostream& operator<<(std::ostream& out, const Walk& walk) {
 // One walk in the current directory, checked to leave no thread and no
 // descriptor behind.
 Walk walk(BookField field, const std::string& key, WalkReads reads) {
+    // A sanitizer starts a helper thread of its own along with the process's
+    // first thread; one thread started and joined first keeps it out of the count.
+    static const bool warmed = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmed;
     size_t descriptors = countEntries("/proc/self/fd");
     size_t threads = countEntries("/proc/self/task");
     char isbn[kFieldSize] = "";
