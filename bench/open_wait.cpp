@@ -43,14 +43,14 @@ Fn next(const char* name) {
 
 // Waits when the open is of a book, and takes the mode argument, which is
 // there only when the flags create a file.
-#define WAIT_AND_TAKE_MODE(flags)                                                        \
-    mode_t mode = 0;                                                                  \
-    if (((flags) & (O_CREAT | O_TMPFILE)) != 0) {                                     \
-        va_list args;                                                                 \
-        va_start(args, flags);                                                        \
-        mode = static_cast<mode_t>(va_arg(args, int));                                \
-        va_end(args);                                                                 \
-    }                                                                                 \
+#define WAIT_AND_TAKE_MODE(flags)                      \
+    mode_t mode = 0;                                   \
+    if (((flags) & (O_CREAT | O_TMPFILE)) != 0) {      \
+        va_list args;                                  \
+        va_start(args, flags);                         \
+        mode = static_cast<mode_t>(va_arg(args, int)); \
+        va_end(args);                                  \
+    }                                                  \
     if (opensABook(path, flags)) waitForTheServer()
 
 extern "C" {

@@ -193,8 +193,9 @@ int localRows(long books) {
     }
     if (status == 0) {
         printWalks(medians, books, kRuns);
-        std::printf("targets: sequential / floor <= 1.25; read-ahead / floor <= 0.5; "
-                    "on one core read-ahead / sequential <= 1.05\n");
+        std::printf(
+            "targets: sequential / floor <= 1.25; read-ahead / floor <= 0.5; "
+            "on one core read-ahead / sequential <= 1.05\n");
         std::printf("locked sale: %.3f ms median of %d\n", median(sales), kSales);
     }
     std::fflush(stdout);

@@ -50,7 +50,7 @@ void cpuRelax() {
 struct Slot {
     char entry[kFieldSize] = {};
     BookRecord record = {};
-    bool usable = false;             // written by the reader before done
+    bool usable = false;            // written by the reader before done
     std::atomic<bool> done{false};  // the reader has finished with the slot
 };
 

@@ -225,7 +225,7 @@ bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], Bo
         // order: a book they could not read (missing, say) is read now, as if
         // nothing had been read ahead, and created when missing.
         prefetch::Books books([reader](char* next) { return readBookEntry(reader, next); },
-                               reads == WalkReads::ahead ? prefetch::poolSize() : 0);
+                              reads == WalkReads::ahead ? prefetch::poolSize() : 0);
         bool readAhead;
         while (!found && books.next(entry, &candidate, &readAhead)) {
             int tokens;

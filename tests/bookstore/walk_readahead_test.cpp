@@ -244,11 +244,13 @@ protected:
     void SetUp() override {
         storetest::ShopTest::SetUp();
         std::string index = "P0 ";
-        for (int v = 0; v < kVolatile; ++v) index += volatileName(v) + " P" + std::to_string(v + 1) + " ";
+        for (int v = 0; v < kVolatile; ++v)
+            index += volatileName(v) + " P" + std::to_string(v + 1) + " ";
         index += "S ";
         for (int i = 0; i < 200; ++i) index += "After" + std::to_string(i) + " ";
         putFile("index.txt", index);
-        for (int p = 0; p <= kVolatile; ++p) putFile("P" + std::to_string(p), "Plain 1 1 Other Press\n");
+        for (int p = 0; p <= kVolatile; ++p)
+            putFile("P" + std::to_string(p), "Plain 1 1 Other Press\n");
         putFile("S", "Stable 1 1 Key|Author Press\n");
     }
 
