@@ -16,13 +16,8 @@
 
 namespace {
 
-using storetest::exists;
-using storetest::fieldsOf;
-using storetest::makeRecord;
-using storetest::putFile;
-using storetest::snapshot;
-
 namespace fs = std::filesystem;
+using namespace storetest;
 
 // Entries of a directory of /proc/self: the open descriptors, or the threads.
 size_t countEntries(const char* dir) {
