@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -28,6 +29,13 @@ constexpr long kBatch = 8;
 // How long the walk spins for a book a reader is reading before it sleeps: a
 // local read takes a few microseconds, less than a sleep and a wake-up.
 constexpr int kSpins = 1000;
+
+// How long the walk waits for a reader at most, as a multiple of a typical read
+// and a little more, before it reads the book itself: a reader the scheduler
+// has put aside on a busy machine can hold its book for milliseconds.
+constexpr long kPatience = 3;
+constexpr long kSlackMicros = 20;
+constexpr long kFirstGuessMicros = 100;  // until the readers have timed a read
 
 // How many cores this process may run on; taskset and cgroups narrow the mask.
 int usableCores() {
@@ -52,7 +60,15 @@ struct Slot {
     BookRecord record = {};
     bool usable = false;            // written by the reader before done
     std::atomic<bool> done{false};  // the reader has finished with the slot
+    bool passed = false;            // the walk went on without its reader (walk's own)
 };
+
+using Clock = std::chrono::steady_clock;
+
+long microsSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
 
 }  // namespace
 
@@ -84,6 +100,9 @@ struct Books::Shared {
     std::condition_variable finished;  // the walk waits for a reader
     std::atomic<int> idle{0};          // readers asleep or about to be
     std::atomic<bool> waiting{false};  // the walk sleeps until a reader finishes
+    // A running mean of the readers' read times, each counted at most at four
+    // times the mean, so that a read put aside by the scheduler weighs little.
+    std::atomic<long> typicalMicros{kFirstGuessMicros};
 
     Shared(EntrySource from, int count)
         : source(std::move(from)), ahead(count > 0), readers(count), spin(usableCores() > 1) {}
@@ -92,7 +111,7 @@ struct Books::Shared {
     void wakeReader();
     void topUp();
     void startReader();
-    bool waitFor(const Slot& slot);
+    bool waitFor(const Slot& slot, bool patient);
 };
 
 // A reader and the walk each publish first and then look whether the other side
@@ -121,8 +140,12 @@ void Books::Shared::readerLoop() {
             // More waiting: the next sleeper is woken here, not by the walk.
             if (next + 1 < filled.load()) wakeReader();
             Slot& slot = slots[next % kWindow];
+            auto start = Clock::now();
             // Without create: a missing book is the walk's to create, when it gets there.
             slot.usable = readBookRecord(slot.entry, &slot.record, false);
+            long typical = typicalMicros.load(std::memory_order_relaxed);
+            long micros = std::min(microsSince(start), 4 * typical + 1);
+            typicalMicros.store(typical + (micros - typical) / 8, std::memory_order_relaxed);
             slot.done.store(true);
             if (waiting.load()) {
                 { std::lock_guard<std::mutex> lock(mutex); }
@@ -143,6 +166,12 @@ void Books::Shared::topUp() {
     if (ended || read - head > kWindow - kBatch) return;
     while (read < head + kWindow) {
         Slot& slot = slots[read % kWindow];
+        // A slot whose reader the walk went on without is free once it is done;
+        // with nothing else left to take, the walk waits for it.
+        if (slot.passed && !slot.done.load(std::memory_order_acquire) &&
+            !(read == head && waitFor(slot, true)))
+            break;
+        slot.passed = false;
         if (!source(slot.entry)) {
             ended = true;
             break;
@@ -176,20 +205,28 @@ void Books::Shared::startReader() {
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Waits until the reader of the slot is done; whether it could read the book.
-bool Books::Shared::waitFor(const Slot& slot) {
+// Waits for the reader of the slot, for a while only when `patient` is false;
+// whether it is done.
+bool Books::Shared::waitFor(const Slot& slot, bool patient) {
     bool done = slot.done.load(std::memory_order_acquire);
     for (int i = 0; spin && !done && i < kSpins; ++i) {
         cpuRelax();
         done = slot.done.load(std::memory_order_acquire);
     }
-    if (!done) {
-        std::unique_lock<std::mutex> lock(mutex);
-        waiting.store(true);
-        while (!slot.done.load()) finished.wait(lock);
-        waiting.store(false);
+    if (done) return true;
+    long patience = kPatience * typicalMicros.load(std::memory_order_relaxed) + kSlackMicros;
+    auto deadline = Clock::now() + std::chrono::microseconds(patience);
+    std::unique_lock<std::mutex> lock(mutex);
+    waiting.store(true);
+    while (!slot.done.load()) {
+        if (patient) {
+            finished.wait(lock);
+        } else if (finished.wait_until(lock, deadline) == std::cv_status::timeout) {
+            break;
+        }
     }
-    return slot.usable;
+    waiting.store(false);
+    return slot.done.load();
 }
 
 Books::Books(EntrySource source, int readers)
@@ -215,9 +252,14 @@ bool Books::next(char entry[kFieldSize], BookRecord* record, bool* read) {
     // An entry no reader has taken is the walk's own: reading it now costs no
     // more than waiting for a reader would.
     long head = s.head;
-    if (!s.taken.compare_exchange_strong(head, head + 1) && s.waitFor(slot)) {
-        *read = true;
-        *record = slot.record;
+    if (!s.taken.compare_exchange_strong(head, head + 1)) {
+        if (s.waitFor(slot, false)) {
+            *read = slot.usable;
+            if (slot.usable) *record = slot.record;
+        } else {
+            // The walk reads the book itself; the slot waits for its reader.
+            slot.passed = true;
+        }
     }
     std::memcpy(entry, slot.entry, kFieldSize);
     ++s.head;
