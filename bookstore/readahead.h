@@ -39,7 +39,8 @@ public:
     // The next entry in index order, false at the end. *read tells whether
     // *record holds that book as a reader read it (whole, from an existing
     // file); when not, the walk reads the book itself, now. An entry that no
-    // reader has taken yet is left to the walk rather than waited for.
+    // reader has taken yet, or whose reader is taking a few times longer than
+    // a typical read, is left to the walk rather than waited for.
     bool next(char entry[kFieldSize], BookRecord* record, bool* read);
 
 private:
