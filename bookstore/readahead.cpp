@@ -5,14 +5,15 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,16 +27,17 @@ namespace {
 // readers are woken once a batch rather than once a book.
 constexpr long kBatch = 8;
 
-// How long the walk spins for a book a reader is reading before it sleeps: a
-// local read takes a few microseconds, less than a sleep and a wake-up.
-constexpr int kSpins = 1000;
-
-// How long the walk waits for a reader at most, as a multiple of a typical read
-// and a little more, before it reads the book itself: a reader the scheduler
-// has put aside on a busy machine can hold its book for milliseconds.
-constexpr long kPatience = 3;
-constexpr long kSlackMicros = 20;
+// How long a reader may take over a book before the walk, waiting for it,
+// reads the book itself: twice a typical read and a little more. A reader the
+// scheduler has put aside on a busy machine can hold its book for milliseconds,
+// while the walk's own read takes one typical read.
+constexpr long kPatience = 2;
+constexpr long kSlackMicros = 5;
 constexpr long kFirstGuessMicros = 100;  // until the readers have timed a read
+
+// A wait shorter than this is spun, where there is more than one core: a
+// sleep and a wake-up cost about as much.
+constexpr long kSpinMicros = 50;
 
 // How many cores this process may run on; taskset and cgroups narrow the mask.
 int usableCores() {
@@ -61,13 +63,40 @@ struct Slot {
     bool usable = false;            // written by the reader before done
     std::atomic<bool> done{false};  // the reader has finished with the slot
     bool passed = false;            // the walk went on without its reader (walk's own)
+    std::atomic<long> started{0};   // when the reader took it, in microseconds
 };
 
 using Clock = std::chrono::steady_clock;
 
-long microsSince(Clock::time_point start) {
+// A counting semaphore: a post is never lost, and waking a sleeper takes no
+// lock that a sleeper put aside by the scheduler could hold.
+class Semaphore {
+public:
+    Semaphore() { ::sem_init(&sem_, 0, 0); }
+    ~Semaphore() { ::sem_destroy(&sem_); }
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    void post() { ::sem_post(&sem_); }
+    void wait() {
+        while (::sem_wait(&sem_) != 0 && errno == EINTR) {}
+    }
+    // False when the deadline, on the steady clock in microseconds, came first.
+    bool waitUntil(long deadlineMicros) {
+        timespec until{deadlineMicros / 1000000, (deadlineMicros % 1000000) * 1000};
+        int rc;
+        while ((rc = ::sem_clockwait(&sem_, CLOCK_MONOTONIC, &until)) != 0 && errno == EINTR) {}
+        return rc == 0;
+    }
+
+private:
+    sem_t sem_;
+};
+
+long nowMicros() {
     return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace
@@ -95,9 +124,8 @@ struct Books::Shared {
     std::atomic<bool> stopping{false};
 
     // Sleeping and waking only; the hand-over of entries needs no lock.
-    std::mutex mutex;
-    std::condition_variable work;      // readers wait for entries
-    std::condition_variable finished;  // the walk waits for a reader
+    Semaphore work;                    // readers wait for entries
+    Semaphore finished;                // the walk waits for a reader
     std::atomic<int> idle{0};          // readers asleep or about to be
     std::atomic<bool> waiting{false};  // the walk sleeps until a reader finishes
     // A running mean of the readers' read times, each counted at most at four
@@ -119,9 +147,7 @@ struct Books::Shared {
 // one of the two always sees the other: no wake-up is lost.
 void Books::Shared::wakeReader() {
     if (idle.load() == 0) return;
-    // Through the lock: a sleeper between its look and its wait gets the news.
-    { std::lock_guard<std::mutex> lock(mutex); }
-    work.notify_one();
+    work.post();
 }
 
 void Books::Shared::readerLoop() {
@@ -140,22 +166,21 @@ void Books::Shared::readerLoop() {
             // More waiting: the next sleeper is woken here, not by the walk.
             if (next + 1 < filled.load()) wakeReader();
             Slot& slot = slots[next % kWindow];
-            auto start = Clock::now();
+            long start = nowMicros();
+            slot.started.store(start, std::memory_order_relaxed);
             // Without create: a missing book is the walk's to create, when it gets there.
             slot.usable = readBookRecord(slot.entry, &slot.record, false);
             long typical = typicalMicros.load(std::memory_order_relaxed);
-            long micros = std::min(microsSince(start), 4 * typical + 1);
+            long micros = std::min(nowMicros() - start, 2 * typical + 1);
             typicalMicros.store(typical + (micros - typical) / 8, std::memory_order_relaxed);
             slot.done.store(true);
             if (waiting.load()) {
-                { std::lock_guard<std::mutex> lock(mutex); }
-                finished.notify_one();
+                finished.post();
             }
             continue;
         }
-        std::unique_lock<std::mutex> lock(mutex);
         idle.fetch_add(1);
-        while (!stopping.load() && taken.load() >= filled.load()) work.wait(lock);
+        if (!stopping.load() && taken.load() >= filled.load()) work.wait();
         idle.fetch_sub(1);
     }
 }
@@ -177,6 +202,7 @@ void Books::Shared::topUp() {
             break;
         }
         slot.done.store(false, std::memory_order_relaxed);
+        slot.started.store(0, std::memory_order_relaxed);
         ++read;
     }
     if (read == filled.load(std::memory_order_relaxed)) return;
@@ -205,23 +231,33 @@ void Books::Shared::startReader() {
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Waits for the reader of the slot, for a while only when `patient` is false;
-// whether it is done.
+// Waits for the reader of the slot: until it is done when `patient`, else only
+// until the reader has had a few typical reads' time. Whether it is done.
 bool Books::Shared::waitFor(const Slot& slot, bool patient) {
-    bool done = slot.done.load(std::memory_order_acquire);
-    for (int i = 0; spin && !done && i < kSpins; ++i) {
-        cpuRelax();
-        done = slot.done.load(std::memory_order_acquire);
+    if (slot.done.load(std::memory_order_acquire)) return true;
+    long deadline = 0;
+    if (!patient) {
+        long now = nowMicros();
+        // A reader that has taken the slot but not stamped it yet has just begun.
+        long started = slot.started.load(std::memory_order_relaxed);
+        if (started == 0) started = now;
+        deadline =
+            started + kPatience * typicalMicros.load(std::memory_order_relaxed) + kSlackMicros;
+        if (deadline <= now) return false;
+        if (spin && deadline - now <= kSpinMicros) {
+            while (nowMicros() < deadline) {
+                if (slot.done.load(std::memory_order_acquire)) return true;
+                cpuRelax();
+            }
+            return slot.done.load(std::memory_order_acquire);
+        }
     }
-    if (done) return true;
-    long patience = kPatience * typicalMicros.load(std::memory_order_relaxed) + kSlackMicros;
-    auto deadline = Clock::now() + std::chrono::microseconds(patience);
-    std::unique_lock<std::mutex> lock(mutex);
+    // Posts left from earlier waits only make the loop look again.
     waiting.store(true);
     while (!slot.done.load()) {
         if (patient) {
-            finished.wait(lock);
-        } else if (finished.wait_until(lock, deadline) == std::cv_status::timeout) {
+            finished.wait();
+        } else if (!finished.waitUntil(deadline)) {
             break;
         }
     }
@@ -235,8 +271,7 @@ Books::Books(EntrySource source, int readers)
 Books::~Books() {
     Shared& s = *shared_;
     s.stopping.store(true);
-    { std::lock_guard<std::mutex> lock(s.mutex); }
-    s.work.notify_all();
+    for (size_t i = 0; i < s.threads.size(); ++i) s.work.post();
     for (std::thread& thread : s.threads) thread.join();
 }
 
