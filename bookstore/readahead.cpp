@@ -35,8 +35,8 @@ constexpr long kPatience = 2;
 constexpr long kSlackMicros = 5;
 constexpr long kFirstGuessMicros = 100;  // until the readers have timed a read
 
-// A wait shorter than this is spun, where there is more than one core: a
-// sleep and a wake-up cost about as much.
+// A wait shorter than this is spun where there is more than one core, and not
+// waited at all on one: a sleep and a wake-up cost about as much.
 constexpr long kSpinMicros = 50;
 
 // How many cores this process may run on; taskset and cgroups narrow the mask.
@@ -115,6 +115,8 @@ struct Books::Shared {
     long read = 0;  // entries [0, read) came from the source
     bool ended = false;
     std::vector<std::thread> threads;
+    long lastNext = 0;     // when the walk last asked for an entry
+    long entryMicros = 0;  // a running mean of the walk's time for one entry
 
     // Entry n lives in slots[n % kWindow] from the moment the walk reads it
     // from the source until the walk has taken it. Entries [taken, filled) wait
@@ -216,6 +218,9 @@ void Books::Shared::startReader() {
     if (static_cast<int>(threads.size()) >= readers || idle.load() > 0 ||
         taken.load() >= filled.load())
         return;
+    // On one core a reader pays only where the walk waits for its disk: a
+    // second thread alone makes every file call of the process dearer.
+    if (!spin && entryMicros < kSpinMicros) return;
     // Readers take no signal, so a handler of the program still runs on the
     // program's own thread.
     sigset_t all;
@@ -244,7 +249,10 @@ bool Books::Shared::waitFor(const Slot& slot, bool patient) {
         deadline =
             started + kPatience * typicalMicros.load(std::memory_order_relaxed) + kSlackMicros;
         if (deadline <= now) return false;
-        if (spin && deadline - now <= kSpinMicros) {
+        if (deadline - now <= kSpinMicros) {
+            // On one core the reader gets on only while the walk sleeps, and
+            // a sleep costs more than the walk's own read of a local book.
+            if (!spin) return false;
             while (nowMicros() < deadline) {
                 if (slot.done.load(std::memory_order_acquire)) return true;
                 cpuRelax();
@@ -280,6 +288,9 @@ bool Books::next(char entry[kFieldSize], BookRecord* record, bool* read) {
     *read = false;
     if (!s.ahead) return s.source(entry);
 
+    long now = nowMicros();
+    if (s.lastNext != 0) s.entryMicros += (now - s.lastNext - s.entryMicros) / 4;
+    s.lastNext = now;
     s.topUp();
     if (s.head == s.read) return false;
     s.startReader();

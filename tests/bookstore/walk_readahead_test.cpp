@@ -3,6 +3,7 @@
 // shops, books changed by another process while walks run, and no thread or
 // descriptor left after a walk.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -148,9 +149,38 @@ private:
     std::mt19937 random_;
 };
 
-class WalkReadAheadTest : public storetest::ShopTest {};
+// Each test walks as the machine allows, or as on a machine of one core.
+class WalkReadAheadTest : public storetest::ShopTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        storetest::ShopTest::SetUp();
+        ASSERT_EQ(::sched_getaffinity(0, sizeof cores_, &cores_), 0);
+        if (!GetParam()) return;
+        // The walk asks the calling thread's mask, and its readers inherit it.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &cores_)) continue;
+            CPU_SET(cpu, &one);
+            break;
+        }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    void TearDown() override {
+        ::sched_setaffinity(0, sizeof cores_, &cores_);
+        storetest::ShopTest::TearDown();
+    }
 
-TEST_F(WalkReadAheadTest, ReadAheadWalkFindsAndLeavesWhatTheSequentialWalkDoes) {
+private:
+    cpu_set_t cores_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Cores, WalkReadAheadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OneCore" : "AllCores";
+                         });
+
+TEST_P(WalkReadAheadTest, ReadAheadWalkFindsAndLeavesWhatTheSequentialWalkDoes) {
     constexpr unsigned kShops = 150;
     unsigned first = std::random_device{}();
     for (unsigned shop = 0; shop < kShops; ++shop) {
@@ -179,7 +209,7 @@ TEST_F(WalkReadAheadTest, ReadAheadWalkFindsAndLeavesWhatTheSequentialWalkDoes) 
 
 // The missing listed books are made as the walk meets them: those before the
 // match, none after it, however far the readers ran ahead.
-TEST_F(WalkReadAheadTest, MissingBooksAreCreatedUpToTheMatchOnly) {
+TEST_P(WalkReadAheadTest, MissingBooksAreCreatedUpToTheMatchOnly) {
     std::string index = "M0 M1 ";
     for (int i = 0; i < 300; ++i) index += "B" + std::to_string(i) + " ";
     index += "Match ";
