@@ -130,8 +130,8 @@ struct Books::Shared {
     Semaphore finished;                // the walk waits for a reader
     std::atomic<int> idle{0};          // readers asleep or about to be
     std::atomic<bool> waiting{false};  // the walk sleeps until a reader finishes
-    // A running mean of the readers' read times, each counted at most at four
-    // times the mean, so that a read put aside by the scheduler weighs little.
+    // A running mean of the readers' read times, each counted at most at twice
+    // the mean, so that a read put aside by the scheduler weighs little.
     std::atomic<long> typicalMicros{kFirstGuessMicros};
 
     Shared(EntrySource from, int count)
@@ -176,9 +176,7 @@ void Books::Shared::readerLoop() {
             long micros = std::min(nowMicros() - start, 2 * typical + 1);
             typicalMicros.store(typical + (micros - typical) / 8, std::memory_order_relaxed);
             slot.done.store(true);
-            if (waiting.load()) {
-                finished.post();
-            }
+            if (waiting.load()) finished.post();
             continue;
         }
         idle.fetch_add(1);
