@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "programs_support.h"
 
@@ -41,10 +42,16 @@ protected:
 
         // The shim goes to the program alone; a sanitized build would otherwise
         // refuse a library loaded ahead of its runtime.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string asanBefore = asan == nullptr ? "" : asan;
+        ::setenv("ASAN_OPTIONS", (asanBefore + ":verify_asan_link_order=0").c_str(), 1);
         ::setenv("LD_PRELOAD", OPEN_WAIT_SHIM, 1);
-        ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
         app_ = std::make_unique<App>(kTavoraSearch, shop_.path());
         ::unsetenv("LD_PRELOAD");
+        if (asan == nullptr)
+            ::unsetenv("ASAN_OPTIONS");
+        else
+            ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
         ASSERT_TRUE(app_->waitForWindow()) << app_->errorOutput();
     }
 
