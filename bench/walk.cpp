@@ -1,8 +1,13 @@
 // The index walk against the file system's own cost: a shop of N listed books
-// (argv[1], default 100000) in a temporary directory, a walk for a key no book
-// holds beside a loop of plain open, read and close on the same files, and
-// the time of one locked sale.
+// (argv[1], default 100000) in a temporary directory, the read-ahead and the
+// sequential walk for a key no book holds beside a loop of plain open, read and
+// close on the same files, and the time of one locked sale. Then the same walks
+// and floor over M books (argv[2], default 20000; 0 leaves them out) with a
+// network disk's wait on every open of a book: the program runs itself again
+// with the open_wait shim preloaded.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,12 +21,14 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "readahead.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 7;
+constexpr int kWaitedRuns = 5;
 constexpr int kSales = 200;
 
 double millisSince(Clock::time_point start) {
@@ -78,10 +85,10 @@ bool floorLoop(const std::vector<std::string>& names) {
     return bytes > 0;
 }
 
-bool walk() {
+bool walk(WalkReads reads) {
     char isbn[kFieldSize];
     BookRecord record;
-    return !findBookByField(BookField::name, "No|Such|Book", isbn, &record);
+    return !findBookByField(BookField::name, "No|Such|Book", isbn, &record, reads);
 }
 
 bool sellOne() {
@@ -92,69 +99,167 @@ bool sellOne() {
     return status == UpdateStatus::written;
 }
 
-}  // namespace
+// The floor, the sequential walk and the read-ahead walk, each run `runs`
+// times in turn after one warming pass, as medians in milliseconds.
+struct Walks {
+    double floor, sequential, ahead;
+};
 
-int main(int argc, char** argv) {
-    long books = argc > 1 ? std::atol(argv[1]) : 100000;
-    if (books < 1) {
-        std::fprintf(stderr, "usage: %s [books]\n", argv[0]);
-        return 2;
+bool measureWalks(const std::vector<std::string>& names, int runs, Walks* medians) {
+    std::vector<double> floors, sequentials, aheads;
+    bool ok = floorLoop(names) && walk(WalkReads::sequential) && walk(WalkReads::ahead);
+    for (int run = 0; ok && run < runs; ++run) {
+        auto start = Clock::now();
+        ok = floorLoop(names);
+        floors.push_back(millisSince(start));
+        start = Clock::now();
+        ok = ok && walk(WalkReads::sequential);
+        sequentials.push_back(millisSince(start));
+        start = Clock::now();
+        ok = ok && walk(WalkReads::ahead);
+        aheads.push_back(millisSince(start));
     }
+    if (!ok) return false;
+    *medians = {median(floors), median(sequentials), median(aheads)};
+    return true;
+}
 
-    char home[PATH_MAX];
-    if (getcwd(home, sizeof home) == nullptr) return 1;
-    std::string dir = (std::filesystem::temp_directory_path() / "tavora_walk.XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) {
+void printWalks(const Walks& m, long books, int runs) {
+    auto row = [books](const char* what, double ms) {
+        std::printf("%-22s %9.1f ms  (%.2f us per book)\n", what, ms, ms * 1000 / books);
+    };
+    std::printf("runs: %d, medians\n", runs);
+    row("read-ahead walk:", m.ahead);
+    row("sequential walk:", m.sequential);
+    row("floor:", m.floor);
+    std::printf("sequential / floor:    %.3f\n", m.sequential / m.floor);
+    std::printf("read-ahead / floor:    %.3f\n", m.ahead / m.floor);
+    std::printf("read-ahead / sequential: %.3f\n", m.ahead / m.sequential);
+}
+
+// A fresh shop directory under the system's temporary directory, made current;
+// the directory left is kept in home.
+bool enterShop(std::string* dir, char home[PATH_MAX]) {
+    if (getcwd(home, PATH_MAX) == nullptr) return false;
+    *dir = (std::filesystem::temp_directory_path() / "tavora_walk.XXXXXX").string();
+    if (mkdtemp(dir->data()) == nullptr || chdir(dir->c_str()) != 0) {
         std::perror("temporary directory");
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    int status = 0;
-    std::vector<std::string> names;
-    std::printf("shop: %ld books in %s\n", books, dir.c_str());
-    if (!buildShop(books, names)) {
-        std::perror("building the shop");
-        status = 1;
-    }
-
-    std::vector<double> walks, floors, sales;
-    if (status == 0) {
-        // One pass of each first, so that both start with warm caches.
-        bool ok = floorLoop(names) && walk();
-        for (int run = 0; ok && run < kRuns; ++run) {
-            auto start = Clock::now();
-            ok = floorLoop(names);
-            floors.push_back(millisSince(start));
-            start = Clock::now();
-            ok = ok && walk();
-            walks.push_back(millisSince(start));
-        }
-        for (int sale = 0; ok && sale < kSales; ++sale) {
-            auto start = Clock::now();
-            ok = sellOne();
-            sales.push_back(millisSince(start));
-        }
-        if (!ok) {
-            std::fprintf(stderr, "a walk, floor loop or sale failed\n");
-            status = 1;
-        }
-    }
-    if (status == 0) {
-        double walkMs = median(walks);
-        double floorMs = median(floors);
-        std::printf("runs: %d, medians\n", kRuns);
-        std::printf("walk:  %9.1f ms  (%.2f us per book)\n", walkMs, walkMs * 1000 / books);
-        std::printf("floor: %9.1f ms  (%.2f us per book)\n", floorMs, floorMs * 1000 / books);
-        std::printf("walk / floor: %.3f  (target <= 1.25)\n", walkMs / floorMs);
-        std::printf("locked sale: %.3f ms median of %d\n", median(sales), kSales);
-    }
-
-    if (chdir(home) != 0) status = 1;
+bool leaveShop(const std::string& dir, const char* home) {
+    bool ok = chdir(home) == 0;
     std::error_code error;
     std::filesystem::remove_all(dir, error);
     if (error) {
         std::fprintf(stderr, "could not remove %s: %s\n", dir.c_str(), error.message().c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// The local rows: walks, floor and locked sales over `books` books.
+int localRows(long books) {
+    char home[PATH_MAX];
+    std::string dir;
+    if (!enterShop(&dir, home)) return 1;
+    int status = 0;
+    std::vector<std::string> names;
+    std::printf("local disk: %ld books in %s, %d cores usable, %d readers at most\n", books,
+                dir.c_str(), usableCores(), prefetch::poolSize());
+    if (!buildShop(books, names)) {
+        std::perror("building the shop");
         status = 1;
     }
+    Walks medians{};
+    std::vector<double> sales;
+    bool ok = status == 0 && measureWalks(names, kRuns, &medians);
+    for (int sale = 0; ok && sale < kSales; ++sale) {
+        auto start = Clock::now();
+        ok = sellOne();
+        sales.push_back(millisSince(start));
+    }
+    if (status == 0 && !ok) {
+        std::fprintf(stderr, "a walk, floor loop or sale failed\n");
+        status = 1;
+    }
+    if (status == 0) {
+        printWalks(medians, books, kRuns);
+        std::printf(
+            "targets: sequential / floor <= 1.25; read-ahead / floor <= 0.5; "
+            "on one core read-ahead / sequential <= 1.05\n");
+        std::printf("locked sale: %.3f ms median of %d\n", median(sales), kSales);
+    }
+    std::fflush(stdout);
+    return leaveShop(dir, home) ? status : 1;
+}
+
+// The waited rows, in the process that runs with the shim preloaded.
+int waitedRows(long books) {
+    auto* wait = static_cast<const long*>(dlsym(RTLD_DEFAULT, "tavoraOpenWaitMicros"));
+    if (wait == nullptr) {
+        std::fprintf(stderr, "the open_wait shim is not loaded\n");
+        return 1;
+    }
+    char home[PATH_MAX];
+    std::string dir;
+    if (!enterShop(&dir, home)) return 1;
+    int status = 0;
+    std::vector<std::string> names;
+    std::printf("\nnetwork disk: %ld books, %ld us before every open of a book\n", books, *wait);
+    if (!buildShop(books, names)) {
+        std::perror("building the shop");
+        status = 1;
+    }
+    Walks medians{};
+    if (status == 0 && !measureWalks(names, kWaitedRuns, &medians)) {
+        std::fprintf(stderr, "a walk or floor loop failed\n");
+        status = 1;
+    }
+    if (status == 0) {
+        printWalks(medians, books, kWaitedRuns);
+        std::printf("target: read-ahead / sequential <= 0.15\n");
+    }
+    std::fflush(stdout);
+    return leaveShop(dir, home) ? status : 1;
+}
+
+// Runs this program again with the shim preloaded, for the waited rows.
+int runWaited(const char* self, long books) {
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        setenv("LD_PRELOAD", TAVORA_OPEN_WAIT_SHIM, 1);
+        std::string count = std::to_string(books);
+        execl(self, self, "--waited", count.c_str(), static_cast<char*>(nullptr));
+        std::perror(self);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--waited") == 0) return waitedRows(std::atol(argv[2]));
+    long books = argc > 1 ? std::atol(argv[1]) : 100000;
+    long waited = argc > 2 ? std::atol(argv[2]) : 20000;
+    if (argc > 3 || books < 1 || waited < 0) {
+        std::fprintf(stderr, "usage: %s [books [books-on-a-network-disk]]\n", argv[0]);
+        return 2;
+    }
+    int status = localRows(books);
+    if (status == 0 && waited > 0) status = runWaited("/proc/self/exe", waited);
     return status;
 }

@@ -122,10 +122,17 @@ IndexReader* openIndex();  // creates an empty "index.txt" when missing
 bool readIndexEntry(IndexReader* reader, char entry[kFieldSize]);
 void closeIndex(IndexReader* reader);
 
+// How the walk reads the listed books: ahead, on a few threads at once, so that
+// the waits of a network disk overlap; or one at a time on the calling thread.
+// Both give the same result and leave the same files.
+enum class WalkReads { ahead, sequential };
+
 // Walks the index in order, reading each listed book (created empty when missing)
 // and stops at the first whose field equals key byte for byte. On a match the
-// entry and the record are filled and true is returned.
-bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record);
+// entry and the record are filled and true is returned. No file is created for
+// an entry after the match, and no thread outlives the call.
+bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record,
+                     WalkReads reads = WalkReads::ahead);
 
 // ---------------------------------------------------------------- field forms
 

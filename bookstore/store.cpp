@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bookstore.h"
+#include "readahead.h"
 #include "shopfile.h"
 
 using namespace shopfile;
@@ -296,7 +297,8 @@ bool indexLists(const char* isbn) {
     return listed;
 }
 
-bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record) {
+bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record,
+                     WalkReads reads) {
     // A token is 1 to 49 bytes, so an empty or longer key matches nothing; the
     // walk still runs, with its usual effect of creating missing listed files.
     size_t keyLength = key == nullptr ? 0 : strnlen(key, kFieldSize);
@@ -307,12 +309,20 @@ bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], Bo
     char entry[kFieldSize];
     BookRecord candidate;
     bool found = false;
-    while (!found && readBookEntry(reader, entry)) {
-        RecordRead read;
-        if (!readRecordFile(entry, &candidate, true, &read)) continue;
-        // An empty field was not supplied by the file and equals no key.
-        found = keyCanMatch && std::strcmp(bookField(candidate, field), key) == 0;
-    }
+    {
+        // Readers ahead only read. Each entry is still decided here, in index
+        // order: a book they could not read (missing, say) is read now, as if
+        // nothing had been read ahead, and created when missing.
+        prefetch::Books books([reader](char* next) { return readBookEntry(reader, next); },
+                              reads == WalkReads::ahead ? prefetch::poolSize() : 0);
+        bool readAhead;
+        while (!found && books.next(entry, &candidate, &readAhead)) {
+            RecordRead read;
+            if (!readAhead && !readRecordFile(entry, &candidate, true, &read)) continue;
+            // An empty field was not supplied by the file and equals no key.
+            found = keyCanMatch && std::strcmp(bookField(candidate, field), key) == 0;
+        }
+    }  // the reads still queued are dropped, and the readers joined
     closeIndex(reader);
     if (found) {
         std::memcpy(isbn, entry, kFieldSize);
