@@ -4,8 +4,10 @@
 //   import floor: per book, under an flock of the lock file: a temporary file
 //     written, fsynced and renamed, the ISBN appended and fsynced, the directory
 //     fsynced; timed on the first F books (argv[2], default 5000) and taken per book
-//   export floor: the index read, then each listed file opened, read and closed
-//     (and, for reading, the same with the fstat that tells a regular file)
+//   export floor: the index read, then each listed file opened as the store opens
+//     a shop file (no link followed, never blocking), checked with fstat to be a
+//     regular file, read and closed; for reading, the same with a plain open and
+//     no fstat
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,8 +96,10 @@ double importFloor(const std::string& dir, long books) {
     return millisSince(start);
 }
 
-// The floor of an export: every listed file opened, read and closed.
-double exportFloor(const std::string& dir, bool withStat) {
+// The floor of an export: every listed file opened, read and closed; withChecks
+// adds what the store does for every shop file, so the tool is timed beside a
+// floor that does the same work.
+double exportFloor(const std::string& dir, bool withChecks) {
     check(chdir(dir.c_str()) == 0, dir.c_str());
     auto start = Clock::now();
     std::string index;
@@ -109,10 +113,11 @@ double exportFloor(const std::string& dir, bool withStat) {
         size_t end = index.find(' ', i);
         const std::string isbn = index.substr(i, end - i);
         i = end + 1;
-        int book = open(isbn.c_str(), O_RDONLY | O_CLOEXEC);
+        const int flags = withChecks ? O_NOFOLLOW | O_NONBLOCK : 0;
+        int book = open(isbn.c_str(), O_RDONLY | O_CLOEXEC | flags);
         check(book >= 0, "book");
         struct stat st;
-        if (withStat) check(fstat(book, &st) == 0 && S_ISREG(st.st_mode), "fstat");
+        if (withChecks) check(fstat(book, &st) == 0 && S_ISREG(st.st_mode), "fstat");
         ssize_t n = read(book, buf, sizeof buf);
         bytes += n > 0 ? size_t(n) : 0;
         close(book);
@@ -172,15 +177,15 @@ int main(int argc, char** argv) {
     std::sort(sales.begin(), sales.end());
     std::sort(waits.begin(), waits.end());
 
-    double exportTimes[5], floorTimes[5], statTimes[5];
+    double exportTimes[5], floorTimes[5], plainTimes[5];
     for (int run = 0; run < 5; ++run) {
-        floorTimes[run] = exportFloor(shop, false);
+        floorTimes[run] = exportFloor(shop, true);
         exportTimes[run] = runTool({"export", shop}, (top + "/out.csv").c_str());
-        statTimes[run] = exportFloor(shop, true);
+        plainTimes[run] = exportFloor(shop, false);
     }
     std::sort(exportTimes, exportTimes + 5);
     std::sort(floorTimes, floorTimes + 5);
-    std::sort(statTimes, statTimes + 5);
+    std::sort(plainTimes, plainTimes + 5);
     const double importFloorMs = importFloor(floor, floorBooks);
 
     const double perBook = import / double(books),
@@ -194,8 +199,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n", "export (median of 5)", exportTimes[2],
                 floorTimes[2], exportTimes[2] / floorTimes[2], "<= 1.3");
     std::printf("%-44s %7.1f ms %7.1f ms %8.2f %8s\n",
-                "  beside a floor with the fstat, for reading", exportTimes[2], statTimes[2],
-                exportTimes[2] / statTimes[2], "");
+                "  beside plain open, read, close, for reading", exportTimes[2], plainTimes[2],
+                exportTimes[2] / plainTimes[2], "");
     if (!sales.empty()) {
         std::printf("%-44s %7.1f ms (median %.2f ms, 99th %.1f ms, %zu sales)  target <= 100 ms\n",
                     "a till's wait for the lock, longest", waits.back(), waits[waits.size() / 2],
