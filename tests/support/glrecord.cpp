@@ -218,3 +218,38 @@ void glutMenuStateFunc(void (*f)(int)) {
     glrec::state().installed.menuState = f;
     rec("glutMenuStateFunc", {});
 }
+
+// ---------------------------------------------------------------- the glyph atlas's calls
+// Not recorded: glutGetProcAddress finds no framebuffer functions here, so no atlas is
+// ever built and text goes through glutBitmapCharacter, which the tests read.
+GLUTproc glutGetProcAddress(const char*) { return nullptr; }
+int glutGetWindow() { return 1; }
+GLboolean glIsEnabled(GLenum) { return GL_FALSE; }
+GLenum glGetError() { return GL_NO_ERROR; }
+void glGetBooleanv(GLenum, GLboolean* v) { *v = GL_FALSE; }
+void glGetIntegerv(GLenum, GLint* v) { *v = 0; }
+void glGetFloatv(GLenum, GLfloat* v) { *v = 0; }
+void glGetTexEnviv(GLenum, GLenum, GLint* v) { *v = 0; }
+void glPushAttrib(GLbitfield) {}
+void glPopAttrib() {}
+void glPushClientAttrib(GLbitfield) {}
+void glPopClientAttrib() {}
+void glPushMatrix() {}
+void glPopMatrix() {}
+void glOrtho(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble) {}
+void glColorMask(GLboolean, GLboolean, GLboolean, GLboolean) {}
+void glColor4fv(const GLfloat*) {}
+void glTexCoord2f(GLfloat, GLfloat) {}
+void glTexCoord4fv(const GLfloat*) {}
+void glAlphaFunc(GLenum, GLclampf) {}
+void glPixelStorei(GLenum, GLint) {}
+void glReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) {}
+void glGenTextures(GLsizei n, GLuint* names) {
+    for (GLsizei i = 0; i < n; ++i) names[i] = 0;
+}
+void glDeleteTextures(GLsizei, const GLuint*) {}
+void glBindTexture(GLenum, GLuint) {}
+void glTexParameteri(GLenum, GLenum, GLint) {}
+void glTexEnvi(GLenum, GLenum, GLint) {}
+void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {}
+void glBitmap(GLsizei, GLsizei, GLfloat, GLfloat, GLfloat, GLfloat, const GLubyte*) {}
