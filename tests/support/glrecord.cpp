@@ -24,6 +24,7 @@ struct State {
     int currentMenu = 0;
     int nextMenu = 1;
     Installed installed = {};
+    std::map<void*, std::vector<int>> widths;  // fonts given widths by code
 };
 State& state() {
     static State s;
@@ -111,7 +112,14 @@ void clearCalls() { state().calls.clear(); }
 void reset() { state() = State(); }
 void setGet(int what, int value) { state().gets[what] = value; }
 
-int bitmapWidth(void* font, int) { return font == GLUT_BITMAP_9_BY_15 ? 9 : 7; }
+int bitmapWidth(void* font, int c) {
+    const auto& widths = state().widths;
+    auto it = widths.find(font);
+    if (it != widths.end()) return c >= 0 && c < static_cast<int>(it->second.size()) ? it->second[c] : 0;
+    return font == GLUT_BITMAP_9_BY_15 ? 9 : 7;
+}
+
+void setBitmapWidths(void* font, const std::vector<int>& widths) { state().widths[font] = widths; }
 
 std::map<int, Menu>& menus() { return state().menus; }
 int currentMenu() { return state().currentMenu; }
