@@ -286,6 +286,30 @@ bool plainState() {
     return true;
 }
 
+// Whether the current matrices take a vertex at integer (x, y) to window pixel corner
+// (x, y) within the viewport: an identity model-view and texture matrix, and the
+// projection that gluOrtho2D over the viewport gives, to within float rounding.
+bool mapsWindowPixels(const GLint* viewport) {
+    GLfloat m[16];
+    auto identity = [&m] {
+        for (int k = 0; k < 16; ++k)
+            if (m[k] != (k % 5 == 0 ? 1.0f : 0.0f)) return false;
+        return true;
+    };
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    if (!identity()) return false;
+    glGetFloatv(GL_TEXTURE_MATRIX, m);
+    if (!identity()) return false;
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    const double w = viewport[2], h = viewport[3];
+    if (w <= 0 || h <= 0) return false;
+    const double want[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, -1, 0,
+                             -1 - 2 * viewport[0] / w, -1 - 2 * viewport[1] / h, 0, 1};
+    for (int k = 0; k < 16; ++k)
+        if (std::fabs(m[k] - want[k]) > 1e-6 * (std::fabs(want[k]) + 1)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool muiAtlasDrawString(void* font, int style, const char* text) {
@@ -323,23 +347,28 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
     glGetFloatv(GL_CURRENT_RASTER_COLOR, rasterColor);
     glGetFloatv(GL_CURRENT_COLOR, color);
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord);
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
     glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
     glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
 
-    // Window coordinates: one unit a pixel, pixel (i, j) covering [i, i+1) x [j, j+1).
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
+    // The quads' corners are window pixels. The display's own projection usually maps
+    // them so already; otherwise one is set up for the string and put back after it.
+    const bool ownMatrices = !mapsWindowPixels(viewport);
+    if (ownMatrices) {
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3],
+                -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadIdentity();
+    }
     glBindTexture(GL_TEXTURE_2D, a->texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_TEXTURE_2D);
@@ -374,12 +403,14 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
     glDisable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(binding));
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
+    if (ownMatrices) {
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(static_cast<GLenum>(matrixMode));
+    }
     glColor4fv(color);
     glTexCoord4fv(texCoord);
 

@@ -112,6 +112,17 @@ void drawCases() {
     muiSetRasterPos(14, 186);
     muiDrawString("", 2);
     muiDrawString("White on the darkest grey", 2);
+
+    // Under a model-view that moves and scales: the raster position moves, the glyphs
+    // keep their pixels.
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(3.5f, -2.25f, 0);
+    glScalef(0.5f, 1.5f, 1);
+    muiBlack();
+    muiSetRasterPos(20, 100);
+    muiDrawString("Moved and scaled gjpqy", 2);
+    muiDrawString(" and on", 3);
+    glLoadIdentity();
     glutSwapBuffers();
 }
 
