@@ -19,8 +19,8 @@ std::atomic<unsigned long>* mapCounter() {
     if (!path) return nullptr;
     const int fd = open(path, O_RDWR);
     if (fd < 0) return nullptr;
-    void* p = mmap(nullptr, sizeof(std::atomic<unsigned long>), PROT_READ | PROT_WRITE,
-                   MAP_SHARED, fd, 0);
+    void* p = mmap(nullptr, sizeof(std::atomic<unsigned long>), PROT_READ | PROT_WRITE, MAP_SHARED,
+                   fd, 0);
     close(fd);
     return p == MAP_FAILED ? nullptr : static_cast<std::atomic<unsigned long>*>(p);
 }

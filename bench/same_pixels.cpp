@@ -19,8 +19,23 @@
 namespace {
 
 enum class Op {
-    viewport, matrixMode, loadIdentity, ortho2D, color3f, clearColor, clear, begin, end,
-    vertex2i, recti, rasterPos2i, scissor, enable, disable, bitmapCharacter, swapBuffers
+    viewport,
+    matrixMode,
+    loadIdentity,
+    ortho2D,
+    color3f,
+    clearColor,
+    clear,
+    begin,
+    end,
+    vertex2i,
+    recti,
+    rasterPos2i,
+    scissor,
+    enable,
+    disable,
+    bitmapCharacter,
+    swapBuffers
 };
 
 struct Call {
@@ -75,14 +90,22 @@ void load(const char* path) {
     const struct {
         const char* name;
         Op op;
-    } names[] = {{"glViewport", Op::viewport},   {"glMatrixMode", Op::matrixMode},
-                 {"glLoadIdentity", Op::loadIdentity}, {"gluOrtho2D", Op::ortho2D},
-                 {"glColor3f", Op::color3f},     {"glClearColor", Op::clearColor},
-                 {"glClear", Op::clear},         {"glBegin", Op::begin},
-                 {"glEnd", Op::end},             {"glVertex2i", Op::vertex2i},
-                 {"glRecti", Op::recti},         {"glRasterPos2i", Op::rasterPos2i},
-                 {"glScissor", Op::scissor},     {"glEnable", Op::enable},
-                 {"glDisable", Op::disable},     {"glutBitmapCharacter", Op::bitmapCharacter},
+    } names[] = {{"glViewport", Op::viewport},
+                 {"glMatrixMode", Op::matrixMode},
+                 {"glLoadIdentity", Op::loadIdentity},
+                 {"gluOrtho2D", Op::ortho2D},
+                 {"glColor3f", Op::color3f},
+                 {"glClearColor", Op::clearColor},
+                 {"glClear", Op::clear},
+                 {"glBegin", Op::begin},
+                 {"glEnd", Op::end},
+                 {"glVertex2i", Op::vertex2i},
+                 {"glRecti", Op::recti},
+                 {"glRasterPos2i", Op::rasterPos2i},
+                 {"glScissor", Op::scissor},
+                 {"glEnable", Op::enable},
+                 {"glDisable", Op::disable},
+                 {"glutBitmapCharacter", Op::bitmapCharacter},
                  {"glutSwapBuffers", Op::swapBuffers}};
     std::ifstream in(path);
     if (!in) fail(std::string("cannot read ") + path);
@@ -128,9 +151,9 @@ int main(int argc, char** argv) {
     glutInit(&argc, argv);
     if (argc != 2) fail("usage: same_pixels SCRIPT | --widths");
     if (std::strcmp(argv[1], "--widths") == 0) {
-        for (const auto& [name, font] : {std::pair<const char*, void*>{"helvetica12",
-                                                                      GLUT_BITMAP_HELVETICA_12},
-                                         {"9by15", GLUT_BITMAP_9_BY_15}}) {
+        for (const auto& [name, font] :
+             {std::pair<const char*, void*>{"helvetica12", GLUT_BITMAP_HELVETICA_12},
+              {"9by15", GLUT_BITMAP_9_BY_15}}) {
             std::printf("%s", name);
             for (int c = 0; c < 256; ++c) std::printf(" %d", glutBitmapWidth(font, c));
             std::printf("\n");

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     muiInit();
     for (const auto& [id, menu] : glrec::menus()) {
         std::printf("menu\n");
-        for (const auto& [label, value] : menu.entries) std::printf("entry %d %s\n", value, label.c_str());
+        for (const auto& [label, value] : menu.entries)
+            std::printf("entry %d %s\n", value, label.c_str());
     }
     glrec::installed().reshape(kSaleFrame.width, kSaleFrame.height);
     glrec::clearCalls();

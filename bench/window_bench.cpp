@@ -183,7 +183,8 @@ private:
         const int fd = mkstemp(tmpl);
         if (fd < 0) die("cannot make the frame counter's file");
         countPath_ = tmpl;
-        if (ftruncate(fd, sizeof(std::atomic<unsigned long>)) != 0) die("cannot size " + countPath_);
+        if (ftruncate(fd, sizeof(std::atomic<unsigned long>)) != 0)
+            die("cannot size " + countPath_);
         void* p = mmap(nullptr, sizeof(std::atomic<unsigned long>), PROT_READ | PROT_WRITE,
                        MAP_SHARED, fd, 0);
         close(fd);
@@ -336,15 +337,19 @@ bool samePixelsChecked(const Options& o) {
         r.waitIdle(0.3, 5);
         shots[i] = windowBytes(r, programs[i]);
     }
-    size_t differing = shots[0].size() == shots[1].size() ? 0 : std::max(shots[0].size(), size_t{1});
-    for (size_t i = 0; differing == 0 && i < shots[0].size(); ++i) differing += shots[0][i] != shots[1][i];
+    size_t differing =
+        shots[0].size() == shots[1].size() ? 0 : std::max(shots[0].size(), size_t{1});
+    for (size_t i = 0; differing == 0 && i < shots[0].size(); ++i)
+        differing += shots[0][i] != shots[1][i];
     if (!shots[0].empty() && shots[0] == shots[1]) {
-        std::printf("same-pixels floor: its window is byte for byte tavora's start screen (%zu bytes)\n",
-                    shots[0].size());
+        std::printf(
+            "same-pixels floor: its window is byte for byte tavora's start screen (%zu bytes)\n",
+            shots[0].size());
         checked = 1;
     } else {
-        std::printf("same-pixels floor: its window differs from tavora's start screen; "
-                    "no figure is reported against it\n");
+        std::printf(
+            "same-pixels floor: its window differs from tavora's start screen; "
+            "no figure is reported against it\n");
         checked = 0;
     }
     std::fflush(stdout);
@@ -507,10 +512,11 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
     std::vector<bool> modes;
     if (o.mode != "wait") modes.push_back(false);
     if (o.mode != "free") modes.push_back(true);
-    std::printf("pointer motion: %d moves a run: jumps between widgets, a slow sweep, and "
-                "toggles on and off a button; free (one move every %d us) and waiting for each "
-                "frame (or %d us); %d runs, the programs taking turns\n",
-                o.moves, o.moveIntervalUs, o.settleUs, o.moveRuns);
+    std::printf(
+        "pointer motion: %d moves a run: jumps between widgets, a slow sweep, and "
+        "toggles on and off a button; free (one move every %d us) and waiting for each "
+        "frame (or %d us); %d runs, the programs taking turns\n",
+        o.moves, o.moveIntervalUs, o.settleUs, o.moveRuns);
 
     struct Series {
         std::vector<double> cpuPerMove, framesPerMove, cpuPerFrame;
@@ -532,8 +538,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
                     if (f.frames)
                         s.cpuPerFrame.push_back(f.cpu / static_cast<double>(f.frames) * 1e6);
                     std::printf("  run %d %-6s %-4s %-18s %.3f s CPU, %lu frames\n", run + 1,
-                                kinds[k].name, modes[m] ? "wait" : "free",
-                                programs[i].name.c_str(), f.cpu, f.frames);
+                                kinds[k].name, modes[m] ? "wait" : "free", programs[i].name.c_str(),
+                                f.cpu, f.frames);
                     std::fflush(stdout);
                 }
             }
@@ -549,8 +555,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
                 const Series& s = series[k][m][i];
                 if (s.cpuPerMove.empty()) continue;
                 std::printf("%-6s %-5s %-18s %14.1f %14.4f %14.1f\n", kinds[k].name,
-                            modes[m] ? "wait" : "free", programs[i].name.c_str(),
-                            med(s.cpuPerMove), med(s.framesPerMove), med(s.cpuPerFrame));
+                            modes[m] ? "wait" : "free", programs[i].name.c_str(), med(s.cpuPerMove),
+                            med(s.framesPerMove), med(s.cpuPerFrame));
             }
     std::fflush(stdout);
 
@@ -558,8 +564,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         const std::string mode = modes[m] ? " (wait)" : " (free)";
         auto at = [&](size_t k, size_t i) -> const Series& { return series[k][m][i]; };
         const double sweepFrames = med(at(kSweep, kTavora).framesPerMove) * o.moves;
-        rows->push_back({"frames, sweep of " + std::to_string(o.moves) + " moves" + mode,
-                         "tavora", "", sweepFrames, 0, "", "<= 1% of the moves",
+        rows->push_back({"frames, sweep of " + std::to_string(o.moves) + " moves" + mode, "tavora",
+                         "", sweepFrames, 0, "", "<= 1% of the moves",
                          sweepFrames <= 0.01 * o.moves});
         const double sweepCpu = med(at(kSweep, kTavora).cpuPerMove);
         const double sweepFloor = med(at(kSweep, kClear).cpuPerMove);
@@ -570,8 +576,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu, jumpFloor,
                          "us", "<= 0.4x", jumpCpu <= 0.4 * jumpFloor});
         if (!modes[m])
-            rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu,
-                             jumpFloor, "us", "<= 1.5x", jumpCpu <= 1.5 * jumpFloor});
+            rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu, jumpFloor,
+                             "us", "<= 1.5x", jumpCpu <= 1.5 * jumpFloor});
         const double frameCpu = med(at(kToggle, kTavora).cpuPerFrame);
         if (same) {
             const double frameFloor = med(at(kToggle, kSame).cpuPerFrame);

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int kCodes = 256;    // codes 1 to 255; 0 ends a string
-constexpr int kCell = 24;      // capture cell of one glyph, wider and taller than any
-constexpr int kOrigin = 6;     // the raster position within its cell
-constexpr int kPerPass = 16;   // glyphs captured side by side in one pass
+constexpr int kCodes = 256;   // codes 1 to 255; 0 ends a string
+constexpr int kCell = 24;     // capture cell of one glyph, wider and taller than any
+constexpr int kOrigin = 6;    // the raster position within its cell
+constexpr int kPerPass = 16;  // glyphs captured side by side in one pass
 constexpr int kTexWidth = 256;
 
 // glBitmap puts a bitmap's lower-left corner at floor(raster position + 1e-4 - origin):
@@ -125,7 +125,8 @@ bool capturePass(int first, int style, std::vector<unsigned char>* lit, int* adv
         unsigned char* cell = lit->data() + static_cast<size_t>(code) * kCell * kCell;
         for (int y = 0; y < kCell; ++y) {
             for (int x = 0; x < kCell; ++x) {
-                const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + k * kCell + x) * 4];
+                const unsigned char* p =
+                    &rgba[(static_cast<size_t>(y) * width + k * kCell + x) * 4];
                 const bool on = p[0] != 0 || p[1] != 0 || p[2] != 0;
                 if (on && (x == 0 || y == 0 || x == kCell - 1 || y == kCell - 1)) return false;
                 cell[y * kCell + x] = on ? 255 : 0;
@@ -189,8 +190,7 @@ bool build(Atlas* a, int style) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize < kTexWidth || maxSize < kCell * kPerPass) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
 
     GLint oldFramebuffer = 0, oldRenderbuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFramebuffer);
@@ -217,8 +217,8 @@ bool build(Atlas* a, int style) {
     std::vector<unsigned char> lit(static_cast<size_t>(kCodes) * kCell * kCell, 0);
     int advance[kCodes] = {};
     if (ok) {
-        for (GLenum cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST,
-                           GL_ALPHA_TEST, GL_TEXTURE_2D, GL_FOG, GL_COLOR_LOGIC_OP, GL_DITHER})
+        for (GLenum cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST,
+                           GL_TEXTURE_2D, GL_FOG, GL_COLOR_LOGIC_OP, GL_DITHER})
             glDisable(cap);
         glViewport(0, 0, kCell * kPerPass, kCell);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -279,9 +279,9 @@ Atlas* atlasFor(void* font, int style) {
 // lighting, depth and fog read what a bitmap's fragments do not carry, and the atlas
 // needs the alpha test and texture unit for itself.
 bool plainState() {
-    for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
-                       GL_ALPHA_TEST, GL_LIGHTING, GL_DEPTH_TEST, GL_FOG, GL_CULL_FACE,
-                       GL_POLYGON_STIPPLE})
+    for (GLenum cap :
+         {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_ALPHA_TEST,
+          GL_LIGHTING, GL_DEPTH_TEST, GL_FOG, GL_CULL_FACE, GL_POLYGON_STIPPLE})
         if (glIsEnabled(cap)) return false;
     return true;
 }
@@ -303,8 +303,22 @@ bool mapsWindowPixels(const GLint* viewport) {
     glGetFloatv(GL_PROJECTION_MATRIX, m);
     const double w = viewport[2], h = viewport[3];
     if (w <= 0 || h <= 0) return false;
-    const double want[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, -1, 0,
-                             -1 - 2 * viewport[0] / w, -1 - 2 * viewport[1] / h, 0, 1};
+    const double want[16] = {2 / w,
+                             0,
+                             0,
+                             0,
+                             0,
+                             2 / h,
+                             0,
+                             0,
+                             0,
+                             0,
+                             -1,
+                             0,
+                             -1 - 2 * viewport[0] / w,
+                             -1 - 2 * viewport[1] / h,
+                             0,
+                             1};
     for (int k = 0; k < 16; ++k)
         if (std::fabs(m[k] - want[k]) > 1e-6 * (std::fabs(want[k]) + 1)) return false;
     return true;
@@ -335,8 +349,8 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
         const Glyph& g = a->glyphs[*p];
         if (g.w) {
             const int left = floorPixel(x) + g.dx, bottom = y + g.dy;
-            if (left < viewport[0] || bottom < viewport[1] || left + g.w > viewport[0] + viewport[2] ||
-                bottom + g.h > viewport[1] + viewport[3])
+            if (left < viewport[0] || bottom < viewport[1] ||
+                left + g.w > viewport[0] + viewport[2] || bottom + g.h > viewport[1] + viewport[3])
                 return false;
         }
         x += static_cast<float>(g.advance);
@@ -360,8 +374,8 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
-        glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3],
-                -1, 1);
+        glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1,
+                1);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();

@@ -209,7 +209,8 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
 // must add it to readDisplayInputs.
 void redisplayAfterMove(unsigned long callbacksBefore) {
     const bool read = readDisplayInputs(inputs.now);
-    if (callbacksRun != callbacksBefore || !read || !inputs.drawnValid || inputs.now != inputs.drawn)
+    if (callbacksRun != callbacksBefore || !read || !inputs.drawnValid ||
+        inputs.now != inputs.drawn)
         glutPostRedisplay();
 }
 

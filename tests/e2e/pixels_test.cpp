@@ -204,13 +204,14 @@ TEST(TextPixels, GalleryCheckpointsMatch) {
 
 TEST(TextPixels, EveryCharacterInBothFontsMatches) {
     // The screens are drawn once, when their windows show; the page must not be empty.
-    const std::vector<Step> steps = {
-        {"the page drawn",
-         [](App& a) {
-             EXPECT_TRUE(waitUntil([&] { return a.snapshot().count(kBlack, 0, 0, 560, 420) > 1000; }))
-                 << "no text on the screen";
-         },
-         false}};
+    const std::vector<Step> steps = {{"the page drawn",
+                                      [](App& a) {
+                                          EXPECT_TRUE(waitUntil([&] {
+                                              return a.snapshot().count(kBlack, 0, 0, 560, 420) >
+                                                     1000;
+                                          })) << "no text on the screen";
+                                      },
+                                      false}};
     for (const char* screen : {"chars", "cases"}) {
         SCOPED_TRACE(screen);
         EXPECT_EQ(checkpoints(kTextScreens, steps, {screen}), 1);

@@ -97,8 +97,11 @@ void drawCases() {
     muiDrawString("Top edge gjpqy", 3);
 
     // Raster positions between pixels.
-    const float fractions[][2] = {{10.5f, 290.25f},   {10.25f, 272.75f}, {10.9999f, 254.0001f},
-                                  {10.00005f, 236.5f}, {10.75f, 218.5f}};
+    const float fractions[][2] = {{10.5f, 290.25f},
+                                  {10.25f, 272.75f},
+                                  {10.9999f, 254.0001f},
+                                  {10.00005f, 236.5f},
+                                  {10.75f, 218.5f}};
     for (const auto& f : fractions) {
         glRasterPos2f(f[0], f[1]);
         muiDrawString("Between pixels Wg", 2);

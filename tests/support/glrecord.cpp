@@ -115,7 +115,8 @@ void setGet(int what, int value) { state().gets[what] = value; }
 int bitmapWidth(void* font, int c) {
     const auto& widths = state().widths;
     auto it = widths.find(font);
-    if (it != widths.end()) return c >= 0 && c < static_cast<int>(it->second.size()) ? it->second[c] : 0;
+    if (it != widths.end())
+        return c >= 0 && c < static_cast<int>(it->second.size()) ? it->second[c] : 0;
     return font == GLUT_BITMAP_9_BY_15 ? 9 : 7;
 }
 

@@ -83,22 +83,21 @@ TEST_F(RedisplayTest, PassiveMovesAskForARedisplayOnlyWhenThePictureChanges) {
         {"off the button: the highlight goes", none, kEmptyX, kEmptyY, 1},
         {"a borrowed string changed since the last frame",
          [](RedisplayTest& t) { t.first[0] = '9'; }, kEmptyX, kEmptyY, 1},
-        {"a borrowed string made longer",
-         [](RedisplayTest& t) { std::strcpy(t.second, "30"); }, kEmptyX, kEmptyY, 1},
-        {"a text list pointed at new lines",
-         [](RedisplayTest& t) { t.lines[1] = nullptr; }, kEmptyX, kEmptyY, 1},
+        {"a borrowed string made longer", [](RedisplayTest& t) { std::strcpy(t.second, "30"); },
+         kEmptyX, kEmptyY, 1},
+        {"a text list pointed at new lines", [](RedisplayTest& t) { t.lines[1] = nullptr; },
+         kEmptyX, kEmptyY, 1},
         {"a label changed by a timer",
          [](RedisplayTest& t) { muiChangeLabel(t.label, "Quantity"); }, kEmptyX, kEmptyY, 1},
         {"a text box's text set from outside",
          [](RedisplayTest& t) { muiSetTextboxString(t.box, "978"); }, kEmptyX, kEmptyY, 1},
-        {"an object hidden", [](RedisplayTest& t) { muiSetVisible(t.list, 0); }, kEmptyX,
-         kEmptyY, 1},
-        {"a box moved by a pixel", [](RedisplayTest& t) { ++t.button->xmax; }, kEmptyX, kEmptyY,
+        {"an object hidden", [](RedisplayTest& t) { muiSetVisible(t.list, 0); }, kEmptyX, kEmptyY,
          1},
+        {"a box moved by a pixel", [](RedisplayTest& t) { ++t.button->xmax; }, kEmptyX, kEmptyY, 1},
         {"a slider's thumb moved", [](RedisplayTest& t) { muiSetVSliderValue(t.slider, 0.25f); },
          kEmptyX, kEmptyY, 1},
-        {"a new object in list 1", [](RedisplayTest&) { muiNewLabel(5, 5, "x"); }, kEmptyX,
-         kEmptyY, 1},
+        {"a new object in list 1", [](RedisplayTest&) { muiNewLabel(5, 5, "x"); }, kEmptyX, kEmptyY,
+         1},
         {"the window size, stored without a reshape",
          [](RedisplayTest&) { muiDispatch.windowWidth += 1; }, kEmptyX, kEmptyY, 1},
     };
@@ -164,7 +163,8 @@ TEST_F(RedisplayTest, EachCallbackAsksForTheRedisplaysItShould) {
              muiMouseCallback(GLUT_MIDDLE_BUTTON, GLUT_UP, kEmptyX, glutY(kEmptyY));
          },
          1},
-        {"the right button", [](RedisplayTest&) {
+        {"the right button",
+         [](RedisplayTest&) {
              muiMouseCallback(GLUT_RIGHT_BUTTON, GLUT_DOWN, kEmptyX, glutY(kEmptyY));
          },
          0},
@@ -218,13 +218,15 @@ TEST_F(RedisplayTest, WithNoFrameToCompareWithEveryMoveAsksForOne) {
     };
     const Case cases[] = {
         {"no frame drawn since the toolkit started", [](RedisplayTest&) { muiResetDispatch(); }},
-        {"list 1 empty", [](RedisplayTest&) {
+        {"list 1 empty",
+         [](RedisplayTest&) {
              muiResetToolkit();
              muiNewUIList(1);
              muiReshapeCallback(kWidth, kHeight);
              muiDisplayCallback();
          }},
-        {"the drawn list is not list 1, which is missing", [](RedisplayTest&) {
+        {"the drawn list is not list 1, which is missing",
+         [](RedisplayTest&) {
              muiResetToolkit();
              muiNewUIList(2);
              muiNewButton(20, 120, 100, 130);
