@@ -189,7 +189,8 @@ bool build(Atlas* a, int style) {
     if (!loadFramebufferApi(&fb)) return false;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (maxSize < kTexWidth || maxSize < kCell * kPerPass) return false;
+    static_assert(kTexWidth <= kCell * kPerPass, "the capture is the widest image");
+    if (maxSize < kCell * kPerPass) return false;
     while (glGetError() != GL_NO_ERROR) {}
 
     GLint oldFramebuffer = 0, oldRenderbuffer = 0;

@@ -1,6 +1,7 @@
 // Toolkit events: the GLUT window callbacks, muiHandleEvent and its state.
 #include <GL/freeglut.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -139,6 +140,11 @@ void putValue(std::vector<unsigned char>& out, const T& value) {
     put(out, &value, sizeof value);
 }
 
+// A pointer's own value: which object, record or string it is, not what it points at.
+void putAddress(std::vector<unsigned char>& out, const void* p) {
+    putValue(out, reinterpret_cast<std::uintptr_t>(p));
+}
+
 // The bytes of the kind record that the kind's drawing reads: the whole record, or a
 // label's text. A kind that draws nothing has none.
 std::size_t kindRecordSize(const muiObject* obj) {
@@ -164,7 +170,7 @@ void putShownStrings(std::vector<unsigned char>& out, const muiObject* list) {
     if (list->visible == 0 || !r->strings) return;
     for (int i = 0; i < r->lines; ++i) {
         const char* s = r->strings[r->top + i];
-        putValue(out, s);
+        putAddress(out, s);
         if (!s) return;
         put(out, s, std::strlen(s) + 1);
     }
@@ -181,12 +187,12 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
     putValue(out, muiDispatch.windowHeight);
     for (muiCons* c = head; c; c = c->next) {
         const muiObject* obj = c->obj;
-        putValue(out, obj);
+        putAddress(out, obj);
         putValue(out, obj->type);
         for (int32_t v : {obj->xmin, obj->xmax, obj->ymin, obj->ymax}) putValue(out, v);
         for (int16_t f : {obj->active, obj->enable, obj->select, obj->locate, obj->visible})
             putValue(out, f);
-        putValue(out, obj->object);
+        putAddress(out, obj->object);
         if (obj->object) put(out, obj->object, kindRecordSize(obj));
         if (obj->type == muiTextList && obj->object) putShownStrings(out, obj);
     }

@@ -150,6 +150,8 @@ TEST(TextPixels, SearchScreenCheckpointsMatch) {
         {"name typed", [](App& a) { fill(a, name, "The Lighthouse Keeper's Almanac"); }},
         {"search by name", [](App& a) { EXPECT_TRUE(pressButton(a, byName)); }},
         {"pointer on By author", [](App& a) { a.move(byAuthor.cx(), byAuthor.cy()); }},
+        {"pointer on By publisher", [](App& a) { a.move(byPublisher.cx(), byPublisher.cy()); }},
+        {"pointer on By ISBN", [](App& a) { a.move(byIsbn.cx(), byIsbn.cy()); }},
         {"pointer off the buttons", [](App& a) { a.move(kIdleX, kIdleY); }},
     };
     EXPECT_EQ(checkpoints(kTavoraSearch, steps), static_cast<int>(steps.size()));
