@@ -15,10 +15,11 @@
 
 namespace {
 
-constexpr int kCodes = 256;   // codes 1 to 255; 0 ends a string
-constexpr int kCell = 24;     // capture cell of one glyph, wider and taller than any
-constexpr int kOrigin = 6;    // the raster position within its cell
-constexpr int kPerPass = 16;  // glyphs captured side by side in one pass
+constexpr int kCodes = 256;  // codes 1 to 255; 0 ends a string
+constexpr int kCell = 24;    // capture cell of one glyph, wider and taller than any
+constexpr int kOrigin = 6;   // the raster position within its cell
+constexpr int kGrid = 16;    // the capture: codes in a 16 by 16 grid of cells
+constexpr int kImage = kCell * kGrid;
 constexpr int kTexWidth = 256;
 
 // glBitmap puts a bitmap's lower-left corner at floor(raster position + 1e-4 - origin):
@@ -90,43 +91,37 @@ bool loadFramebufferApi(FramebufferApi* api) {
            load(&api->checkFramebufferStatus, "glCheckFramebufferStatus");
 }
 
-// One pass: codes first .. first + kPerPass - 1 drawn in white on black, side by side,
-// each with muiDrawString, and read back. Each code's lit pixels and advance go to
+// Draws every code in white on black, each in its cell of a 16 by 16 grid, with
+// muiDrawString, and reads the grid back: each code's lit pixels and advance go to
 // lit[] (kCell x kCell bytes per code) and advance[]. False when something is not as a
 // glyph of a bitmap font must be: a glyph touching its cell's border, a vertical or
 // fractional advance, an invalid raster position.
-bool capturePass(int first, int style, std::vector<unsigned char>* lit, int* advance) {
-    const int width = kCell * kPerPass;
+bool capture(int style, std::vector<unsigned char>* lit, int* advance) {
     glClear(GL_COLOR_BUFFER_BIT);
-    for (int k = 0; k < kPerPass; ++k) {
-        const int code = first + k;
-        if (code == 0 || code >= kCodes) continue;
-        glRasterPos2i(k * kCell + kOrigin, kOrigin);
+    for (int code = 1; code < kCodes; ++code) {
+        const int cx = code % kGrid * kCell + kOrigin, cy = code / kGrid * kCell + kOrigin;
+        glRasterPos2i(cx, cy);
         GLfloat before[4], after[4];
         GLboolean valid = GL_FALSE;
         glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
         glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
-        if (!valid) return false;
+        // The cell's own origin pixel, as glBitmap rounds the position it is drawn at.
+        if (!valid || floorPixel(before[0]) != cx || floorPixel(before[1]) != cy) return false;
         const char text[2] = {static_cast<char>(code), '\0'};
         muiDrawString(text, style);
         glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
         const float move = after[0] - before[0];
         if (after[1] != before[1] || std::fabs(move - std::round(move)) > 1e-3f) return false;
         advance[code] = static_cast<int>(std::lround(move));
-        // The cell's own origin pixel, as glBitmap rounds the position it was drawn at.
-        if (floorPixel(before[0]) != k * kCell + kOrigin || floorPixel(before[1]) != kOrigin)
-            return false;
     }
-    std::vector<unsigned char> rgba(static_cast<size_t>(width) * kCell * 4);
-    glReadPixels(0, 0, width, kCell, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (int k = 0; k < kPerPass; ++k) {
-        const int code = first + k;
-        if (code == 0 || code >= kCodes) continue;
+    std::vector<unsigned char> rgba(static_cast<size_t>(kImage) * kImage * 4);
+    glReadPixels(0, 0, kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (int code = 1; code < kCodes; ++code) {
+        const int x0 = code % kGrid * kCell, y0 = code / kGrid * kCell;
         unsigned char* cell = lit->data() + static_cast<size_t>(code) * kCell * kCell;
         for (int y = 0; y < kCell; ++y) {
             for (int x = 0; x < kCell; ++x) {
-                const unsigned char* p =
-                    &rgba[(static_cast<size_t>(y) * width + k * kCell + x) * 4];
+                const unsigned char* p = &rgba[(static_cast<size_t>(y0 + y) * kImage + x0 + x) * 4];
                 const bool on = p[0] != 0 || p[1] != 0 || p[2] != 0;
                 if (on && (x == 0 || y == 0 || x == kCell - 1 || y == kCell - 1)) return false;
                 cell[y * kCell + x] = on ? 255 : 0;
@@ -189,8 +184,8 @@ bool build(Atlas* a, int style) {
     if (!loadFramebufferApi(&fb)) return false;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    static_assert(kTexWidth <= kCell * kPerPass, "the capture is the widest image");
-    if (maxSize < kCell * kPerPass) return false;
+    static_assert(kTexWidth <= kImage, "the capture is the widest image");
+    if (maxSize < kImage) return false;
     while (glGetError() != GL_NO_ERROR) {}
 
     GLint oldFramebuffer = 0, oldRenderbuffer = 0;
@@ -201,7 +196,7 @@ bool build(Atlas* a, int style) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, kCell * kPerPass, 0, kCell, -1, 1);
+    glOrtho(0, kImage, 0, kImage, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -210,7 +205,7 @@ bool build(Atlas* a, int style) {
     fb.genFramebuffers(1, &framebuffer);
     fb.genRenderbuffers(1, &renderbuffer);
     fb.bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    fb.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kCell * kPerPass, kCell);
+    fb.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kImage, kImage);
     fb.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     bool ok = fb.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -221,15 +216,14 @@ bool build(Atlas* a, int style) {
         for (GLenum cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST,
                            GL_TEXTURE_2D, GL_FOG, GL_COLOR_LOGIC_OP, GL_DITHER})
             glDisable(cap);
-        glViewport(0, 0, kCell * kPerPass, kCell);
+        glViewport(0, 0, kImage, kImage);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 0);
         glColor3f(1, 1, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         building = true;
-        for (int first = 0; ok && first < kCodes; first += kPerPass)
-            ok = capturePass(first, style, &lit, advance);
+        ok = capture(style, &lit, advance);
         building = false;
     }
     fb.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFramebuffer));
@@ -329,6 +323,7 @@ bool mapsWindowPixels(const GLint* viewport) {
 
 bool muiAtlasDrawString(void* font, int style, const char* text) {
     if (building || !atlasWanted()) return false;
+    if (!*text) return true;  // glBitmap would draw nothing and move nothing
     if (!plainState()) return false;
     Atlas* a = atlasFor(font, style);
     if (!a->usable) return false;
