@@ -51,13 +51,18 @@ struct Atlas {
 std::vector<Atlas> atlases;
 bool building = false;
 
-// The test-only switch, read once: TAVORA_TEXT_PATH=bitmap draws all text with glBitmap.
-bool atlasWanted() {
-    static const bool wanted = [] {
-        const char* path = std::getenv("TAVORA_TEXT_PATH");
-        return !(path && std::strcmp(path, "bitmap") == 0);
+// The test-only switch, read once: TAVORA_TEXT_PATH=bitmap draws all text with
+// glBitmap; TAVORA_TEXT_PATH=lost-read-back builds each atlas as usual but takes its
+// read-back for failed, so that tests see the fallback after a failed build.
+enum class TextPath { atlas, bitmap, lostReadBack };
+TextPath textPath() {
+    static const TextPath path = [] {
+        const char* value = std::getenv("TAVORA_TEXT_PATH");
+        if (value && std::strcmp(value, "bitmap") == 0) return TextPath::bitmap;
+        if (value && std::strcmp(value, "lost-read-back") == 0) return TextPath::lostReadBack;
+        return TextPath::atlas;
     }();
-    return wanted;
+    return path;
 }
 
 // The framebuffer entry points, which GL 1.x does not export.
@@ -116,6 +121,7 @@ bool capture(int style, std::vector<unsigned char>* lit, int* advance) {
     }
     std::vector<unsigned char> rgba(static_cast<size_t>(kImage) * kImage * 4);
     glReadPixels(0, 0, kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (textPath() == TextPath::lostReadBack) return false;
     for (int code = 1; code < kCodes; ++code) {
         const int x0 = code % kGrid * kCell, y0 = code / kGrid * kCell;
         unsigned char* cell = lit->data() + static_cast<size_t>(code) * kCell * kCell;
@@ -322,7 +328,7 @@ bool mapsWindowPixels(const GLint* viewport) {
 }  // namespace
 
 bool muiAtlasDrawString(void* font, int style, const char* text) {
-    if (building || !atlasWanted()) return false;
+    if (building || textPath() == TextPath::bitmap) return false;
     if (!*text) return true;  // glBitmap would draw nothing and move nothing
     if (!plainState()) return false;
     Atlas* a = atlasFor(font, style);

@@ -40,16 +40,19 @@ struct Step {
     bool changes = true;
 };
 
-// Starts the program in a shop of its own (a copy of a few demo books), drawing its
-// text from the atlas or, with the test-only switch, with glBitmap.
-std::unique_ptr<App> start(const char* binary, const ShopDir& shop, bool bitmap,
+// Variables set in a program's environment.
+using Environment = std::vector<std::pair<const char*, const char*>>;
+const Environment kBitmapText = {{"TAVORA_TEXT_PATH", "bitmap"}};  // the test-only switch
+
+// Starts the program in a shop of its own (a copy of a few demo books) with env set;
+// the child keeps its copy of the environment, so this process's is put back at once.
+std::unique_ptr<App> start(const char* binary, const ShopDir& shop, const Environment& env,
                            const std::vector<std::string>& args) {
     for (const char* book : {"index.txt", "9780000000019", "9780000000026", "9780000000033"})
         shop.copyIn(std::string(kSourceDir) + "/examples/shop/" + book);
-    // The program reads the switch once; the child keeps its copy of the environment.
-    if (bitmap) setenv("TAVORA_TEXT_PATH", "bitmap", 1);
+    for (const auto& [name, value] : env) setenv(name, value, 1);
     auto app = std::make_unique<App>(binary, shop.path(), args);
-    unsetenv("TAVORA_TEXT_PATH");
+    for (const auto& [name, value] : env) unsetenv(name);
     return app;
 }
 
@@ -60,15 +63,16 @@ void finish(App& app) {
     EXPECT_TRUE(waitUntil([&] { return !app.info().viewable; })) << "the window stays";
 }
 
-// Drives the program through the steps twice, first drawing with the atlas and then
-// with glBitmap, one run after the other so that no input reaches the wrong window,
-// and compares the two at every checkpoint. Returns the checkpoints that match.
+// Drives the program through the steps twice, first drawing with the atlas (in
+// atlasEnv) and then with glBitmap, one run after the other so that no input reaches
+// the wrong window, and compares the two at every checkpoint. Returns the checkpoints
+// that match.
 int checkpoints(const char* binary, const std::vector<Step>& steps,
-                const std::vector<std::string>& args = {}) {
+                const std::vector<std::string>& args = {}, const Environment& atlasEnv = {}) {
     std::vector<Snapshot> atlas;
     {
         ShopDir shop;
-        auto app = start(binary, shop, false, args);
+        auto app = start(binary, shop, atlasEnv, args);
         if (!app->waitForWindow()) {
             ADD_FAILURE() << "no window";
             return 0;
@@ -87,7 +91,7 @@ int checkpoints(const char* binary, const std::vector<Step>& steps,
     }
     int passed = 0;
     ShopDir shop;
-    auto app = start(binary, shop, true, args);
+    auto app = start(binary, shop, kBitmapText, args);
     if (!app->waitForWindow()) {
         ADD_FAILURE() << "no window";
         return 0;
@@ -204,19 +208,29 @@ TEST(TextPixels, GalleryCheckpointsMatch) {
     EXPECT_EQ(checkpoints(kGallery, steps), static_cast<int>(steps.size()));
 }
 
+// The screens are drawn once, when their windows show; the page must not be empty.
+const std::vector<Step> kScreenDrawn = {
+    {"the page drawn",
+     [](App& a) {
+         EXPECT_TRUE(waitUntil([&] { return a.snapshot().count(kBlack, 0, 0, 560, 420) > 1000; }))
+             << "no text on the screen";
+     },
+     false}};
+
 TEST(TextPixels, EveryCharacterInBothFontsMatches) {
-    // The screens are drawn once, when their windows show; the page must not be empty.
-    const std::vector<Step> steps = {{"the page drawn",
-                                      [](App& a) {
-                                          EXPECT_TRUE(waitUntil([&] {
-                                              return a.snapshot().count(kBlack, 0, 0, 560, 420) >
-                                                     1000;
-                                          })) << "no text on the screen";
-                                      },
-                                      false}};
     for (const char* screen : {"chars", "cases"}) {
         SCOPED_TRACE(screen);
-        EXPECT_EQ(checkpoints(kTextScreens, steps, {screen}), 1);
+        EXPECT_EQ(checkpoints(kTextScreens, kScreenDrawn, {screen}), 1);
+    }
+}
+
+TEST(TextPixels, AnAtlasWhoseReadBackFailedLeavesTheTextToGlBitmap) {
+    // Each font's glyphs are drawn offscreen and the read-back then taken for failed:
+    // the text comes from glBitmap, with every GL state as the build found it.
+    const Environment lostReadBack = {{"TAVORA_TEXT_PATH", "lost-read-back"}};
+    for (const char* screen : {"chars", "cases"}) {
+        SCOPED_TRACE(screen);
+        EXPECT_EQ(checkpoints(kTextScreens, kScreenDrawn, {screen}, lostReadBack), 1);
     }
 }
 
