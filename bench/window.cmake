@@ -1,5 +1,7 @@
-# The window benchmarks: bench/window_bench drives the programs on an X server
-# beside bench/minimal_glut, the least a freeglut program can do; run them with
+# The window benchmarks: bench/window_bench drives the programs on an X server beside
+# two floors: bench/minimal_glut, the least a freeglut program can do (clear and swap),
+# and bench/same_pixels, which draws tavora's start screen with the same plain GL calls.
+# bench/framecount (preloaded) counts each program's frames. Run them with
 # bench/run-window-benches.sh BUILD_DIR.
 find_package(X11 REQUIRED)
 
@@ -12,3 +14,25 @@ add_executable(bench_window ${CMAKE_CURRENT_SOURCE_DIR}/window_bench.cpp)
 target_link_libraries(bench_window PRIVATE X11::X11)
 set_target_properties(bench_window PROPERTIES OUTPUT_NAME window_bench
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+add_library(bench_frame_counter SHARED ${CMAKE_CURRENT_SOURCE_DIR}/frame_counter.cpp)
+target_link_libraries(bench_frame_counter PRIVATE OpenGL::GLX ${CMAKE_DL_LIBS})
+set_target_properties(bench_frame_counter PROPERTIES OUTPUT_NAME framecount
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+# The same-pixels floor draws the script that bench/screen_calls writes from tavora's
+# own start screen, recorded over the GL stand-in of the unit tests (so it needs the
+# tests' support library) with the real fonts' widths.
+add_executable(bench_same_pixels ${CMAKE_CURRENT_SOURCE_DIR}/same_pixels.cpp)
+target_link_libraries(bench_same_pixels PRIVATE GLUT::GLUT OpenGL::GLU OpenGL::GL)
+set_target_properties(bench_same_pixels PROPERTIES OUTPUT_NAME same_pixels
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+if(TARGET glrecord)
+  add_executable(bench_screen_calls ${CMAKE_CURRENT_SOURCE_DIR}/screen_calls.cpp
+    $<TARGET_OBJECTS:tavora_obj> $<TARGET_OBJECTS:bookstore_obj> $<TARGET_OBJECTS:toolkit_obj>)
+  target_include_directories(bench_screen_calls PRIVATE ${PROJECT_SOURCE_DIR}/pos
+    ${PROJECT_SOURCE_DIR}/bookstore ${PROJECT_SOURCE_DIR}/toolkit)
+  target_link_libraries(bench_screen_calls PRIVATE glrecord)
+  set_target_properties(bench_screen_calls PROPERTIES OUTPUT_NAME screen_calls
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()

@@ -1,16 +1,22 @@
 // The window benchmarks, run on the X server named by DISPLAY: start-up to the first
-// drawn frame and peak resident memory, CPU time per pointer move, and CPU used while
-// idle, each program beside the minimal freeglut program measured in the same run.
-// bench/run-window-benches.sh starts the X server and passes the programs.
+// drawn frame and peak resident memory, CPU time and frames per pointer move, and CPU
+// used while idle, each program beside two floors measured in the same run: the
+// clear-only minimal freeglut program, and the same-pixels program that draws tavora's
+// start screen with plain GL (checked byte for byte against tavora's window before it
+// is reported against). Every program's frames are counted by the preloaded
+// bench/framecount. bench/run-window-benches.sh starts the X server and passes the
+// programs.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,17 +40,20 @@ struct Program {
     std::string path;
     std::vector<std::string> args;
     int width, height;
+    std::vector<std::pair<std::string, std::string>> env = {};  // set in its environment
 };
 
 struct Options {
     std::string shop;  // copied afresh for every start, so no run sees another's files
-    std::string minimal, tavora, search, update;
+    std::string minimal, samePixels, samePixelsScript, frameCounter, tavora, search, update;
     int runs = 15;
-    int moveRuns = 7;
+    int moveRuns = 5;
     int moves = 2000;
     int moveIntervalUs = 2000;
+    int settleUs = 10000;  // wait-for-frame mode: how long a move waits for a frame
     double idleSeconds = 5;
     std::string only;  // "startup", "motion" or "idle"; empty for all
+    std::string mode;  // motion: "free", "wait", or empty for both
 };
 
 Display* dpy = nullptr;
@@ -108,6 +117,7 @@ std::string freshShop(const std::string& shop) {
 class Running {
 public:
     Running(const Program& program, const Options& options) : dir_(freshShop(options.shop)) {
+        mapFrameCounter();
         Window root = DefaultRootWindow(dpy);
         XSelectInput(dpy, root, SubstructureNotifyMask);
         XSync(dpy, True);  // drop the notices of earlier runs
@@ -117,6 +127,9 @@ public:
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (chdir(dir_.c_str()) != 0) _exit(126);
+            setenv("LD_PRELOAD", options.frameCounter.c_str(), 1);
+            setenv("TAVORA_BENCH_FRAMES", countPath_.c_str(), 1);
+            for (const auto& [name, value] : program.env) setenv(name.c_str(), value.c_str(), 1);
             int null = open("/dev/null", O_RDWR);
             dup2(null, 0);
             dup2(null, 1);
@@ -134,8 +147,10 @@ public:
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         waitForWindowGone();
+        munmap(frames_, sizeof *frames_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
+        fs::remove(countPath_, ec);
     }
 
     Running(const Running&) = delete;
@@ -144,6 +159,7 @@ public:
     pid_t pid() const { return pid_; }
     Window window() const { return window_; }
     double firstFrameSeconds() const { return firstFrame_; }
+    unsigned long frames() const { return frames_->load(); }  // swaps so far
 
     // Waits until the program has used no CPU for the quiet time (within limit).
     void waitIdle(double quiet = 0.3, double limit = 10) const {
@@ -161,6 +177,21 @@ public:
     }
 
 private:
+    // A counter of the program's swaps, in a file of its own that framecount maps too.
+    void mapFrameCounter() {
+        char tmpl[] = "/tmp/tavora-frames-XXXXXX";
+        const int fd = mkstemp(tmpl);
+        if (fd < 0) die("cannot make the frame counter's file");
+        countPath_ = tmpl;
+        if (ftruncate(fd, sizeof(std::atomic<unsigned long>)) != 0)
+            die("cannot size " + countPath_);
+        void* p = mmap(nullptr, sizeof(std::atomic<unsigned long>), PROT_READ | PROT_WRITE,
+                       MAP_SHARED, fd, 0);
+        close(fd);
+        if (p == MAP_FAILED) die("cannot map " + countPath_);
+        frames_ = static_cast<std::atomic<unsigned long>*>(p);
+    }
+
     // The first top-level window mapped after the start is the program's (one program
     // runs at a time; GLUT menus are override-redirect and map only when opened). Its
     // first frame has been drawn when a pixel of it is no longer black: the X server
@@ -212,6 +243,8 @@ private:
     }
 
     std::string dir_;
+    std::string countPath_;
+    std::atomic<unsigned long>* frames_ = nullptr;
     pid_t pid_ = -1;
     Window window_ = 0;
     Clock::time_point start_;
@@ -236,17 +269,18 @@ struct Row {
 };
 
 void printRows(const std::vector<Row>& rows) {
-    std::printf("\n%-24s %-14s %13s %-14s %13s %6s  %-22s %s\n", "measure", "program", "median",
+    std::printf("\n%-34s %-14s %13s %-18s %13s %6s  %-24s %s\n", "measure", "program", "median",
                 "floor", "floor median", "ratio", "target", "");
     for (const auto& r : rows) {
         char value[32], floor[32], ratio[16];
         std::snprintf(value, sizeof value, "%.3f %s", r.value, r.unit.c_str());
         std::snprintf(floor, sizeof floor, "%.3f %s", r.floor, r.unit.c_str());
         if (r.floor > 0)
-            std::snprintf(ratio, sizeof ratio, "%.2f", r.value / r.floor);
+            std::snprintf(ratio, sizeof ratio, "%.3f", r.value / r.floor);
         else
             std::snprintf(ratio, sizeof ratio, "-");
-        std::printf("%-24s %-14s %13s %-14s %13s %6s  %-22s %s\n", r.measure.c_str(),
+        if (r.floorName.empty()) floor[0] = ratio[0] = '\0';
+        std::printf("%-34s %-14s %13s %-18s %13s %6s  %-24s %s\n", r.measure.c_str(),
                     r.program.c_str(), value, r.floorName.c_str(), floor, ratio,
                     r.target.empty() ? "(for reading)" : r.target.c_str(),
                     r.target.empty() ? ""
@@ -256,11 +290,70 @@ void printRows(const std::vector<Row>& rows) {
     std::fflush(stdout);
 }
 
+const char* const kClearOnly = "clear-only floor";
+const char* const kSamePixels = "same-pixels floor";
+
+Program tavoraOf(const Options& o) { return {"tavora", o.tavora, {}, 348, 460}; }
+
 Program minimalFor(const Options& o, const Program& p, int x, int y, bool text = false) {
-    Program m{text ? "minimal --text" : "minimal_glut", o.minimal, {}, p.width, p.height};
+    Program m{text ? "minimal --text" : kClearOnly, o.minimal, {}, p.width, p.height};
     if (text) m.args.push_back("--text");
     for (int v : {p.width, p.height, x, y}) m.args.push_back(std::to_string(v));
     return m;
+}
+
+// tavora with every string drawn by glBitmap, the toolkit's fallback path.
+Program bitmapTavoraOf(const Options& o) {
+    Program p = tavoraOf(o);
+    p.name = "tavora glBitmap";
+    p.env = {{"TAVORA_TEXT_PATH", "bitmap"}};
+    return p;
+}
+
+Program samePixelsOf(const Options& o) {
+    return {kSamePixels, o.samePixels, {o.samePixelsScript}, 348, 460};
+}
+
+// The window's pixels as the X server holds them.
+std::vector<char> windowBytes(const Running& r, const Program& p) {
+    XImage* image = XGetImage(dpy, r.window(), 0, 0, p.width, p.height, AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<char> bytes(image->data,
+                            image->data + static_cast<size_t>(image->bytes_per_line) * p.height);
+    XDestroyImage(image);
+    return bytes;
+}
+
+// Whether the same-pixels floor's window is byte for byte tavora's start screen; a
+// floor that is not is never reported against.
+bool samePixelsChecked(const Options& o) {
+    static int checked = -1;
+    if (checked >= 0) return checked == 1;
+    std::vector<char> shots[2];
+    const Program programs[2] = {tavoraOf(o), samePixelsOf(o)};
+    for (int i = 0; i < 2; ++i) {
+        Running r(programs[i], o);
+        parkPointer();
+        r.waitIdle(0.3, 5);
+        shots[i] = windowBytes(r, programs[i]);
+    }
+    size_t differing =
+        shots[0].size() == shots[1].size() ? 0 : std::max(shots[0].size(), size_t{1});
+    for (size_t i = 0; differing == 0 && i < shots[0].size(); ++i)
+        differing += shots[0][i] != shots[1][i];
+    if (!shots[0].empty() && shots[0] == shots[1]) {
+        std::printf(
+            "same-pixels floor: its window is byte for byte tavora's start screen (%zu bytes)\n",
+            shots[0].size());
+        checked = 1;
+    } else {
+        std::printf(
+            "same-pixels floor: its window differs from tavora's start screen; "
+            "no figure is reported against it\n");
+        checked = 0;
+    }
+    std::fflush(stdout);
+    return checked == 1;
 }
 
 // ---------------------------------------------------------------- start-up and memory
@@ -268,15 +361,18 @@ Program minimalFor(const Options& o, const Program& p, int x, int y, bool text =
 void startupBench(const Options& o, std::vector<Row>* rows) {
     struct Series {
         Program program;
-        std::vector<Program> floors;  // the target's floor first, then one for reading
+        std::vector<Program> floors;  // floors with targets first, then one for reading
     };
-    const Program tavora{"tavora", o.tavora, {}, 348, 460};
+    const Program tavora = tavoraOf(o);
     const Program search{"tavora_search", o.search, {}, 387, 545};
     const Program update{"tavora_update", o.update, {}, 320, 500};
-    const std::vector<Series> all{
-        {tavora, {minimalFor(o, tavora, 10, 20), minimalFor(o, tavora, 10, 20, true)}},
-        {search, {minimalFor(o, search, 100, 20)}},
-        {update, {minimalFor(o, update, 400, 20)}}};
+    const bool same = samePixelsChecked(o);
+    std::vector<Program> tavoraFloors{minimalFor(o, tavora, 10, 20)};
+    if (same) tavoraFloors.push_back(samePixelsOf(o));
+    tavoraFloors.push_back(minimalFor(o, tavora, 10, 20, true));
+    const std::vector<Series> all{{tavora, tavoraFloors},
+                                  {search, {minimalFor(o, search, 100, 20)}},
+                                  {update, {minimalFor(o, update, 400, 20)}}};
     std::printf("start-up to the first drawn frame and peak resident memory, %d runs each\n",
                 o.runs);
     for (const auto& series : all) {
@@ -294,15 +390,29 @@ void startupBench(const Options& o, std::vector<Row>* rows) {
         const double s = median(start[0]), m = median(peak[0]);
         for (size_t i = 1; i < programs.size(); ++i) {
             const double sf = median(start[i]), mf = median(peak[i]);
-            const bool target = i == 1;
+            const std::string& name = programs[i].name;
             char memTarget[40];
-            std::snprintf(memTarget, sizeof memTarget, "<= 1.1x + 2 MiB (%.1f)", 1.1 * mf + 2);
-            rows->push_back({"start-up to first frame", series.program.name, programs[i].name, s,
-                             sf, "ms", target ? "<= 1.2x" : "", s <= 1.2 * sf});
-            rows->push_back({"peak resident (VmHWM)", series.program.name, programs[i].name, m, mf,
-                             "MiB", target ? memTarget : "", m <= 1.1 * mf + 2});
+            if (name == kClearOnly) {
+                std::snprintf(memTarget, sizeof memTarget, "<= 1.1x + 2 MiB (%.1f)", 1.1 * mf + 2);
+                rows->push_back({"start-up to first frame", series.program.name, name, s, sf, "ms",
+                                 "<= 1.2x", s <= 1.2 * sf});
+                rows->push_back({"peak resident (VmHWM)", series.program.name, name, m, mf, "MiB",
+                                 memTarget, m <= 1.1 * mf + 2});
+            } else if (name == kSamePixels) {
+                std::snprintf(memTarget, sizeof memTarget, "<= 1.05x + 2 MiB (%.1f)",
+                              1.05 * mf + 2);
+                rows->push_back({"start-up to first frame", series.program.name, name, s, sf, "ms",
+                                 "<= 1.15x", s <= 1.15 * sf});
+                rows->push_back({"peak resident (VmHWM)", series.program.name, name, m, mf, "MiB",
+                                 memTarget, m <= 1.05 * mf + 2});
+            } else {
+                rows->push_back(
+                    {"start-up to first frame", series.program.name, name, s, sf, "ms", "", false});
+                rows->push_back(
+                    {"peak resident (VmHWM)", series.program.name, name, m, mf, "MiB", "", false});
+            }
             std::printf("  %-14s first frame %.1f ms, VmHWM %.1f MiB; %s %.1f ms, %.1f MiB\n",
-                        series.program.name.c_str(), s, m, programs[i].name.c_str(), sf, mf);
+                        series.program.name.c_str(), s, m, name.c_str(), sf, mf);
         }
         std::fflush(stdout);
     }
@@ -310,58 +420,182 @@ void startupBench(const Options& o, std::vector<Row>* rows) {
 
 // ---------------------------------------------------------------- pointer motion
 
-// CPU seconds the program spends on the moves of one run: the pointer visits points
-// spread over the whole window, one move every interval, crossing its widgets.
-double motionRun(const Program& p, const Options& o, double* wall) {
+// The moves of one run, in GLUT coordinates of the window.
+struct Move {
+    int x, y;
+};
+
+// Jumps: points spread over the whole window, crossing its widgets.
+std::vector<Move> jumps(const Program& p, int n) {
+    std::vector<Move> moves;
+    for (int i = 0; i < n; ++i)
+        moves.push_back({5 + (i * 37) % (p.width - 10), 5 + (i * 53) % (p.height - 10)});
+    return moves;
+}
+
+// Toggles: on and off the Verify button, so that every move changes the picture and
+// draws a frame, in tavora as in the floors.
+std::vector<Move> toggles(const Program& p, int n) {
+    std::vector<Move> moves;
+    for (int i = 0; i < n; ++i)
+        moves.push_back(i % 2 ? Move{250, p.height - 120} : Move{80 + i % 7, p.height - 77});
+    return moves;
+}
+
+// A sweep as a hand moves a mouse: one or two pixels a step, to and fro across the
+// window over tavora's price and stock lists and the space between them (toolkit y 208
+// to 215), where a move changes nothing on the screen.
+std::vector<Move> sweep(const Program& p, int n) {
+    std::vector<Move> moves;
+    int x = 5, dir = 1;
+    for (int i = 0; i < n; ++i) {
+        x += dir * (1 + i % 2);
+        if (x >= p.width - 5) dir = -1;
+        if (x <= 5) dir = 1;
+        const int toolkitY = 208 + (i / 40) % 8;
+        moves.push_back({x, p.height - toolkitY});
+    }
+    return moves;
+}
+
+struct MotionFigures {
+    double cpu;  // seconds over all the moves
+    unsigned long frames;
+};
+
+// CPU and frames of the program over the moves of one run. Free: one move every
+// interval, as fast as a mouse reports, so the program may fold queued moves into one
+// frame. Waiting: each move waits for its frame, or for the settle time when none comes.
+MotionFigures motionRun(const Program& p, const Options& o, const std::vector<Move>& moves,
+                        bool wait) {
     Running r(p, o);
     parkPointer();
     r.waitIdle();
+    const unsigned long framesBefore = r.frames();
     const double before = cpuSeconds(r.pid());
-    const auto start = Clock::now();
-    auto next = start;
-    for (int i = 0; i < o.moves; ++i) {
-        const int x = 5 + (i * 37) % (p.width - 10);
-        const int y = 5 + (i * 53) % (p.height - 10);
-        XWarpPointer(dpy, None, r.window(), 0, 0, 0, 0, x, y);
-        XFlush(dpy);
-        next += std::chrono::microseconds(o.moveIntervalUs);
-        std::this_thread::sleep_until(next);
+    auto next = Clock::now();
+    for (const Move& m : moves) {
+        const unsigned long seen = r.frames();
+        XWarpPointer(dpy, None, r.window(), 0, 0, 0, 0, m.x, m.y);
+        if (wait) {
+            XSync(dpy, False);
+            const auto deadline = Clock::now() + std::chrono::microseconds(o.settleUs);
+            while (r.frames() == seen && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        } else {
+            XFlush(dpy);
+            next += std::chrono::microseconds(o.moveIntervalUs);
+            std::this_thread::sleep_until(next);
+        }
     }
     XSync(dpy, False);
     r.waitIdle();
-    *wall = secondsSince(start);
-    return cpuSeconds(r.pid()) - before;
+    return {cpuSeconds(r.pid()) - before, r.frames() - framesBefore};
 }
 
 void motionBench(const Options& o, std::vector<Row>* rows) {
-    const Program tavora{"tavora", o.tavora, {}, 348, 460};
-    const std::vector<Program> programs{tavora, minimalFor(o, tavora, 10, 20),
-                                        minimalFor(o, tavora, 10, 20, true)};
-    std::printf("pointer motion: %d moves over the window, one every %d us, %d runs each\n",
-                o.moves, o.moveIntervalUs, o.moveRuns);
-    std::vector<std::vector<double>> perMove(programs.size());
+    const Program tavora = tavoraOf(o);
+    const bool same = samePixelsChecked(o);
+    std::vector<Program> programs{tavora, minimalFor(o, tavora, 10, 20)};
+    if (same) programs.push_back(samePixelsOf(o));
+    programs.push_back(bitmapTavoraOf(o));
+    const size_t kTavora = 0, kClear = 1, kSame = 2, kBitmap = programs.size() - 1;
+    struct Kind {
+        const char* name;
+        std::vector<Move> moves;
+        bool withBitmap;  // also run tavora drawing its text with glBitmap
+    };
+    const Kind kinds[] = {{"jumps", jumps(tavora, o.moves), false},
+                          {"sweep", sweep(tavora, o.moves), false},
+                          {"toggle", toggles(tavora, o.moves), true}};
+    const size_t kJumps = 0, kSweep = 1, kToggle = 2, kKinds = 3;
+    std::vector<bool> modes;
+    if (o.mode != "wait") modes.push_back(false);
+    if (o.mode != "free") modes.push_back(true);
+    std::printf(
+        "pointer motion: %d moves a run: jumps between widgets, a slow sweep, and "
+        "toggles on and off a button; free (one move every %d us) and waiting for each "
+        "frame (or %d us); %d runs, the programs taking turns\n",
+        o.moves, o.moveIntervalUs, o.settleUs, o.moveRuns);
+
+    struct Series {
+        std::vector<double> cpuPerMove, framesPerMove, cpuPerFrame;
+    };
+    // series[kind][mode][program]: one figure a run
+    std::vector<std::vector<std::vector<Series>>> series(
+        kKinds,
+        std::vector<std::vector<Series>>(modes.size(), std::vector<Series>(programs.size())));
     for (int run = 0; run < o.moveRuns; ++run) {
-        for (size_t i = 0; i < programs.size(); ++i) {
-            double wall = 0;
-            const double cpu = motionRun(programs[i], o, &wall);
-            perMove[i].push_back(cpu / o.moves * 1e6);
-            std::printf("  %-14s run %d: %.2f s CPU in %.2f s\n", programs[i].name.c_str(), run + 1,
-                        cpu, wall);
-            std::fflush(stdout);
+        for (size_t k = 0; k < kKinds; ++k) {
+            for (size_t m = 0; m < modes.size(); ++m) {
+                for (size_t i = 0; i < programs.size(); ++i) {
+                    if (i == kBitmap && !kinds[k].withBitmap) continue;
+                    const MotionFigures f = motionRun(programs[i], o, kinds[k].moves, modes[m]);
+                    Series& s = series[k][m][i];
+                    const double n = static_cast<double>(kinds[k].moves.size());
+                    s.cpuPerMove.push_back(f.cpu / n * 1e6);
+                    s.framesPerMove.push_back(static_cast<double>(f.frames) / n);
+                    if (f.frames)
+                        s.cpuPerFrame.push_back(f.cpu / static_cast<double>(f.frames) * 1e6);
+                    std::printf("  run %d %-6s %-4s %-18s %.3f s CPU, %lu frames\n", run + 1,
+                                kinds[k].name, modes[m] ? "wait" : "free", programs[i].name.c_str(),
+                                f.cpu, f.frames);
+                    std::fflush(stdout);
+                }
+            }
         }
     }
-    const double m = median(perMove[0]);
-    for (size_t i = 1; i < programs.size(); ++i) {
-        const double mf = median(perMove[i]);
-        rows->push_back({"CPU per pointer move", "tavora", programs[i].name, m, mf, "us",
-                         i == 1 ? "<= 1.5x" : "", m <= 1.5 * mf});
+
+    auto med = [](const std::vector<double>& v) { return v.empty() ? 0.0 : median(v); };
+    std::printf("\n%-6s %-5s %-18s %14s %14s %14s\n", "moves", "mode", "program", "CPU/move us",
+                "frames/move", "CPU/frame us");
+    for (size_t k = 0; k < kKinds; ++k)
+        for (size_t m = 0; m < modes.size(); ++m)
+            for (size_t i = 0; i < programs.size(); ++i) {
+                const Series& s = series[k][m][i];
+                if (s.cpuPerMove.empty()) continue;
+                std::printf("%-6s %-5s %-18s %14.1f %14.4f %14.1f\n", kinds[k].name,
+                            modes[m] ? "wait" : "free", programs[i].name.c_str(), med(s.cpuPerMove),
+                            med(s.framesPerMove), med(s.cpuPerFrame));
+            }
+    std::fflush(stdout);
+
+    for (size_t m = 0; m < modes.size(); ++m) {
+        const std::string mode = modes[m] ? " (wait)" : " (free)";
+        auto at = [&](size_t k, size_t i) -> const Series& { return series[k][m][i]; };
+        const double sweepFrames = med(at(kSweep, kTavora).framesPerMove) * o.moves;
+        rows->push_back({"frames, sweep of " + std::to_string(o.moves) + " moves" + mode, "tavora",
+                         "", sweepFrames, 0, "", "<= 1% of the moves",
+                         sweepFrames <= 0.01 * o.moves});
+        const double sweepCpu = med(at(kSweep, kTavora).cpuPerMove);
+        const double sweepFloor = med(at(kSweep, kClear).cpuPerMove);
+        rows->push_back({"CPU per move, sweep" + mode, "tavora", kClearOnly, sweepCpu, sweepFloor,
+                         "us", "<= 0.1x", sweepCpu <= 0.1 * sweepFloor});
+        const double jumpCpu = med(at(kJumps, kTavora).cpuPerMove);
+        const double jumpFloor = med(at(kJumps, kClear).cpuPerMove);
+        rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu, jumpFloor,
+                         "us", "<= 0.4x", jumpCpu <= 0.4 * jumpFloor});
+        if (!modes[m])
+            rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu, jumpFloor,
+                             "us", "<= 1.5x", jumpCpu <= 1.5 * jumpFloor});
+        const double frameCpu = med(at(kToggle, kTavora).cpuPerFrame);
+        if (same) {
+            const double frameFloor = med(at(kToggle, kSame).cpuPerFrame);
+            rows->push_back({"CPU per frame, toggles" + mode, "tavora", kSamePixels, frameCpu,
+                             frameFloor, "us", "<= 0.8x", frameCpu <= 0.8 * frameFloor});
+            rows->push_back({"CPU per frame, jumps" + mode, "tavora", kSamePixels,
+                             med(at(kJumps, kTavora).cpuPerFrame),
+                             med(at(kJumps, kSame).cpuPerFrame), "us", "", false});
+        }
+        rows->push_back({"CPU per frame, toggles" + mode, "tavora", "tavora glBitmap", frameCpu,
+                         med(at(kToggle, kBitmap).cpuPerFrame), "us", "", false});
     }
 }
 
 // ---------------------------------------------------------------- idle
 
 void idleBench(const Options& o, std::vector<Row>* rows) {
-    const Program tavora{"tavora", o.tavora, {}, 348, 460};
+    const Program tavora = tavoraOf(o);
     const std::vector<Program> programs{minimalFor(o, tavora, 10, 20),
                                         tavora,
                                         {"tavora_search", o.search, {}, 387, 545},
@@ -374,9 +608,11 @@ void idleBench(const Options& o, std::vector<Row>* rows) {
         parkPointer();
         r.waitIdle(0.5, 5);
         const double before = cpuSeconds(r.pid());
+        const unsigned long frames = r.frames();
         sleepFor(o.idleSeconds);
         used.push_back(cpuSeconds(r.pid()) - before);
-        std::printf("  %-14s %.3f CPU s\n", p.name.c_str(), used.back());
+        std::printf("  %-18s %.3f CPU s, %lu frames\n", p.name.c_str(), used.back(),
+                    r.frames() - frames);
         std::fflush(stdout);
     }
     // Noise: a tick or two of the kernel's CPU accounting.
@@ -405,24 +641,32 @@ Options parse(int argc, char** argv) {
             o.moves = std::stoi(value());
         else if (a == "--move-interval-us")
             o.moveIntervalUs = std::stoi(value());
+        else if (a == "--settle-us")
+            o.settleUs = std::stoi(value());
         else if (a == "--idle")
             o.idleSeconds = std::stod(value());
         else if (a == "--only")
             o.only = value();
+        else if (a == "--mode")
+            o.mode = value();
         else
             positional.push_back(a);
     }
-    if (positional.size() != 5)
+    if (positional.size() != 8 || (!o.mode.empty() && o.mode != "free" && o.mode != "wait"))
         die("usage: window_bench [--runs N] [--move-runs N] [--moves N] [--move-interval-us US]"
-            " [--idle S] [--only startup|motion|idle] SHOP MINIMAL TAVORA TAVORA_SEARCH"
+            " [--settle-us US] [--mode free|wait] [--idle S] [--only startup|motion|idle] SHOP"
+            " MINIMAL SAME_PIXELS SAME_PIXELS_SCRIPT FRAMECOUNT_LIB TAVORA TAVORA_SEARCH"
             " TAVORA_UPDATE");
     // Absolute, since each program starts in its own shop directory.
     auto absolute = [](const std::string& path) { return fs::absolute(path).string(); };
     o.shop = absolute(positional[0]);
     o.minimal = absolute(positional[1]);
-    o.tavora = absolute(positional[2]);
-    o.search = absolute(positional[3]);
-    o.update = absolute(positional[4]);
+    o.samePixels = absolute(positional[2]);
+    o.samePixelsScript = absolute(positional[3]);
+    o.frameCounter = absolute(positional[4]);
+    o.tavora = absolute(positional[5]);
+    o.search = absolute(positional[6]);
+    o.update = absolute(positional[7]);
     return o;
 }
 

@@ -1,12 +1,17 @@
 // Toolkit events: the GLUT window callbacks, muiHandleEvent and its state.
 #include <GL/freeglut.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "internal.h"
 
 MuiDispatchState muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
 
 void muiResetDispatch() {
     muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
+    muiForgetDrawnFrame();
 }
 
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y)) {
@@ -23,10 +28,16 @@ muiObject* muiGetActiveTextbox() {
 
 namespace {
 
+// Application callbacks run so far; the motion callbacks compare it before and after.
+unsigned long callbacksRun = 0;
+
 // Callbacks fire from here only: the handler answers, a non-zero answer goes on.
 void dispatchTo(muiObject* obj, int event, int key, int x, int y) {
     int result = obj->handler(obj, event, key, x, y);
-    if (result != muiResultNone && obj->callback) obj->callback(obj, result);
+    if (result != muiResultNone && obj->callback) {
+        ++callbacksRun;
+        obj->callback(obj, result);
+    }
 }
 
 bool isSlider(const muiObject* obj) { return obj->type == muiVSlider || obj->type == muiHSlider; }
@@ -138,6 +149,111 @@ void muiHandleEvent(int event, int key, int x, int y) {
 // GLUT counts y from the top of the window, the toolkit from the bottom.
 static int flipY(int y) { return muiDispatch.windowHeight - y; }
 
+namespace {
+
+// Everything the display callback read for the last frame it drew, byte for byte, and
+// the same read again after a pointer move. Both live for the whole run, so that the
+// comparison allocates nothing once they have grown; GLUT drives one window's
+// callbacks, so one pair serves.
+struct DisplayInputs {
+    std::vector<unsigned char> drawn;
+    std::vector<unsigned char> now;
+    bool drawnValid;  // false until a frame that drew a non-empty list 1
+};
+DisplayInputs inputs = {{}, {}, false};
+
+void put(std::vector<unsigned char>& out, const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    out.insert(out.end(), p, p + size);
+}
+
+template <typename T>
+void putValue(std::vector<unsigned char>& out, const T& value) {
+    put(out, &value, sizeof value);
+}
+
+// A pointer's own value: which object, record or string it is, not what it points at.
+void putAddress(std::vector<unsigned char>& out, const void* p) {
+    putValue(out, reinterpret_cast<std::uintptr_t>(p));
+}
+
+// The bytes of the kind record that the kind's drawing reads: the whole record, or a
+// label's text. A kind that draws nothing has none.
+std::size_t kindRecordSize(const muiObject* obj) {
+    switch (obj->type) {
+        case muiButton:
+        case muiRadioButton:
+        case muiTinyRadioButton: return sizeof(MuiButtonRecord);
+        case muiLabel:
+        case muiBoldLabel: return muiLabelMax + 1;
+        case muiTextbox: return sizeof(MuiTextboxRecord);
+        case muiTextList: return sizeof(MuiTextListRecord);
+        case muiPulldown: return sizeof(MuiPulldownRecord);
+        case muiVSlider:
+        case muiHSlider: return sizeof(MuiSliderRecord);
+        default: return 0;
+    }
+}
+
+// A text list draws borrowed strings: the entries it reads, in the order it reads them
+// (up to its line count or the first null entry), and each shown string with its end.
+void putShownStrings(std::vector<unsigned char>& out, const muiObject* list) {
+    const auto* r = static_cast<const MuiTextListRecord*>(list->object);
+    if (list->visible == 0 || !r->strings) return;
+    for (int i = 0; i < r->lines; ++i) {
+        const char* s = r->strings[r->top + i];
+        putAddress(out, s);
+        if (!s) return;
+        put(out, s, std::strlen(s) + 1);
+    }
+}
+
+// Reads what the display callback reads into out; false when list 1 is missing or
+// empty, where the display would not clear the window and so its picture is not only
+// the toolkit's to know.
+bool readDisplayInputs(std::vector<unsigned char>& out) {
+    out.clear();
+    muiCons* head = nullptr;
+    if (!muiFindListCons(1, &head) || !head) return false;
+    putValue(out, muiDispatch.windowWidth);
+    putValue(out, muiDispatch.windowHeight);
+    for (muiCons* c = head; c; c = c->next) {
+        const muiObject* obj = c->obj;
+        putAddress(out, obj);
+        putValue(out, obj->type);
+        for (int32_t v : {obj->xmin, obj->xmax, obj->ymin, obj->ymax}) putValue(out, v);
+        for (int16_t f : {obj->active, obj->enable, obj->select, obj->locate, obj->visible})
+            putValue(out, f);
+        putAddress(out, obj->object);
+        if (obj->object) put(out, obj->object, kindRecordSize(obj));
+        if (obj->type == muiTextList && obj->object) putShownStrings(out, obj);
+    }
+    return true;
+}
+
+// The redisplay rule for pointer moves (passive motion and drags). A move asks GLUT for
+// a redisplay only when the dispatch could have changed what the display callback
+// draws: an application callback ran (it may change anything, GL state included), or
+// something the display reads differs from what it read for the last frame drawn. The
+// display reads the window size, UI list 1 and, for each of its objects in order, the
+// object's address, kind, box, flags and kind record, and the strings a text list
+// borrows; all of it is compared byte for byte, never through a hash. Since the picture
+// is made from these bytes alone, a move that leaves them all equal would draw the same
+// pixels again, and a move that changes any of them, or a change made outside the
+// toolkit (a timer, a menu), is seen at the next move and drawn. Handlers that draw at
+// once draw into the back buffer, which every frame clears before it draws. When there
+// is nothing to compare with (no frame yet, or list 1 missing or empty), the move asks
+// for a redisplay as every event does. Whoever makes the display read anything else
+// must add it to readDisplayInputs.
+void redisplayAfterMove(unsigned long callbacksBefore) {
+    const bool read = readDisplayInputs(inputs.now);
+    if (callbacksRun != callbacksBefore || !read || !inputs.drawnValid ||
+        inputs.now != inputs.drawn)
+        glutPostRedisplay();
+}
+
+}  // namespace
+
 void muiKeyboardCallback(unsigned char key, int x, int y) {
     muiHandleEvent(muiEventKey, key, x, flipY(y));
     glutPostRedisplay();
@@ -156,13 +272,15 @@ void muiMouseCallback(int button, int state, int x, int y) {
 
 void muiMotionCallback(int x, int y) {
     if (muiDispatch.leftButtonDown != 1) return;
+    const unsigned long before = callbacksRun;
     muiHandleEvent(muiEventDrag, 0, x, flipY(y));
-    glutPostRedisplay();
+    redisplayAfterMove(before);
 }
 
 void muiPassiveMotionCallback(int x, int y) {
+    const unsigned long before = callbacksRun;
     muiHandleEvent(muiEventLocate, 0, x, flipY(y));
-    glutPostRedisplay();
+    redisplayAfterMove(before);
 }
 
 void muiMenuStateCallback(int status) { muiDispatch.menuInUse = status; }
@@ -182,8 +300,11 @@ void muiDisplayCallback() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     muiDrawUIList(1);
+    inputs.drawnValid = readDisplayInputs(inputs.drawn);
     glutSwapBuffers();
 }
+
+void muiForgetDrawnFrame() { inputs.drawnValid = false; }
 
 void muiInit() {
     glutKeyboardFunc(muiKeyboardCallback);

@@ -2,6 +2,7 @@
 // line strips and polygons, bitmap text and the clip rectangle, in window pixels.
 #include <GL/freeglut.h>
 
+#include "atlas.h"
 #include "internal.h"
 
 namespace {
@@ -107,6 +108,7 @@ void muiDrawString(const char* text, int style) {
         case 3: font = GLUT_BITMAP_9_BY_15; break;
         default: return;  // no font for it: nothing is drawn
     }
+    if (muiAtlasDrawString(font, style, text)) return;  // the same pixels, drawn in one batch
     // Each character goes out as its unsigned code, 1 to 255, so the fonts' Latin-1 glyphs
     // show; as a signed byte, codes 128 to 255 would arrive negative and draw nothing.
     for (const char* p = text; *p; ++p) glutBitmapCharacter(font, static_cast<unsigned char>(*p));

@@ -53,6 +53,12 @@ inline constexpr MuiKinds muiKindsHSlider = {muiKindBit(muiHSlider), "horizontal
 // muiError with "operation: not a NAME". A missing object is of no kind.
 void muiCheckKind(const muiObject* obj, const MuiKinds& kinds, const char* operation);
 
+// The head cell of UI list id in *head; false, and no message, when no list has that id.
+bool muiFindListCons(int id, muiCons** head);
+
+// Forgets the last frame drawn, so that the next pointer move asks for a redisplay.
+void muiForgetDrawnFrame();
+
 // Copies at most size - 1 bytes of src and always terminates dst; src may be null.
 void muiCopyText(char* dst, std::size_t size, const char* src);
 

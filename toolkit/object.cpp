@@ -92,6 +92,12 @@ muiCons* muiGetListCons(int id) {
     return s->head;
 }
 
+bool muiFindListCons(int id, muiCons** head) {
+    Slot* s = findSlot(id);
+    if (s) *head = s->head;
+    return s != nullptr;
+}
+
 void muiSetActiveUIList(int id) { table.active = id; }
 int muiGetActiveUIList() { return table.active; }
 

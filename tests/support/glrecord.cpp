@@ -26,6 +26,7 @@ struct State {
     std::map<int, int> attached;  // button to menu
     Window window = {};
     Installed installed = {};
+    std::map<void*, std::vector<int>> widths;  // fonts given widths by code
 };
 State& state() {
     static State s;
@@ -116,8 +117,13 @@ void setGet(int what, int value) { state().gets[what] = value; }
 // Like GLUT, no width for a code outside 1 to 255.
 int bitmapWidth(void* font, int c) {
     if (c < 1 || c > 255) return 0;
+    const auto& widths = state().widths;
+    auto it = widths.find(font);
+    if (it != widths.end()) return c < static_cast<int>(it->second.size()) ? it->second[c] : 0;
     return font == GLUT_BITMAP_9_BY_15 ? 9 : 7;
 }
+
+void setBitmapWidths(void* font, const std::vector<int>& widths) { state().widths[font] = widths; }
 
 std::map<int, Menu>& menus() { return state().menus; }
 int currentMenu() { return state().currentMenu; }
@@ -237,3 +243,38 @@ void glutMenuStateFunc(void (*f)(int)) {
     glrec::state().installed.menuState = f;
     rec("glutMenuStateFunc", {});
 }
+
+// ---------------------------------------------------------------- the glyph atlas's calls
+// Not recorded: glutGetProcAddress finds no framebuffer functions here, so no atlas is
+// ever built and text goes through glutBitmapCharacter, which the tests read.
+GLUTproc glutGetProcAddress(const char*) { return nullptr; }
+int glutGetWindow() { return 1; }
+GLboolean glIsEnabled(GLenum) { return GL_FALSE; }
+GLenum glGetError() { return GL_NO_ERROR; }
+void glGetBooleanv(GLenum, GLboolean* v) { *v = GL_FALSE; }
+void glGetIntegerv(GLenum, GLint* v) { *v = 0; }
+void glGetFloatv(GLenum, GLfloat* v) { *v = 0; }
+void glGetTexEnviv(GLenum, GLenum, GLint* v) { *v = 0; }
+void glPushAttrib(GLbitfield) {}
+void glPopAttrib() {}
+void glPushClientAttrib(GLbitfield) {}
+void glPopClientAttrib() {}
+void glPushMatrix() {}
+void glPopMatrix() {}
+void glOrtho(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble) {}
+void glColorMask(GLboolean, GLboolean, GLboolean, GLboolean) {}
+void glColor4fv(const GLfloat*) {}
+void glTexCoord2f(GLfloat, GLfloat) {}
+void glTexCoord4fv(const GLfloat*) {}
+void glAlphaFunc(GLenum, GLclampf) {}
+void glPixelStorei(GLenum, GLint) {}
+void glReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) {}
+void glGenTextures(GLsizei n, GLuint* names) {
+    for (GLsizei i = 0; i < n; ++i) names[i] = 0;
+}
+void glDeleteTextures(GLsizei, const GLuint*) {}
+void glBindTexture(GLenum, GLuint) {}
+void glTexParameteri(GLenum, GLenum, GLint) {}
+void glTexEnvi(GLenum, GLenum, GLint) {}
+void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {}
+void glBitmap(GLsizei, GLsizei, GLfloat, GLfloat, GLfloat, GLfloat, const GLubyte*) {}

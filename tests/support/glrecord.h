@@ -23,6 +23,7 @@ void reset();        // everything back to the start
 
 void setGet(int what, int value);    // the answer glutGet gives for what (0 by default)
 int bitmapWidth(void* font, int c);  // the widths the stand-in reports: 7 and 9 a character
+void setBitmapWidths(void* font, const std::vector<int>& widths);  // by code instead, for a font
 
 // Menus made with glutCreateMenu: ids count from 1.
 struct Menu {
