@@ -21,7 +21,7 @@ work=$(mktemp -d)
 pid=
 . "$root/scripts/xvfb.sh"
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$pid" ] && stop_process "$pid"
     stop_xvfb
     rm -rf "$work"
 }
@@ -45,8 +45,7 @@ start() {
 }
 
 stop() {
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    stop_process "$pid"
     pid=
 }
 

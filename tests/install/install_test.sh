@@ -80,7 +80,8 @@ c++ -std=c++17 -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" 
 start_xvfb 640x480x24
 for exe in "$work/consumer-cmake/consumer" "$work/consumer-pc"; do
     status=0
-    out=$(timeout 30 "$exe") || status=$?
+    # SIGKILL two seconds after the SIGTERM, should the program not end on it.
+    out=$(timeout -k 2 30 "$exe") || status=$?
     echo "$exe: $out"
     [ "$status" -eq 0 ] || fail "$exe exited with $status"
 done
