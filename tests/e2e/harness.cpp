@@ -368,9 +368,13 @@ App::App(const std::string& binary, const std::string& dir, const std::vector<st
     std::string cwd = dir;
     if (cwd.empty()) cwd = ownDir_ = makeTempDir("tavora-run-");
     std::string out = ioDir_ + "/stdout", err = ioDir_ + "/stderr";
+    // E2E_PROGRAM_PRELOAD: libraries preloaded into the programs under test alone
+    // (not into Xvfb or xdotool); the sanitizer run uses it.
+    const char* preload = std::getenv("E2E_PROGRAM_PRELOAD");
     pid_ = fork();
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (preload && *preload) setenv("LD_PRELOAD", preload, 1);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

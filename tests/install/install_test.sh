@@ -2,11 +2,16 @@
 # Installs the built suite into a temporary prefix, checks what lands there, then
 # builds a small outside program against the installed toolkit twice, through its
 # CMake package and through pkg-config, and runs both under a private Xvfb.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR [FLAGS]
+# FLAGS (one word-split string) go to the outside program's compile and link: the
+# sanitizer flags when the suite itself was built with them.
+# E2E_PROGRAM_PRELOAD, when set, is preloaded into the outside program as the
+# real-window tests preload it into the programs under test.
 set -euo pipefail
 build=$1
 source=$2
 libdir=$3
+flags=${4:-}
 
 work=$(mktemp -d)
 . "$source/scripts/xvfb.sh"
@@ -62,7 +67,8 @@ if "$work/fakebin/tavora-launch" rm 2>/dev/null; then fail "launcher ran another
 
 # Both ways of building against the installed toolkit, from outside the tree.
 cmake -S "$source/tests/install/consumer" -B "$work/consumer-cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer-cmake.log" 2>&1 || {
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    >"$work/consumer-cmake.log" 2>&1 || {
     cat "$work/consumer-cmake.log"
     fail "configuring the consumer with find_package(TavoraToolkit)"
 }
@@ -72,16 +78,17 @@ cmake --build "$work/consumer-cmake" >>"$work/consumer-cmake.log" 2>&1 || {
 }
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-flags=$(pkg-config --cflags --libs tavora-toolkit) || fail "pkg-config tavora-toolkit"
+pcflags=$(pkg-config --cflags --libs tavora-toolkit) || fail "pkg-config tavora-toolkit"
 # shellcheck disable=SC2086  # the flags are words
-c++ -std=c++17 -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" $flags ||
-    fail "building the consumer with pkg-config ($flags)"
+c++ -std=c++17 $flags -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" $pcflags ||
+    fail "building the consumer with pkg-config ($pcflags)"
 
 start_xvfb 640x480x24
 for exe in "$work/consumer-cmake/consumer" "$work/consumer-pc"; do
     status=0
     # SIGKILL two seconds after the SIGTERM, should the program not end on it.
-    out=$(timeout -k 2 30 "$exe") || status=$?
+    out=$(timeout -k 2 30 env ${E2E_PROGRAM_PRELOAD:+LD_PRELOAD="$E2E_PROGRAM_PRELOAD"} "$exe") ||
+        status=$?
     echo "$exe: $out"
     [ "$status" -eq 0 ] || fail "$exe exited with $status"
 done
