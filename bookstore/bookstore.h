@@ -24,20 +24,28 @@ const char* bookField(const BookRecord& record, BookField field);
 // ---------------------------------------------------------------- names
 
 // Whether a name from outside (a typed ISBN, an index entry) may name a book file:
-// 1 to 49 bytes, no "/", whitespace or control byte, no leading ".", not "index.txt".
+// 1 to 49 bytes, no "/", whitespace or control byte, no leading "." (which keeps
+// out the lock file and the temporary files), not "index.txt" in any letter case.
 bool isValidBookName(const char* isbn);
 
 // ---------------------------------------------------------------- book files
 
 // Reads up to five tokens into the record (emptied first). With create set, a
-// missing file is created empty. False, with an empty record, when the file can't
-// be opened or the name is not valid.
+// missing file is created empty. False, with an empty record, when the name is not
+// valid or the file can't be read as a book: it is a symbolic link or anything
+// but a regular file, or holds more than 64 KiB before its fifth token ends.
 bool readBookRecord(const char* isbn, BookRecord* record, bool create);
 
-// Replaces the book file atomically with the record's line. False on any failure.
+// Replaces the book file atomically with the record's line, keeping its mode and,
+// where the program may, its owner and group. A book file that is a symbolic link
+// or has a second hard link is not replaced. False on any failure; true once the
+// new file has its name (a directory sync that fails after it is only told on
+// standard error).
 bool writeBookRecord(const char* isbn, const BookRecord& record);
 
-// Appends the ISBN and one space to "index.txt" in one write. False on any failure.
+// Appends the ISBN and one space to "index.txt" in one write, with a space before
+// it when the index does not end with whitespace. False on any failure, after
+// which the index holds what it held.
 bool appendToIndex(const char* isbn);
 
 // Whether "index.txt" already lists the ISBN.
@@ -46,24 +54,38 @@ bool indexLists(const char* isbn);
 // ---------------------------------------------------------------- the locked update
 
 enum class UpdateStatus {
-    written,      // the change was written (and indexed, where asked)
-    invalidName,  // the ISBN fails the name check; no file touched
-    unchanged,    // the change declined to write; no file touched
-    writeFailed,  // the book file or the index could not be written
+    written,         // the change was written (and indexed, where asked)
+    invalidName,     // the ISBN fails the name check; no file touched
+    unchanged,       // the change declined to write; no file touched
+    writeFailed,     // the book file or the index could not be written (or the lock taken)
+    recordNotValid,  // the stored record did not read back whole; no file touched
 };
 
 // What a change asks for once it has seen the record.
 enum class UpdateAction {
     keep,           // write nothing
     write,          // replace the book file with the changed record
-    writeAndIndex,  // the same, then list the ISBN in the index if it isn't yet
+    writeAndIndex,  // a new book (the file held no token): list the ISBN in the index
+                    // if it isn't yet, then write the file; a failed append writes
+                    // nothing
+};
+
+// What the locked read found in the book file. It converts to `exists`, for a
+// change that asks only whether there is a book.
+struct StoredBook {
+    bool exists;  // the file held at least one token
+    bool whole;   // every token fit its field whole, and no sixth token followed
+    operator bool() const { return exists; }  // NOLINT(google-explicit-constructor)
 };
 
 // One locked read-modify-write of a book: under the shop's exclusive lock, reads
 // the record (without creating the file), lets change edit it, and writes it back
-// as the change asks. `exists` tells the change whether the file held any token.
+// as the change asks. A record that did not read back whole is never written
+// (recordNotValid): its cut end or its sixth token would be lost. A new book is
+// listed in the index before its file is written.
 UpdateStatus updateBookRecord(
-    const char* isbn, const std::function<UpdateAction(BookRecord& record, bool exists)>& change);
+    const char* isbn,
+    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change);
 
 // ---------------------------------------------------------------- the save
 

@@ -1,5 +1,6 @@
 // The save of a book from typed texts, as the update screen and any other tool
 // that creates or changes books make it: the checks, then one locked write.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -26,21 +27,44 @@ const TypedField kTypedFields[] = {
 const BookField kAllFields[] = {BookField::name, BookField::price, BookField::quantity,
                                 BookField::author, BookField::publisher};
 
-// The bytes at which a book file splits its tokens.
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Whether a typed text reads back from the file as one token, as it was typed:
-// any whitespace would split it, except a space in a stored-form field.
+// Whether a typed text reads back from the file as one token, as it was typed,
+// and holds no control character (bytes below 32, and 127: Delete, Escape and
+// the like, which a text box takes as typed). Whitespace would split the token,
+// except a space in a stored-form field, which is stored as "|". Bytes from 128
+// up are the accented letters of Latin-1 names and stay.
 bool readsBack(const char* text, bool storedForm) {
-    for (; *text; ++text)
-        if (isWhitespace(*text) && !(storedForm && *text == ' ')) return false;
+    for (; *text; ++text) {
+        const auto c = static_cast<unsigned char>(*text);
+        if (c < ' ' || c == 127 || (c == ' ' && !storedForm)) return false;
+    }
     return true;
 }
 
+// A sale counts a stock down exactly only up to 2^53, beyond which a double no
+// longer holds every whole number.
+constexpr double kLargestExactQuantity = 9007199254740992.0;
+
+// A price is wholly a decimal number of zero or more ("12.50", "12.", ".5",
+// "1e3"), as the till reads it: "12,50" would sell at 12, "abc" at 0 and "-5"
+// at -5. One that reads as infinite ("1e400") could sell at no amount.
+bool isPrice(const char* text) {
+    double value = 0;
+    return readWholeNumber(text, &value) && value >= 0 && std::isfinite(value);
+}
+
+// A quantity is wholly a decimal number whose value is a whole number of zero or
+// more: "7", "7." (the form the till writes a stock in) and "1e3" are, "2.5",
+// "-3" and "ten" are not, nor is one beyond what a sale can count down exactly.
+bool isQuantity(const char* text) {
+    double value = 0;
+    return readWholeNumber(text, &value) && value >= 0 && value <= kLargestExactQuantity &&
+           value == std::trunc(value);
+}
+
 // The first reason, in the order the status line reports them, why the typed texts
-// cannot be saved at all; none when they can.
+// cannot be saved at all; none when they can. An empty price or quantity is no
+// reason here: it keeps the stored field of an existing book, and a new book is
+// refused for it once the record is read.
 const char* refusalOf(const char* isbn, const char* const typed[kTypedBookFields]) {
     if (!isValidBookName(isbn)) return "Not saved: invalid ISBN";
     for (int i = 0; i < kTypedBookFields; ++i)
@@ -48,6 +72,10 @@ const char* refusalOf(const char* isbn, const char* const typed[kTypedBookFields
     for (int i = 0; i < kTypedBookFields; ++i)
         if (!readsBack(typed[i], kTypedFields[i].storedForm))
             return "Not saved: invalid characters";
+    const char* price = typed[static_cast<int>(BookField::price)];
+    if (price[0] != '\0' && !isPrice(price)) return "Not saved: price not valid";
+    const char* quantity = typed[static_cast<int>(BookField::quantity)];
+    if (quantity[0] != '\0' && !isQuantity(quantity)) return "Not saved: quantity not valid";
     return nullptr;
 }
 
@@ -56,7 +84,14 @@ const char* refusalOf(const char* isbn, const char* const typed[kTypedBookFields
 const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]) {
     if (const char* refusal = refusalOf(isbn, typed)) return refusal;
 
-    const UpdateStatus status = updateBookRecord(isbn, [&](BookRecord& record, bool exists) {
+    const char* declined = "Not saved: fill in every field";
+    const auto status = updateBookRecord(isbn, [&](BookRecord& record, const StoredBook& stored) {
+        const bool exists = stored.exists;
+        // Saved from what was read, a cut field or a sixth token would be lost.
+        if (!stored.whole) {
+            declined = "Not saved: book record not valid";
+            return UpdateAction::keep;
+        }
         // A book exists when its file holds any token. A new one is made from the
         // typed texts alone; an existing one keeps each field left empty here.
         BookRecord merged = exists ? record : BookRecord{};
@@ -80,7 +115,8 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
     switch (status) {
         case UpdateStatus::written: return "File saved!";
         case UpdateStatus::invalidName: return "Not saved: invalid ISBN";
-        case UpdateStatus::unchanged: return "Not saved: fill in every field";
+        case UpdateStatus::unchanged: return declined;
+        case UpdateStatus::recordNotValid: return "Not saved: book record not valid";
         case UpdateStatus::writeFailed: break;
     }
     return "Not saved: write failed";

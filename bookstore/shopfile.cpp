@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace shopfile {
 
@@ -25,14 +28,42 @@ int openRetrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+namespace {
+
+bool isRegularFile(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 // An existing file is opened without O_CREAT, which spares the directory's
-// write lock on the common path. O_NONBLOCK keeps a FIFO of that name from
-// hanging the program; it changes nothing for regular files.
-int openForReading(const char* path, bool create) {
-    int fd = openRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0 && errno == ENOENT && create)
-        fd = openRetrying(path, O_RDONLY | O_NONBLOCK | O_CREAT, 0666);
-    return fd;
+// write lock on the common path.
+int openShopFile(const char* path, int access, bool create, bool* created) {
+    const int flags = access | O_NOFOLLOW | O_NONBLOCK;
+    if (created) *created = false;
+    // A second round only when another program made the file between the two opens.
+    for (int round = 0; round < 2; ++round) {
+        Descriptor file(openRetrying(path, flags));
+        if (!file.valid() && errno == ENOENT && create) {
+            file = Descriptor(openRetrying(path, flags | O_CREAT | O_EXCL, 0666));
+            if (!file.valid() && errno == EEXIST) continue;
+            if (created) *created = file.valid();
+        }
+        if (!file.valid()) return -1;
+        if (!isRegularFile(file.get())) {
+            errno = EINVAL;
+            return -1;
+        }
+        return file.release();
+    }
+    return -1;
+}
+
+int openForReading(const char* path, bool create) { return openShopFile(path, O_RDONLY, create); }
+
+int createExclusive(const char* path, mode_t mode) {
+    return openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, mode);
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -58,6 +89,19 @@ namespace {
 // change would wait for ourselves for ever; nested scopes share the outer lock.
 int lockDepth = 0;
 
+// Polls for the lock, so that a program that keeps it (or a hand with flock(1))
+// makes a sale fail after a while instead of freezing every till.
+bool takeLock(int fd) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMillis);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 }  // namespace
 
 ShopLock::ShopLock() {
@@ -66,15 +110,10 @@ ShopLock::ShopLock() {
     } else {
         // A reader of the shop may lack write access to the lock file; a
         // read-only descriptor takes an flock just as well.
-        int fd = openRetrying(kLockName, O_RDWR | O_CREAT, 0666);
-        if (fd < 0) fd = openRetrying(kLockName, O_RDONLY);
+        int fd = openShopFile(kLockName, O_RDWR, true);
+        if (fd < 0) fd = openShopFile(kLockName, O_RDONLY, false);
         file_ = Descriptor(fd);
-        if (file_.valid()) {
-            int rc;
-            do rc = ::flock(file_.get(), LOCK_EX);
-            while (rc < 0 && errno == EINTR);
-            held_ = rc == 0;
-        }
+        if (file_.valid()) held_ = takeLock(file_.get());
     }
     if (held_) ++lockDepth;
 }
@@ -90,8 +129,19 @@ bool isSpace(unsigned char c) {
 
 bool ByteSource::fill() {
     if (ended) return false;
+    const size_t room = limit - total < capacity ? limit - total : capacity;
     ssize_t n;
-    do n = ::read(fd, buf, capacity);
+    if (room == 0) {
+        // At the limit: one byte more tells a file that ends here from a longer one.
+        char probe;
+        do n = ::read(fd, &probe, 1);
+        while (n < 0 && errno == EINTR);
+        ended = true;
+        failed = n < 0;
+        overLimit = n > 0;
+        return false;
+    }
+    do n = ::read(fd, buf, room);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         ended = true;
@@ -100,16 +150,21 @@ bool ByteSource::fill() {
     }
     pos = 0;
     len = static_cast<size_t>(n);
+    total += len;
     return true;
 }
 
-size_t readToken(ByteSource& src, char dst[kFieldSize]) {
+bool skipSpace(ByteSource& src) {
     for (;;) {
         while (src.pos < src.len && isSpace(static_cast<unsigned char>(src.buf[src.pos])))
             ++src.pos;
-        if (src.pos < src.len) break;
-        if (!src.fill()) return 0;
+        if (src.pos < src.len) return true;
+        if (!src.fill()) return false;
     }
+}
+
+size_t readToken(ByteSource& src, char dst[kFieldSize]) {
+    if (!skipSpace(src)) return 0;
     size_t length = 0;
     for (;;) {
         while (src.pos < src.len) {

@@ -20,6 +20,14 @@ constexpr const char* kLockName = ".tavora.lock";
 
 constexpr int kMaxToken = kFieldSize - 1;
 
+// A book file is read up to its fifth token, and never more than this in all:
+// a book line is at most 250 bytes, so a file that holds more before its fifth
+// token has ended is no book file, and a read of it must end.
+constexpr size_t kBookReadLimit = 64 * 1024;
+
+// How long a sale or a save waits for another program's lock before it fails.
+constexpr int kLockWaitMillis = 5000;
+
 // Owns one descriptor, so that no path out of an operation leaks it (or the
 // lock held through it).
 class Descriptor {
@@ -40,6 +48,12 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor to the caller, who closes it.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
     // Closes now and reports whether the close succeeded: for a file just
     // written, a failing close can be the first news of a lost write.
@@ -52,8 +66,24 @@ private:
 // open(2) with O_CLOEXEC, retried on EINTR.
 int openRetrying(const char* path, int flags, mode_t mode = 0);
 
-// Opens a file for reading; with create set, a missing file is created empty.
+// Every open of a file of the shop goes through openShopFile: the name is never
+// followed through a symbolic link (O_NOFOLLOW), the open never blocks
+// (O_NONBLOCK, so a FIFO or device of that name can't hang the program), and
+// what was opened must be a regular file (fstat), or the open fails. A missing
+// file is created only exclusively (O_CREAT | O_EXCL), with 0666 less the umask.
+// `access` is O_RDONLY, O_WRONLY or O_RDWR, with O_APPEND where wanted. Returns
+// the descriptor, or -1 with errno set: ENOENT for a missing file (create not
+// set), EINVAL for a name that holds something other than a regular file.
+// *created, when given, tells whether this open made the file.
+int openShopFile(const char* path, int access, bool create, bool* created = nullptr);
+
+// The read-only open of a book file or the index: openShopFile with O_RDONLY.
+// The caller bounds a book read by kBookReadLimit (ByteSource::limit).
 int openForReading(const char* path, bool create);
+
+// Makes a new file that nothing of that name may precede: no leftover file, no
+// link, no FIFO. -1 with errno EEXIST when the name is taken.
+int createExclusive(const char* path, mode_t mode);
 
 // Writes every byte, retrying short writes; false on any failure.
 bool writeAll(int fd, const char* data, size_t size);
@@ -62,7 +92,8 @@ bool writeAll(int fd, const char* data, size_t size);
 bool syncDirectory();
 
 // An exclusive advisory lock on the shop's lock file for the scope's lifetime.
-// Nested scopes in one process share the outer lock.
+// Nested scopes in one process share the outer lock. A lock that another
+// program holds for longer than kLockWaitMillis is given up: held() is false.
 class ShopLock {
 public:
     ShopLock();
@@ -79,18 +110,25 @@ private:
 
 bool isSpace(unsigned char c);
 
-// Buffered bytes of one open file, read with plain read() calls.
+// Buffered bytes of one open file, read with plain read() calls, never more than
+// `limit` bytes in all.
 struct ByteSource {
     int fd;
     char* buf;
     size_t capacity;
+    size_t limit = static_cast<size_t>(-1);
     size_t pos = 0;
     size_t len = 0;
-    bool ended = false;   // end of file met, or a read failed
-    bool failed = false;  // a read failed
+    size_t total = 0;        // bytes read so far
+    bool ended = false;      // end of file met, the limit reached, or a read failed
+    bool failed = false;     // a read failed
+    bool overLimit = false;  // the file holds more than `limit` bytes
 
     bool fill();
 };
+
+// Skips whitespace; true when a byte of a token follows, false at the end.
+bool skipSpace(ByteSource& src);
 
 // Reads the next token into dst: skips whitespace, then takes bytes up to the
 // next whitespace or the end. Bytes past the 49th are skipped, so a long token

@@ -1,6 +1,8 @@
 // The book record files: tokenised reads, atomic writes, index appends, the
 // locked read-modify-write, and the index walk.
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,36 +18,84 @@ namespace {
 
 void clearRecord(BookRecord* record) { std::memset(record, 0, sizeof *record); }
 
-// Reads a book file already checked by name. Returns false (record empty) when
-// it can't be opened or read; `missing` tells a file that isn't there apart.
-// `tokens` receives how many fields the file supplied.
-bool readRecordFile(const char* isbn, BookRecord* record, bool create, int* tokens, bool* missing) {
+// What a read of a book file found besides its fields.
+struct RecordRead {
+    int tokens = 0;        // how many fields the file supplied
+    bool missing = false;  // no file of that name
+    bool whole = true;     // every token fit its field, and no sixth followed
+};
+
+// Reads a book file already checked by name: up to its fifth token, never more
+// than kBookReadLimit bytes. Returns false (record empty) when it can't be opened
+// or read, or holds more than the limit before its fifth token ends. With
+// checkWhole set, it also looks past the fifth token for a sixth.
+bool readRecordFile(const char* isbn, BookRecord* record, bool create, RecordRead* read,
+                    bool checkWhole = false) {
     clearRecord(record);
-    *tokens = 0;
+    *read = RecordRead{};
     Descriptor file(openForReading(isbn, create));
-    if (missing) *missing = !file.valid() && errno == ENOENT;
+    read->missing = !file.valid() && errno == ENOENT;
     if (!file.valid()) return false;
 
     // A book line is at most 250 bytes; one read takes a whole record.
     char buf[512];
     ByteSource src{file.get(), buf, sizeof buf};
+    src.limit = kBookReadLimit;
     char* fields[] = {record->name, record->price, record->quantity, record->author,
                       record->publisher};
     for (char* field : fields) {
-        if (readToken(src, field) == 0) break;
-        ++*tokens;
+        size_t length = readToken(src, field);
+        if (length == 0) break;
+        ++read->tokens;
+        // Cut to the field, or cut short by a zero byte inside it.
+        if (length > kMaxToken || strnlen(field, kFieldSize) != length) read->whole = false;
     }
-    if (src.failed) {
+    if (src.failed || src.overLimit) {
         clearRecord(record);
-        *tokens = 0;
+        *read = RecordRead{};
         return false;
     }
+    // A sixth token, or more bytes past the limit than can be looked at.
+    if (checkWhole && read->tokens == 5 && (skipSpace(src) || src.overLimit || src.failed))
+        read->whole = false;
     return true;
+}
+
+// After a rename or a new file, the directory's sync makes it survive a crash.
+// A directory that can't be opened or synced (no read permission, a file system
+// that refuses) does not undo what is written, so it is only told.
+void syncDirectoryOrSay(const char* written) {
+    if (!syncDirectory())
+        std::fprintf(stderr, "%s: written, but the shop directory could not be synced: %s\n",
+                     written, std::strerror(errno));
+}
+
+// The book's own hidden temporary file: one fixed name per book, so a crash
+// leaves at most one leftover, which the next write removes. The leading "."
+// keeps it from passing for a book.
+void temporaryName(const char* isbn, char temp[kFieldSize + 8]) {
+    temp[0] = '.';
+    size_t n = strnlen(isbn, kMaxToken);
+    std::memcpy(temp + 1, isbn, n);
+    std::memcpy(temp + 1 + n, ".tmp", 5);
+}
+
+// Gives the new file the old one's owner and group, where this program may (root
+// may; an owner may keep a group it belongs to), then its permission bits, so a
+// sale changes nothing about who can read the book. A change of owner can clear
+// bits, hence the order.
+bool takeOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not permitted: the file stays the writer's, with the old bits.
+    }
+    return ::fchmod(fd, old.st_mode & 0777) == 0;
 }
 
 // Writes the book line through the book's own hidden temporary file and
 // renames it over the book file, so that a reader, or the file after a crash,
-// holds the old line or the new one and never a part of either.
+// holds the old line or the new one and never a part of either. Called under
+// the shop lock.
 bool writeRecordFile(const char* isbn, const BookRecord& record) {
     const char* fields[] = {record.name, record.price, record.quantity, record.author,
                             record.publisher};
@@ -59,46 +109,72 @@ bool writeRecordFile(const char* isbn, const BookRecord& record) {
     }
     line[size - 1] = '\n';
 
-    // One fixed name per book: a crash leaves at most one leftover, which the
-    // next write reuses. The leading "." keeps it from passing for a book.
-    char temp[kFieldSize + 8];
-    temp[0] = '.';
-    size_t n = strnlen(isbn, kMaxToken);
-    std::memcpy(temp + 1, isbn, n);
-    std::memcpy(temp + 1 + n, ".tmp", 5);
+    // Only a regular file with this one name is replaced: a rename would turn a
+    // symbolic link or a second hard link into a book of its own, leaving the
+    // other name with the old record.
+    struct stat old;
+    const bool replacing = ::lstat(isbn, &old) == 0;
+    if (!replacing && errno != ENOENT) return false;
+    if (replacing && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) return false;
 
-    Descriptor file(openRetrying(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666));
+    // Whatever holds the temporary name, a leftover or a planted link, FIFO or
+    // hard link, is removed, and the new file made exclusively: nothing of that
+    // name is ever written through.
+    char temp[kFieldSize + 8];
+    temporaryName(isbn, temp);
+    if (::unlink(temp) != 0 && errno != ENOENT) return false;
+    Descriptor file(createExclusive(temp, 0666));
     if (!file.valid()) return false;
-    bool ok = writeAll(file.get(), line, size) && ::fsync(file.get()) == 0;
+    bool ok = !replacing || takeOwnerAndMode(file.get(), old);
+    ok = ok && writeAll(file.get(), line, size) && ::fsync(file.get()) == 0;
     ok = file.close() && ok;
     ok = ok && ::rename(temp, isbn) == 0;
     if (!ok) {
         ::unlink(temp);
         return false;
     }
-    return syncDirectory();
+    // The book is written once the rename is done; a directory that refuses
+    // its sync leaves the rename to the file system's own time.
+    syncDirectoryOrSay(isbn);
+    return true;
 }
 
+// Appends "ISBN " in one write, beginning with a space when the index's last
+// byte is not whitespace (as an editor that trims trailing blanks leaves it).
+// A short write is cut back off, so no half entry is left for the next one to
+// join. Called under the shop lock, which keeps the length read here the end.
 bool appendIndexEntry(const char* isbn) {
-    char entry[kFieldSize + 1];
-    size_t n = strnlen(isbn, kMaxToken);
-    std::memcpy(entry, isbn, n);
-    entry[n] = ' ';
-
     bool created = false;
-    Descriptor index(openRetrying(kIndexName, O_WRONLY | O_APPEND));
-    if (!index.valid() && errno == ENOENT) {
-        index = Descriptor(openRetrying(kIndexName, O_WRONLY | O_APPEND | O_CREAT, 0666));
-        created = true;
-    }
+    Descriptor index(openShopFile(kIndexName, O_RDWR | O_APPEND, true, &created));
     if (!index.valid()) return false;
+    struct stat st;
+    if (::fstat(index.get(), &st) != 0) return false;
+
+    char entry[kFieldSize + 2];
+    size_t size = 0;
+    if (st.st_size > 0) {
+        char last;
+        if (::pread(index.get(), &last, 1, st.st_size - 1) != 1) return false;
+        if (!isSpace(static_cast<unsigned char>(last))) entry[size++] = ' ';
+    }
+    size_t n = strnlen(isbn, kMaxToken);
+    std::memcpy(entry + size, isbn, n);
+    size += n;
+    entry[size++] = ' ';
+
     // One write on an O_APPEND descriptor: concurrent appends never interleave.
     ssize_t written;
-    do written = ::write(index.get(), entry, n + 1);
+    do written = ::write(index.get(), entry, size);
     while (written < 0 && errno == EINTR);
-    bool ok = written == static_cast<ssize_t>(n + 1) && ::fsync(index.get()) == 0;
+    if (written != static_cast<ssize_t>(size)) {
+        if (written > 0 && ::ftruncate(index.get(), st.st_size) != 0)
+            std::fprintf(stderr, "index.txt: a half-written entry could not be removed\n");
+        return false;
+    }
+    bool ok = ::fsync(index.get()) == 0;
     ok = index.close() && ok;
-    return ok && (!created || syncDirectory());
+    if (ok && created) syncDirectoryOrSay(kIndexName);
+    return ok;
 }
 
 }  // namespace
@@ -133,7 +209,9 @@ bool isValidBookName(const char* isbn) {
         unsigned char c = static_cast<unsigned char>(isbn[i]);
         if (c <= ' ' || c == 127 || c == '/') return false;
     }
-    return std::strcmp(isbn, kIndexName) != 0;
+    // In any letter case: a file system that ignores case would fold "INDEX.TXT"
+    // onto the index.
+    return strcasecmp(isbn, kIndexName) != 0;
 }
 
 // ---------------------------------------------------------------- book files
@@ -141,8 +219,8 @@ bool isValidBookName(const char* isbn) {
 bool readBookRecord(const char* isbn, BookRecord* record, bool create) {
     clearRecord(record);
     if (!isValidBookName(isbn)) return false;
-    int tokens;
-    return readRecordFile(isbn, record, create, &tokens, nullptr);
+    RecordRead read;
+    return readRecordFile(isbn, record, create, &read);
 }
 
 bool writeBookRecord(const char* isbn, const BookRecord& record) {
@@ -219,8 +297,8 @@ bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], Bo
     BookRecord candidate;
     bool found = false;
     while (!found && readBookEntry(reader, entry)) {
-        int tokens;
-        if (!readRecordFile(entry, &candidate, true, &tokens, nullptr)) continue;
+        RecordRead read;
+        if (!readRecordFile(entry, &candidate, true, &read)) continue;
         // An empty field was not supplied by the file and equals no key.
         found = keyCanMatch && std::strcmp(bookField(candidate, field), key) == 0;
     }
@@ -235,24 +313,32 @@ bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], Bo
 // ---------------------------------------------------------------- the locked update
 
 UpdateStatus updateBookRecord(
-    const char* isbn, const std::function<UpdateAction(BookRecord& record, bool exists)>& change) {
+    const char* isbn,
+    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change) {
     if (!isValidBookName(isbn)) return UpdateStatus::invalidName;
     ShopLock lock;
 
     BookRecord record;
-    int tokens;
-    bool missing;
-    if (!readRecordFile(isbn, &record, false, &tokens, &missing) && !missing) {
+    RecordRead read;
+    if (!readRecordFile(isbn, &record, false, &read, true) && !read.missing) {
         // The file is there but can't be read: a change that took it for a new
         // book would overwrite a record it never saw.
         return UpdateStatus::writeFailed;
     }
-    UpdateAction action = change(record, tokens > 0);
+    const StoredBook stored{read.tokens > 0, read.whole};
+    UpdateAction action = change(record, stored);
     if (action == UpdateAction::keep) return UpdateStatus::unchanged;
+    // Written from what was read, the cut end of a field or a sixth token would
+    // be lost for good.
+    if (!stored.whole) return UpdateStatus::recordNotValid;
     // Never write without the lock: the change could be lost, or a write torn.
-    if (!lock.held() || !writeRecordFile(isbn, record)) return UpdateStatus::writeFailed;
+    if (!lock.held()) return UpdateStatus::writeFailed;
+    // A new book is listed first, then written: a save cut off between the two
+    // leaves a listed ISBN with no file, which the walk passes over and which the
+    // next save of it, finding no token, completes without listing it again.
     if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn))
         return UpdateStatus::writeFailed;
+    if (!writeRecordFile(isbn, record)) return UpdateStatus::writeFailed;
     return UpdateStatus::written;
 }
 

@@ -29,6 +29,7 @@ char* nameLines[] = {shownName, nullptr};
 char* priceLines[] = {saleRecord.price, nullptr};
 char* stockLines[] = {saleRecord.quantity, nullptr};
 char* totalLines[] = {totalText, nullptr};
+char* noLines[] = {nullptr};
 
 constexpr double kInt32Min = -2147483648.0;
 constexpr double kInt32Max = 2147483647.0;
@@ -45,6 +46,29 @@ void copyText(char (&dst)[N], const char* src) {
 
 // A file whose first token is missing holds no book; tokens are never empty.
 bool holdsBook(const BookRecord& record) { return record.name[0] != '\0'; }
+
+// Whether the file supplied all five fields, none of them read as empty (a token
+// that begins with a zero byte).
+bool holdsEveryField(const BookRecord& record) {
+    return record.name[0] && record.price[0] && record.quantity[0] && record.author[0] &&
+           record.publisher[0];
+}
+
+// The name, price and stock lists show saleRecord, as read from the book file (and,
+// after a sale, with the stock it wrote): the name with its "|" turned back into
+// spaces, the price and stock as stored. With no book, "Book not found" and empty
+// lines, so that nothing of an earlier book stays beside it.
+void showBook(bool found) {
+    if (found) {
+        fieldToDisplay(saleRecord.name, shownName);
+    } else {
+        saleRecord = BookRecord{};
+        copyText(shownName, "Book not found");
+    }
+    muiSetTextListStrings(nameList, nameLines);
+    muiSetTextListStrings(priceList, priceLines);
+    muiSetTextListStrings(stockList, stockLines);
+}
 
 // Stocks from -9999 to 9999 keep the four-digit form ("7.", "1234"); larger ones
 // are written whole, since that form would round them.
@@ -126,15 +150,9 @@ void verifyBook(muiObject*, int) {
     // Reading without create: an item ID that names no book makes no file.
     const bool found =
         readBookRecord(muiGetTextboxString(itemIdBox), &saleRecord, false) && holdsBook(saleRecord);
-    if (found) {
-        fieldToDisplay(saleRecord.name, shownName);
-    } else {
-        saleRecord = BookRecord{};
-        copyText(shownName, "Book not found");
-    }
-    muiSetTextListStrings(nameList, nameLines);
-    muiSetTextListStrings(priceList, priceLines);
-    muiSetTextListStrings(stockList, stockLines);
+    showBook(found);
+    // A total belongs to the book it was computed for, never beside the next one.
+    muiSetTextListStrings(totalList, noLines);
 }
 
 void recordSale(muiObject*, int) {
@@ -143,16 +161,26 @@ void recordSale(muiObject*, int) {
     // and an empty text sells 0. Zero, negative and more than the stock are all sales.
     const double asked = std::trunc(readDecimal(muiGetTextboxString(quantityBox)));
 
-    // The price and stock lists show saleRecord: after a sale the price read and the
-    // new stock, after a refused one the record as the file still holds it (empty
-    // when there is no book).
+    // The book lists show saleRecord: after a sale the record read with the new
+    // stock, after a refused one the record as the file still holds it.
     saleRecord = BookRecord{};
     const char* refusal = "Book not found";
     char newStock[kFieldSize] = {};
     double total = 0;
-    const UpdateStatus status = updateBookRecord(itemId, [&](BookRecord& record, bool exists) {
-        if (!exists) return UpdateAction::keep;
+    const auto status = updateBookRecord(itemId, [&](BookRecord& record, const StoredBook& stored) {
+        if (!stored.exists) return UpdateAction::keep;
         saleRecord = record;
+        // The sale rewrites all five fields: an empty one would shift the fields
+        // after it ("Dune" would come back with the stock as its price).
+        if (!holdsEveryField(record)) {
+            refusal = "Book record incomplete";
+            return UpdateAction::keep;
+        }
+        // Rewritten from what was read, a cut field or a sixth token would be lost.
+        if (!stored.whole) {
+            refusal = "Book record not valid";
+            return UpdateAction::keep;
+        }
         // NaN fails both comparisons and is refused with the rest.
         if (!(asked >= kInt32Min && asked <= kInt32Max)) {
             refusal = "Quantity out of range";
@@ -192,9 +220,11 @@ void recordSale(muiObject*, int) {
             formatFourDigits(total, totalText);
             break;
         case UpdateStatus::writeFailed: copyText(totalText, "Sale not recorded"); break;
+        case UpdateStatus::recordNotValid: copyText(totalText, "Book record not valid"); break;
         case UpdateStatus::invalidName:
         case UpdateStatus::unchanged: copyText(totalText, refusal); break;
     }
+    showBook(holdsBook(saleRecord));
     muiSetTextListStrings(totalList, totalLines);
 }
 

@@ -6,7 +6,7 @@ packages=(
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   libgtest-dev libgmock-dev
   xvfb xdotool x11-utils x11-apps imagemagick
-  clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils
+  clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils doxygen
 )
 missing=()
 for p in "${packages[@]}"; do

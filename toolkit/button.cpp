@@ -75,19 +75,21 @@ muiObject* muiNewButton(int xmin, int xmax, int ymin, int ymax) {
 }
 
 void muiSetButtonLabel(muiObject* button, const char* text) {
+    muiCheckKind(button, muiKindsButton, "muiSetButtonLabel");
     MuiButtonRecord* record = recordOf(button);
     muiCopyText(record->label, sizeof record->label, text);
 }
 
 int muiStringWidth(const char* text) {
-    // Measured with the same signed character codes that muiDrawString passes.
+    // Measured with the same unsigned character codes that muiDrawString passes.
     int width = 0;
     for (const char* p = text; *p; ++p)
-        width += glutBitmapWidth(GLUT_BITMAP_HELVETICA_12, static_cast<signed char>(*p));
+        width += glutBitmapWidth(GLUT_BITMAP_HELVETICA_12, static_cast<unsigned char>(*p));
     return width;
 }
 
 void muiDrawButton(muiObject* button) {
+    muiCheckKind(button, muiKindsPushButton, "muiDrawButton");
     const Look& look = lookOf(button);
     muiDrawRings(look.rings, look.ringCount, button->xmin, button->xmax, button->ymin,
                  button->ymax);
@@ -104,6 +106,7 @@ void muiDrawButton(muiObject* button) {
 }
 
 int buttonhandler(muiObject* button, int event, int, int, int) {
+    muiCheckKind(button, muiKindsButton, "buttonhandler");
     MuiDispatchState& d = muiDispatch;
     switch (event) {
         case muiEventDrag: return muiResultNone;

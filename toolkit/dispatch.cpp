@@ -3,9 +3,11 @@
 
 #include "internal.h"
 
-MuiDispatchState muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr};
+MuiDispatchState muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
 
-void muiResetDispatch() { muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr}; }
+void muiResetDispatch() {
+    muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
+}
 
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y)) {
     muiDispatch.backgroundPress = callback;
@@ -28,6 +30,22 @@ void dispatchTo(muiObject* obj, int event, int key, int x, int y) {
 }
 
 bool isSlider(const muiObject* obj) { return obj->type == muiVSlider || obj->type == muiHSlider; }
+
+bool isButtonKind(const muiObject* obj) {
+    return obj->type == muiButton || obj->type == muiRadioButton || obj->type == muiTinyRadioButton;
+}
+
+// A left press that lands on no push or radio button: the button pressed before is no
+// longer the one this press went down on, so a release over it must not report it.
+void forgetSelectedObject(MuiDispatchState& d) {
+    muiObject* was = d.selectedObject;
+    if (!was) return;
+    d.selectedObject = nullptr;
+    if (was->select) {  // still held: the last release fell on an object of another kind
+        was->select = 0;
+        muiDrawObject(was);
+    }
+}
 
 }  // namespace
 
@@ -54,6 +72,11 @@ void muiHandleEvent(int event, int key, int x, int y) {
         return;
     }
 
+    if (event == muiEventRelease) {
+        d.pressUnderWay = 0;
+        d.pressedObject = nullptr;
+    }
+
     if (event == muiEventRelease && d.capturedSlider) {
         muiObject* slider = d.capturedSlider;
         dispatchTo(slider, event, key, x, y);
@@ -63,6 +86,17 @@ void muiHandleEvent(int event, int key, int x, int y) {
 
     muiCons* head = muiGetListCons(active);
     muiObject* obj = head ? muiLocateInCons(head, x, y) : nullptr;
+
+    if (event == muiEventPress) {
+        d.pressUnderWay = 1;
+        d.pressedObject = obj;
+        if (!obj || !isButtonKind(obj)) forgetSelectedObject(d);
+    }
+
+    // While a press is under way, a drag over an object belongs to that object only; over
+    // empty space it goes on to the captured slider or the clean-up below. Drags that an
+    // application dispatches with no press go to the object under the pointer.
+    if (event == muiEventDrag && d.pressUnderWay && obj && obj != d.pressedObject) return;
 
     if (event == muiEventPress && !obj) {
         if (d.backgroundPress) d.backgroundPress(x, y);

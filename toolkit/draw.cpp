@@ -107,8 +107,9 @@ void muiDrawString(const char* text, int style) {
         case 3: font = GLUT_BITMAP_9_BY_15; break;
         default: return;  // no font for it: nothing is drawn
     }
-    // Characters go out as signed bytes, so codes 128 to 255 arrive negative.
-    for (const char* p = text; *p; ++p) glutBitmapCharacter(font, static_cast<signed char>(*p));
+    // Each character goes out as its unsigned code, 1 to 255, so the fonts' Latin-1 glyphs
+    // show; as a signed byte, codes 128 to 255 would arrive negative and draw nothing.
+    for (const char* p = text; *p; ++p) glutBitmapCharacter(font, static_cast<unsigned char>(*p));
 }
 
 void muiSetClip(int x, int y, int width, int height) {

@@ -19,8 +19,39 @@ struct MuiDispatchState {
     int windowWidth;
     int windowHeight;
     void (*backgroundPress)(int x, int y);
+    int pressUnderWay;         // 1 from a left press until the left release
+    muiObject* pressedObject;  // what that press landed on, none for empty space
 };
 extern MuiDispatchState muiDispatch;
+
+// The kinds an operation works on, as a bit set over the kind codes, and the words
+// its misuse message uses for them: "OPERATION: not a NAME".
+struct MuiKinds {
+    unsigned mask;
+    const char* name;
+};
+constexpr unsigned muiKindBit(muiObjectType type) { return 1u << static_cast<unsigned>(type); }
+inline constexpr MuiKinds muiKindsButton = {
+    muiKindBit(muiButton) | muiKindBit(muiRadioButton) | muiKindBit(muiTinyRadioButton), "button"};
+inline constexpr MuiKinds muiKindsPushButton = {muiKindBit(muiButton), "push button"};
+inline constexpr MuiKinds muiKindsLabel = {muiKindBit(muiLabel) | muiKindBit(muiBoldLabel),
+                                           "label"};
+inline constexpr MuiKinds muiKindsPlainLabel = {muiKindBit(muiLabel), "plain label"};
+inline constexpr MuiKinds muiKindsBoldLabel = {muiKindBit(muiBoldLabel), "bold label"};
+inline constexpr MuiKinds muiKindsTextbox = {muiKindBit(muiTextbox), "text box"};
+inline constexpr MuiKinds muiKindsTextList = {muiKindBit(muiTextList), "text list"};
+inline constexpr MuiKinds muiKindsPulldown = {muiKindBit(muiPulldown), "pulldown bar"};
+inline constexpr MuiKinds muiKindsRadio = {
+    muiKindBit(muiRadioButton) | muiKindBit(muiTinyRadioButton), "radio button"};
+inline constexpr MuiKinds muiKindsDiamondRadio = {muiKindBit(muiRadioButton),
+                                                  "diamond radio button"};
+inline constexpr MuiKinds muiKindsTinyRadio = {muiKindBit(muiTinyRadioButton), "tiny radio button"};
+inline constexpr MuiKinds muiKindsVSlider = {muiKindBit(muiVSlider), "vertical slider"};
+inline constexpr MuiKinds muiKindsHSlider = {muiKindBit(muiHSlider), "horizontal slider"};
+
+// The first step of every kind-specific operation: unless obj is one of the kinds,
+// muiError with "operation: not a NAME". A missing object is of no kind.
+void muiCheckKind(const muiObject* obj, const MuiKinds& kinds, const char* operation);
 
 // Copies at most size - 1 bytes of src and always terminates dst; src may be null.
 void muiCopyText(char* dst, std::size_t size, const char* src);
@@ -55,8 +86,9 @@ void muiResetObjects();  // frees every object and cell, empties the UI list tab
 void muiResetDispatch();
 void muiResetSliders();  // the grab and mode of both orientations
 
-// The whole toolkit back to its start, for tests.
-void muiResetToolkit();
+// What a reset puts back outside the toolkit's own state: nothing in the library that
+// programs link, the recording stand-in in the testing library.
+void muiResetHost();
 
 // Slider drag state of one orientation, read by tests.
 struct MuiSliderDragState {

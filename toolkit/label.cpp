@@ -35,6 +35,12 @@ muiObject* newLabel(muiObjectType type, int x, int y, const char* text) {
     return label;
 }
 
+void drawText(muiObject* label) {
+    muiBlack();
+    muiSetRasterPos(label->xmin, label->ymin);
+    muiDrawString(textOf(label), 2);
+}
+
 }  // namespace
 
 muiObject* muiNewLabel(int x, int y, const char* text) { return newLabel(muiLabel, x, y, text); }
@@ -44,19 +50,18 @@ muiObject* muiNewBoldLabel(int x, int y, const char* text) {
 }
 
 void muiChangeLabel(muiObject* label, const char* text) {
-    if (label->type != muiLabel && label->type != muiBoldLabel)
-        muiError("muiChangeLabel: not a label");
+    muiCheckKind(label, muiKindsLabel, "muiChangeLabel");
     storeText(textOf(label), text);
 }
 
 void muiDrawLabel(muiObject* label) {
-    muiBlack();
-    muiSetRasterPos(label->xmin, label->ymin);
-    muiDrawString(textOf(label), 2);
+    muiCheckKind(label, muiKindsPlainLabel, "muiDrawLabel");
+    drawText(label);
 }
 
 void muiDrawBoldLabel(muiObject* label) {
-    muiDrawLabel(label);
+    muiCheckKind(label, muiKindsBoldLabel, "muiDrawBoldLabel");
+    drawText(label);
     muiSetRasterPos(label->xmin + 1, label->ymin);
     muiDrawString(textOf(label), 2);
 }

@@ -1,8 +1,9 @@
-// Objects, their accessors and hit test, the UI list table, and muiError.
-#include <cstdio>
+// Objects, their accessors and hit test, and the UI list table.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include <GL/freeglut.h>
 
@@ -27,6 +28,18 @@ struct UIListTable {
 };
 UIListTable table = {};
 
+// What a reset must release besides the cells: the objects muiNewObject made and
+// muiFreeObject has not freed (cells still point at freed ones), and the texts of
+// freed labels, which muiFreeObject leaves allocated.
+struct Allocations {
+    std::set<muiObject*> objects;
+    std::vector<void*> labelTexts;
+};
+Allocations& allocations() {
+    static Allocations a;
+    return a;
+}
+
 Slot* findSlot(int id) {
     if (!table.initialised) return nullptr;
     for (Slot& s : table.slots)
@@ -43,11 +56,6 @@ void muiCopyText(char* dst, std::size_t size, const char* src) {
         while (n + 1 < size && src[n]) ++n;
     std::memcpy(dst, src ? src : "", n);
     dst[n] = '\0';
-}
-
-[[noreturn]] void muiError(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::exit(EXIT_FAILURE);
 }
 
 void muiNewUIList(int id) {
@@ -128,19 +136,26 @@ void muiClearWindow() {
 }
 
 muiObject* muiNewObject() {
-    auto* obj = static_cast<muiObject*>(std::calloc(1, sizeof(muiObject)));
+    // Held until it is in a list: in the testing library a failed add throws.
+    std::unique_ptr<muiObject, void (*)(void*)> obj(
+        static_cast<muiObject*>(std::calloc(1, sizeof(muiObject))), std::free);
     obj->enable = 1;
     obj->locate = 0;
     obj->visible = 1;
     obj->callback = nullptr;
     obj->uilist = table.active;
-    muiAddToUIList(table.active, obj);
+    muiAddToUIList(table.active, obj.get());
     obj->id = 0;
-    return obj;
+    allocations().objects.insert(obj.get());
+    return obj.release();
 }
 
 void muiFreeObject(muiObject* obj) {
-    if (obj->type != muiLabel && obj->type != muiBoldLabel) std::free(obj->object);
+    if (obj->type != muiLabel && obj->type != muiBoldLabel)
+        std::free(obj->object);
+    else
+        allocations().labelTexts.push_back(obj->object);
+    allocations().objects.erase(obj);
     std::free(obj);
 }
 
@@ -189,28 +204,23 @@ void muiSetVisible(muiObject* obj, int value) { obj->visible = static_cast<int16
 int muiGetVisible(muiObject* obj) { return obj->visible; }
 
 void muiResetObjects() {
-    // Objects may sit in more than one list; free each once. Label texts are
-    // freed here too, since nothing else ever will.
-    std::set<muiObject*> objects;
     if (table.initialised) {
         for (Slot& s : table.slots) {
             for (muiCons* c = s.head; c;) {
                 muiCons* next = c->next;
-                objects.insert(c->obj);
                 std::free(c);
                 c = next;
             }
         }
     }
-    for (muiObject* obj : objects) {
+    // Each live object once, whatever lists hold it; label texts too, since nothing
+    // else ever frees them.
+    Allocations& a = allocations();
+    for (muiObject* obj : a.objects) {
         std::free(obj->object);
         std::free(obj);
     }
+    for (void* text : a.labelTexts) std::free(text);
+    a = {};
     table = {};
-}
-
-void muiResetToolkit() {
-    muiResetObjects();
-    muiResetDispatch();
-    muiResetSliders();
 }

@@ -53,6 +53,7 @@ muiObject* muiNewPulldown() {
 }
 
 void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
+    muiCheckKind(bar, muiKindsPulldown, "muiAddPulldownEntry");
     MuiPulldownRecord* rec = recordOf(bar);
     const int width = bar->xmax - bar->xmin - kHelpRegion;
 
@@ -78,6 +79,7 @@ void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
 }
 
 int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
+    muiCheckKind(bar, muiKindsPulldown, "muiPulldownHandler");
     if (event != muiEventLocate) return muiResultNone;
     MuiPulldownRecord* rec = recordOf(bar);
     MuiDispatchState& d = muiDispatch;
@@ -104,6 +106,7 @@ int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
 }
 
 void muiDrawPulldown(muiObject* bar) {
+    muiCheckKind(bar, muiKindsPulldown, "muiDrawPulldown");
     if (!bar->visible) return;
     muiDrawRings(kRings, 4, bar->xmin, bar->xmax, bar->ymin, bar->ymax);
     muiGray();

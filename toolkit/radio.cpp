@@ -154,6 +154,7 @@ void muiLinkButtons(muiObject* a, muiObject* b) {
 }
 
 void muiResetRadioGroup(muiObject* button) {
+    muiCheckKind(button, muiKindsRadio, "muiResetRadioGroup");
     button->active = 0;
     turnOffRestOfRing(button);
 }
@@ -164,6 +165,7 @@ void muiRadioGroupStep(muiObject* button) {
 }
 
 void muiDrawRadioButton(muiObject* button) {
+    muiCheckKind(button, muiKindsDiamondRadio, "muiDrawRadioButton");
     if (!button->visible) return;
     if (!button->enable) {
         drawShapes(button, kDisabled);
@@ -185,6 +187,7 @@ void muiDrawRadioButton(muiObject* button) {
 }
 
 void muiDrawTinyRadioButton(muiObject* button) {
+    muiCheckKind(button, muiKindsTinyRadio, "muiDrawTinyRadioButton");
     if (!button->visible) {
         muiEraseRect(button->xmin, button->ymin, button->xmax, button->ymax);
         return;
@@ -207,6 +210,7 @@ void muiDrawTinyRadioButton(muiObject* button) {
 }
 
 void muiDrawRadioLabel(muiObject* button) {
+    muiCheckKind(button, muiKindsRadio, "muiDrawRadioLabel");
     (button->enable ? muiBlack : muiDarkGray)();
     if (button->type == muiTinyRadioButton)
         muiSetRasterPos(button->xmin + 19, button->ymin + 4);

@@ -394,6 +394,23 @@ void drawArrows(const Axis& ax, muiObject* s) {
     drawArrow(ax, s, side(ax, s), high(ax, s) - kArrow, 1, kUpGlyph);
 }
 
+void setStep(const Axis&, muiObject* s, int step) { recordOf(s).arrowStep = step; }
+
+void drawSlider(const Axis& ax, muiObject* s) {
+    drawTrack(ax, s);
+    drawArrows(ax, s);
+}
+
+// The axis of an operation of one orientation, once the slider is checked to be of it.
+const Axis& vertical(muiObject* s, const char* operation) {
+    muiCheckKind(s, muiKindsVSlider, operation);
+    return vAxis;
+}
+const Axis& horizontal(muiObject* s, const char* operation) {
+    muiCheckKind(s, muiKindsHSlider, operation);
+    return hAxis;
+}
+
 }  // namespace
 
 muiObject* muiNewVSlider(int xmin, int ymin, int ymax, int thumbCentre, int thumbHalf) {
@@ -403,38 +420,52 @@ muiObject* muiNewHSlider(int xmin, int ymin, int xmax, int thumbCentre, int thum
     return newSlider(hAxis, muiHSlider, hsliderhandler, ymin, xmin, xmax, thumbCentre, thumbHalf);
 }
 
-double muiGetVSliderValue(muiObject* slider) { return getValue(vAxis, slider); }
-double muiGetHSliderValue(muiObject* slider) { return getValue(hAxis, slider); }
-void muiSetVSliderValue(muiObject* slider, float value) { setValue(vAxis, slider, value); }
-void muiSetHSliderValue(muiObject* slider, float value) { setValue(hAxis, slider, value); }
-void muiSetVSliderThumbHalf(muiObject* slider, int half) { setThumbHalf(vAxis, slider, half); }
-void muiSetHSliderThumbHalf(muiObject* slider, int half) { setThumbHalf(hAxis, slider, half); }
-void muiSetVSliderStep(muiObject* slider, int step) { recordOf(slider).arrowStep = step; }
-void muiSetHSliderStep(muiObject* slider, int step) { recordOf(slider).arrowStep = step; }
+double muiGetVSliderValue(muiObject* slider) {
+    return getValue(vertical(slider, "muiGetVSliderValue"), slider);
+}
+double muiGetHSliderValue(muiObject* slider) {
+    return getValue(horizontal(slider, "muiGetHSliderValue"), slider);
+}
+void muiSetVSliderValue(muiObject* slider, float value) {
+    setValue(vertical(slider, "muiSetVSliderValue"), slider, value);
+}
+void muiSetHSliderValue(muiObject* slider, float value) {
+    setValue(horizontal(slider, "muiSetHSliderValue"), slider, value);
+}
+void muiSetVSliderThumbHalf(muiObject* slider, int half) {
+    setThumbHalf(vertical(slider, "muiSetVSliderThumbHalf"), slider, half);
+}
+void muiSetHSliderThumbHalf(muiObject* slider, int half) {
+    setThumbHalf(horizontal(slider, "muiSetHSliderThumbHalf"), slider, half);
+}
+void muiSetVSliderStep(muiObject* slider, int step) {
+    setStep(vertical(slider, "muiSetVSliderStep"), slider, step);
+}
+void muiSetHSliderStep(muiObject* slider, int step) {
+    setStep(horizontal(slider, "muiSetHSliderStep"), slider, step);
+}
 void muiSetVSliderProportion(muiObject* slider, double fraction, double top) {
-    setProportion(vAxis, slider, fraction, top);
+    setProportion(vertical(slider, "muiSetVSliderProportion"), slider, fraction, top);
 }
 void muiSetHSliderProportion(muiObject* slider, double fraction, double top) {
-    setProportion(hAxis, slider, fraction, top);
+    setProportion(horizontal(slider, "muiSetHSliderProportion"), slider, fraction, top);
 }
 
 int vsliderhandler(muiObject* slider, int event, int key, int x, int y) {
-    return handle(vAxis, slider, event, key, x, y);
+    return handle(vertical(slider, "vsliderhandler"), slider, event, key, x, y);
 }
 int hsliderhandler(muiObject* slider, int event, int key, int x, int y) {
-    return handle(hAxis, slider, event, key, x, y);
+    return handle(horizontal(slider, "hsliderhandler"), slider, event, key, x, y);
 }
 
-void muiDrawVSlider(muiObject* slider) {
-    drawTrack(vAxis, slider);
-    drawArrows(vAxis, slider);
+void muiDrawVSlider(muiObject* slider) { drawSlider(vertical(slider, "muiDrawVSlider"), slider); }
+void muiDrawHSlider(muiObject* slider) { drawSlider(horizontal(slider, "muiDrawHSlider"), slider); }
+void muiDrawVSliderArrows(muiObject* slider) {
+    drawArrows(vertical(slider, "muiDrawVSliderArrows"), slider);
 }
-void muiDrawHSlider(muiObject* slider) {
-    drawTrack(hAxis, slider);
-    drawArrows(hAxis, slider);
+void muiDrawHSliderArrows(muiObject* slider) {
+    drawArrows(horizontal(slider, "muiDrawHSliderArrows"), slider);
 }
-void muiDrawVSliderArrows(muiObject* slider) { drawArrows(vAxis, slider); }
-void muiDrawHSliderArrows(muiObject* slider) { drawArrows(hAxis, slider); }
 
 void muiResetSliders() {
     drags[0] = {0, 0};

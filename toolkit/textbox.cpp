@@ -92,21 +92,27 @@ muiObject* muiNewTextbox(int xmin, int xmax, int ymin) {
     return box;
 }
 
-char* muiGetTextboxString(muiObject* box) { return record(box)->text; }
+char* muiGetTextboxString(muiObject* box) {
+    muiCheckKind(box, muiKindsTextbox, "muiGetTextboxString");
+    return record(box)->text;
+}
 
 void muiSetTextboxString(muiObject* box, const char* text) {
+    muiCheckKind(box, muiKindsTextbox, "muiSetTextboxString");
     MuiTextboxRecord* r = record(box);
     muiCopyText(r->text, sizeof r->text, text);  // a longer text is cut at 200 characters
     r->anchor = r->caret = length(r);
 }
 
 void muiClearTextbox(muiObject* box) {
+    muiCheckKind(box, muiKindsTextbox, "muiClearTextbox");
     MuiTextboxRecord* r = record(box);
     r->text[0] = '\0';
     r->anchor = r->caret = 0;
 }
 
 void muiActivateTextbox(muiObject* box) {
+    muiCheckKind(box, muiKindsTextbox, "muiActivateTextbox");
     muiCons* head = muiGetListCons(box->uilist);
     if (!head) return;
     box->active = 1;
@@ -116,6 +122,7 @@ void muiActivateTextbox(muiObject* box) {
 }
 
 int muiTextboxHandler(muiObject* box, int event, int key, int x, int) {
+    muiCheckKind(box, muiKindsTextbox, "muiTextboxHandler");
     MuiTextboxRecord* r = record(box);
     switch (event) {
         case muiEventDrag: r->caret = positionOf(box, x); return muiResultNone;
@@ -133,6 +140,7 @@ int muiTextboxHandler(muiObject* box, int event, int key, int x, int) {
 }
 
 void muiDrawTextbox(muiObject* box) {
+    muiCheckKind(box, muiKindsTextbox, "muiDrawTextbox");
     const MuiTextboxRecord* r = record(box);
     const int xmin = box->xmin, xmax = box->xmax, ymin = box->ymin;
 

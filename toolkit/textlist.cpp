@@ -52,6 +52,7 @@ muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines) {
 }
 
 void muiSetTextListStrings(muiObject* list, char** strings) {
+    muiCheckKind(list, muiKindsTextList, "muiSetTextListStrings");
     MuiTextListRecord* r = record(list);
     r->strings = strings;
     r->count = 0;
@@ -61,9 +62,13 @@ void muiSetTextListStrings(muiObject* list, char** strings) {
     r->selected = 0;
 }
 
-int muiGetTextListSelection(muiObject* list) { return record(list)->selected; }
+int muiGetTextListSelection(muiObject* list) {
+    muiCheckKind(list, muiKindsTextList, "muiGetTextListSelection");
+    return record(list)->selected;
+}
 
 void muiSetTextListTop(muiObject* list, int index) {
+    muiCheckKind(list, muiKindsTextList, "muiSetTextListTop");
     MuiTextListRecord* r = record(list);
     if (index >= r->count) index = r->count - 1;
     if (index < 0) index = 0;
@@ -71,6 +76,7 @@ void muiSetTextListTop(muiObject* list, int index) {
 }
 
 void muiSetTextListTopFraction(muiObject* list, float fraction) {
+    muiCheckKind(list, muiKindsTextList, "muiSetTextListTopFraction");
     MuiTextListRecord* r = record(list);
     if (r->count <= r->lines) {
         r->top = 0;
@@ -88,6 +94,7 @@ void muiSetTextListTopFraction(muiObject* list, float fraction) {
 }
 
 int muiTextListHandler(muiObject* list, int event, int, int, int y) {
+    muiCheckKind(list, muiKindsTextList, "muiTextListHandler");
     MuiTextListRecord* r = record(list);
     switch (event) {
         case muiEventDrag:
@@ -104,6 +111,7 @@ int muiTextListHandler(muiObject* list, int event, int, int, int y) {
 }
 
 void muiDrawTextList(muiObject* list) {
+    muiCheckKind(list, muiKindsTextList, "muiDrawTextList");
     if (list->visible == 0) return;
     const MuiTextListRecord* r = record(list);
     const int xmin = list->xmin, xmax = list->xmax, ymin = list->ymin, ymax = list->ymax;

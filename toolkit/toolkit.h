@@ -1,261 +1,690 @@
 // The widget toolkit: objects kept in numbered UI lists, GLUT events turned into
 // toolkit events, and the widget kinds, all drawn in immediate-mode OpenGL.
-#pragma once
+#ifndef TAVORA_TOOLKIT_H
+#define TAVORA_TOOLKIT_H
 
 #include <cstdint>
 
+/// @mainpage Tavora toolkit
+///
+/// A small widget toolkit drawn in immediate-mode OpenGL on GLUT. Include
+/// `<tavora/toolkit.h>` and link `Tavora::toolkit` (CMake, `find_package(TavoraToolkit)`)
+/// or `tavora-toolkit` (pkg-config). Windowless tests of one's own screens link the test
+/// kit instead: see @ref testing.
+///
+/// **A program**: create the GLUT window (glutInit(), glutInitWindowSize(),
+/// glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB), glutCreateWindow()), create its GLUT
+/// menus, call muiNewUIList(1), create the widgets into it, set their callbacks with
+/// muiSetCallback(), create the pulldown bar last, call muiInit() and enter
+/// glutMainLoop().
+///
+/// **Coordinates**: every position and size is in window pixels, with the origin at the
+/// bottom-left corner of the window and y growing upwards (GLUT counts y from the top;
+/// the toolkit turns its y into windowHeight - y). A box is given by its edges `xmin`,
+/// `xmax`, `ymin`, `ymax`, edges included: a point is in the box when
+/// xmin <= x <= xmax and ymin <= y <= ymax. When the window is resized the layout stays
+/// anchored at the bottom-left corner: nothing moves but the top edge of the window.
+///
+/// **UI lists**: every object is created into the active UI list (@ref uilists). Events
+/// go to the objects of the active list; the display callback always draws UI list 1,
+/// whichever list is active, so a program must create list 1 before the window is first
+/// shown. The table holds 50 lists and none is ever removed (muiResetToolkit() aside).
+///
+/// **Results**: an object's kind handler answers every event with a result code
+/// (#muiResult); every non-zero result goes at once to the callback set with
+/// muiSetCallback(). Each kind's group lists the results it sends and when.
+///
+/// **Ownership**: labels and buttons copy the texts they are given; a text box owns its
+/// text and hands out its own buffer; a text list borrows the caller's array of strings,
+/// which must stay valid while the list can be drawn. Objects live until the program
+/// ends; muiFreeObject() may release one only when its UI list will never again be drawn,
+/// searched or sent events (its cell stays in the list).
+///
+/// **enable and visible**: only some kinds honour them. `enable`: sliders (0: no events,
+/// no thumb) and radio buttons (0: a disabled look, events still taken). `visible`: text
+/// lists, the pulldown bar and radio buttons draw nothing while it is 0 (a tiny radio
+/// button erases its box), sliders erase their track and ignore events; push buttons,
+/// labels and text boxes are drawn whatever it holds.
+///
+/// **Misuse** is not returned to the caller: the toolkit writes one line, which begins
+/// with the name of the operation, to the standard error stream and ends the process with
+/// exit status 1 (see muiError()). In the test kit the same message is thrown instead.
+/// The messages:
+/// - "muiNewUIList: No more UI lists available": a 51st UI list;
+/// - "muiAddToUIList: no active UI list": an object created, or added, while no list is
+///   active;
+/// - "muiAddToUIList: illegal UI list identifier", "muiGetListCons: illegal UI list
+///   identifier": an id that no list has (also through muiLocateObject(),
+///   muiDrawUIList(), the display callback and events after muiSetActiveUIList());
+/// - "muiHandleEvent: no active UI list": an event while no list is active;
+/// - "muiAddPulldownEntry: more than 29 entries": a 30th regular pulldown entry;
+/// - "muiChangeLabel: not a label": muiChangeLabel() given another kind;
+/// - "muiLinkButtons: attempt to link non radio buttons": muiLinkButtons() given an
+///   object that is not a radio button, or one of each radio kind;
+/// - "buttonhandler: wacko event": buttonhandler() given an event code it does not know;
+/// - "OPERATION: not a KIND": every other kind-specific operation given an object of a
+///   kind it does not work on, or none: KIND is "button" (push and both radio kinds),
+///   "push button", "label" (plain and bold), "plain label", "bold label", "text box",
+///   "text list", "pulldown bar", "radio button" (both radio kinds), "diamond radio
+///   button", "tiny radio button", "vertical slider" or "horizontal slider", as each
+///   operation's documentation says. Operations on any object (the flag, id and UI list
+///   accessors, muiGetObjectBox(), muiSetCallback(), muiDrawObject(), muiFreeObject())
+///   take every kind.
+///
+/// The toolkit runs in the one thread of the GLUT main loop; its state is process-wide.
+
 // ---------------------------------------------------------------- kinds, codes
 
+/// @defgroup codes Kinds, events and results
+/// @brief The kind codes of objects, the event codes of muiHandleEvent() and the result
+/// codes that handlers return.
+/// @{
+
+/// The kind of an object, in muiObject::type.
 enum muiObjectType : int32_t {
-    muiButton = 0,
-    muiLabel = 1,
-    muiBoldLabel = 2,
-    muiTextbox = 3,
-    muiVSlider = 4,
-    muiTextList = 5,
-    muiRadioButton = 6,
-    muiTinyRadioButton = 7,
-    muiPulldown = 8,
-    muiHSlider = 9,
+    muiButton = 0,           ///< push button, muiNewButton()
+    muiLabel = 1,            ///< plain label, muiNewLabel()
+    muiBoldLabel = 2,        ///< bold label, muiNewBoldLabel()
+    muiTextbox = 3,          ///< one-line text box, muiNewTextbox()
+    muiVSlider = 4,          ///< vertical slider, muiNewVSlider()
+    muiTextList = 5,         ///< text list, muiNewTextList()
+    muiRadioButton = 6,      ///< diamond radio button, 23 by 23 pixels, muiNewRadioButton()
+    muiTinyRadioButton = 7,  ///< tiny radio button, 15 by 15 pixels, muiNewTinyRadioButton()
+    muiPulldown = 8,         ///< pulldown menu bar, muiNewPulldown()
+    muiHSlider = 9,          ///< horizontal slider, muiNewHSlider()
 };
 
+/// The events that muiHandleEvent() passes to the handlers. The key argument is 0 for
+/// every event but #muiEventKey. The right button, the middle button's release and keys
+/// without a character code raise no event.
 enum muiDeviceEvent {
-    muiEventDrag = 1,         // pointer moved with the left button held
-    muiEventLocate = 2,       // pointer moved with no button held
-    muiEventPress = 3,        // left button down
-    muiEventRelease = 4,      // left button up
-    muiEventClick = 5,        // raised only by applications that dispatch themselves
-    muiEventMiddlePress = 6,  // middle button down
-    muiEventKey = 7,          // a typed character, 0 to 255, in the key argument
+    muiEventDrag = 1,         ///< pointer moved with the left button held
+    muiEventLocate = 2,       ///< pointer moved with no button held
+    muiEventPress = 3,        ///< left button down
+    muiEventRelease = 4,      ///< left button up
+    muiEventClick = 5,        ///< raised only by applications that dispatch themselves
+    muiEventMiddlePress = 6,  ///< middle button down
+    muiEventKey = 7,          ///< a typed character, 0 to 255, in the key argument
 };
 
+/// The results that handlers return; every non-zero one goes to the object's callback.
+/// Code 1 is never returned.
 enum muiResult {
-    muiResultNone = 0,
-    muiResultSliderRelease = 2,
-    muiResultSliderStepDown = 3,
-    muiResultSliderStepUp = 4,
-    muiResultSliderThumb = 5,
-    muiResultButtonPress = 6,
-    muiResultTextboxEnter = 7,
-    muiResultTextListRelease = 8,
-    muiResultTextListConfirm = 9,
+    muiResultNone = 0,             ///< nothing to report; labels and the bar always
+    muiResultSliderRelease = 2,    ///< a slider: the left button went up, or a click hit an arrow
+    muiResultSliderStepDown = 3,   ///< a slider pressed on its low (bottom or left) arrow
+    muiResultSliderStepUp = 4,     ///< a slider pressed on its high (top or right) arrow
+    muiResultSliderThumb = 5,      ///< a slider pressed between its arrows
+    muiResultButtonPress = 6,      ///< a push or radio button was clicked or middle-pressed
+    muiResultTextboxEnter = 7,     ///< a text box: Enter (13) or line feed (10) typed
+    muiResultTextListRelease = 8,  ///< a text list: the left button went up over a line
+    muiResultTextListConfirm = 9,  ///< a text list: the middle button went down over a line
 };
+
+/// @}
 
 // ---------------------------------------------------------------- records
 
+/// @defgroup records Records
+/// @brief The object record, the UI list cell and the kinds' records.
+///
+/// The kinds' records are shown so that a program can read them while debugging; the
+/// kinds' operations are the way to change them.
+/// @{
+
 struct muiObject;
+/// A kind's event handler: handler(object, event, key, x, y) returns a #muiResult.
 typedef int (*muiHandler)(muiObject* obj, int event, int key, int x, int y);
+/// An application's callback: called with the object and every non-zero result.
 typedef void (*muiCallback)(muiObject* obj, int result);
+/// A palette colour: sets the current OpenGL colour.
 typedef void (*muiColorFunc)();
 
-// Every widget. The 16-bit flags read back sign-extended and store the low 16 bits.
+/// Every widget. The 16-bit flags read back sign-extended and store the low 16 bits.
 struct muiObject {
-    muiObjectType type;
-    int32_t xmin, xmax, ymin, ymax;
-    int16_t active, enable, select, locate, visible;
-    muiHandler handler;
-    int32_t id;
-    int32_t uilist;
-    void* object;  // the kind record
-    muiCallback callback;
+    muiObjectType type;    ///< the kind
+    int32_t xmin;          ///< left edge of the box
+    int32_t xmax;          ///< right edge of the box (labels: 0)
+    int32_t ymin;          ///< bottom edge of the box
+    int32_t ymax;          ///< top edge of the box (labels: 0)
+    int16_t active;        ///< a radio button is on, or a text box takes the keys; 0 at creation
+    int16_t enable;        ///< 1 at creation; honoured by sliders and radio buttons only
+    int16_t select;        ///< non-zero while the left button, pressed on the object, is held
+    int16_t locate;        ///< non-zero while the object is highlighted as under the pointer
+    int16_t visible;       ///< 1 at creation; 0 hides text lists, the bar, radio buttons, sliders
+    muiHandler handler;    ///< the kind's event handler
+    int32_t id;            ///< the application's own number, 0 at creation
+    int32_t uilist;        ///< the UI list that was active when the object was created
+    void* object;          ///< the kind record, owned by the object
+    muiCallback callback;  ///< the application's callback, none at creation
 };
 
-// One cell of a UI list; chains run from the newest object to the oldest.
+/// One cell of a UI list; chains run from the newest object to the oldest.
 struct muiCons {
-    muiCons* next;
-    muiObject* obj;
+    muiCons* next;   ///< the older object's cell, none at the tail
+    muiObject* obj;  ///< the object
 };
 
-// Push buttons and both radio kinds.
+/// The record of push buttons and of both radio kinds.
 struct MuiButtonRecord {
-    char label[64];
-    MuiButtonRecord* ringNext;  // the radio ring; none for a push button
-    muiObject* owner;
+    char label[64];             ///< the text, at most 63 characters
+    MuiButtonRecord* ringNext;  ///< the next member of a radio ring; none for a push button
+    muiObject* owner;           ///< the object that owns the record
 };
 
+/// Characters a text box holds.
 constexpr int muiTextboxMax = 200;
+/// The record of a text box.
 struct MuiTextboxRecord {
-    char text[muiTextboxMax + 1];
-    int32_t anchor;   // where the left button went down; the insertion point
-    int32_t caret;    // follows the pointer while dragging
-    int32_t columns;  // character cells shown: (xmax - xmin - 9) / 9
+    char text[muiTextboxMax + 1];  ///< the text, at most 200 characters
+    int32_t anchor;                ///< where the left button went down; the insertion point
+    int32_t caret;                 ///< follows the pointer while dragging
+    int32_t columns;               ///< character cells shown: (xmax - xmin - 9) / 9
 };
 
+/// The record of a text list.
 struct MuiTextListRecord {
-    int32_t lines;
-    char** strings;  // borrowed, ends with a null entry
-    int32_t top;
-    int32_t count;
-    int32_t selected;  // -1 for none
+    int32_t lines;     ///< lines shown
+    char** strings;    ///< borrowed, ends with a null entry
+    int32_t top;       ///< index of the string on the highest line
+    int32_t count;     ///< strings counted by muiSetTextListStrings()
+    int32_t selected;  ///< the picked string's index, -1 for none
 };
 
-constexpr int muiLabelMax = 150;  // characters a label holds; its record is 201 bytes
+/// Characters a label holds; its record is 201 bytes.
+constexpr int muiLabelMax = 150;
 
+/// Regular entries a pulldown bar holds.
 constexpr int muiPulldownMaxEntries = 29;
+/// One entry of a pulldown bar.
 struct MuiPulldownEntry {
-    char name[40];
-    int32_t menu;
-    int32_t x;  // text offset from the bar's left edge
+    char name[40];  ///< the text, at most 39 characters
+    int32_t menu;   ///< the GLUT menu attached while the pointer is over the entry
+    int32_t x;      ///< text offset from the bar's left edge
 };
+/// The record of a pulldown bar.
 struct MuiPulldownRecord {
-    int32_t count;
-    int32_t help;
-    MuiPulldownEntry entries[31];  // 0..28 regular, 29 right end only, 30 help
+    int32_t count;                 ///< regular entries, 0 to 29
+    int32_t help;                  ///< 1 once a help entry was set
+    MuiPulldownEntry entries[31];  ///< 0..28 regular, 29 right end only, 30 help
 };
 
+/// The record of both slider kinds; positions run along the slider (y for a vertical
+/// slider, x for a horizontal one).
 struct MuiSliderRecord {
-    int32_t thumbPos;   // centre of the thumb along the slider
-    int32_t thumbHalf;  // 0, or at least 13
-    int32_t restPos;    // thumbPos when the current press began
-    int32_t arrowStep;
-    int32_t hasThumbRoom;
+    int32_t thumbPos;      ///< the thumb's centre, in window pixels
+    int32_t thumbHalf;     ///< half the thumb's length: 0, or at least 13
+    int32_t restPos;       ///< thumbPos when the current press began
+    int32_t arrowStep;     ///< pixels one arrow step moves the thumb
+    int32_t hasThumbRoom;  ///< 1 when the slider is longer than 66 pixels: the thumb is drawn
 };
+
+/// @}
 
 // ---------------------------------------------------------------- UI lists and objects
 
-void muiNewUIList(int id);                                // new empty list, made active
-void muiAddToUIList(int id, muiObject* obj);              // at the head of the chain
-muiCons* muiGetListCons(int id);                          // head cell, none when empty
-void muiSetActiveUIList(int id);                          // no check that it exists
-int muiGetActiveUIList();                                 // 0 for none
-muiObject* muiLocateObject(int id, int x, int y);         // object of list id under a point
-muiObject* muiLocateInCons(muiCons* cons, int x, int y);  // labels stop the walk
-void muiDrawUIList(int id);                               // clear, then draw newest first
-void muiClearWindow();                                    // background grey
+/// @defgroup uilists UI lists and objects
+/// @brief The list table, the object record's operations and the whole-toolkit reset.
+///
+/// A UI list is a numbered chain of objects, newest first. The table has 50 slots; list
+/// ids are the application's choice, but 0 means no list and -1 marks a free slot. Every
+/// walk starts at the newest object: searches prefer newer objects, drawing draws them
+/// first, so older objects end up on top where boxes overlap.
+/// @{
 
-muiObject* muiNewObject();                            // common part of every constructor
-void muiFreeObject(muiObject* obj);                   // kind record (not labels'), then object
-void muiDrawObject(muiObject* obj);                   // the kind's drawing routine
-int muiObjectContains(muiObject* obj, int x, int y);  // edges included
+/// Takes a slot for a new, empty list with this id and makes it the active list. No
+/// check is made that the id is in use already; lookups find the lowest slot holding it.
+/// A 51st list ends the process with "muiNewUIList: No more UI lists available".
+void muiNewUIList(int id);
+/// Puts a new cell for the object at the head of list @p id. Ends the process with
+/// "muiAddToUIList: no active UI list" for id 0 and "muiAddToUIList: illegal UI list
+/// identifier" for an id no list has.
+void muiAddToUIList(int id, muiObject* obj);
+/// The list's head cell (its newest object), none when the list is empty; "muiGetListCons:
+/// illegal UI list identifier" for an id no list has.
+muiCons* muiGetListCons(int id);
+/// Makes @p id the active list: new objects go there and events reach its objects. No
+/// check that such a list exists; the next event or lookup makes it.
+void muiSetActiveUIList(int id);
+/// The active list's id, 0 before the first muiNewUIList().
+int muiGetActiveUIList();
+/// The newest object of list @p id whose box holds the point, or none; a label holding
+/// the point hides everything beneath it (a label's box holds a point only when the
+/// label stands at x and y of 0 or less).
+muiObject* muiLocateObject(int id, int x, int y);
+/// The same search along the chain that starts at @p cons.
+muiObject* muiLocateInCons(muiCons* cons, int x, int y);
+/// Clears the window and draws every object of the list, newest first; an empty list
+/// draws nothing at all, not even the background.
+void muiDrawUIList(int id);
+/// Clears the whole window to the background grey (214, 214, 214), leaving that grey as
+/// the current colour.
+void muiClearWindow();
+
+/// The common part of every kind's constructor: a zero-filled object with `enable` and
+/// `visible` 1, added to the active list (which must exist: see muiAddToUIList()).
+muiObject* muiNewObject();
+/// Releases the kind record (a label's text excepted) and the object. Its cell stays in
+/// its UI list, which has no way to remove it, so free an object only when its list will
+/// never again be drawn, searched or sent events; a radio button only with its whole ring.
+/// The three programs never free an object.
+void muiFreeObject(muiObject* obj);
+/// Calls the drawing routine of the object's kind; an unknown kind code draws nothing.
+void muiDrawObject(muiObject* obj);
+/// 1 when the point lies in the object's box, edges included, else 0.
+int muiObjectContains(muiObject* obj, int x, int y);
+/// Copies the four edges of the object's box out; note the order of the arguments.
 void muiGetObjectBox(muiObject* obj, int* xmin, int* ymin, int* xmax, int* ymax);
+/// Sets the callback that receives every non-zero result of the object's handler.
 void muiSetCallback(muiObject* obj, muiCallback callback);
-[[noreturn]] void muiError(const char* message);  // message to stderr, exit 1
+/// Reports misuse: writes the message and a newline to the standard error stream and
+/// ends the process with exit status 1 through the normal exit path. In the test kit it
+/// throws a `std::runtime_error` with the message instead. Never returns.
+[[noreturn]] void muiError(const char* message);
+/// Puts the whole toolkit back to its state at start: releases every object, kind record
+/// and list cell, empties the list table (no list is active), and forgets the dispatcher's
+/// state (highlighted, pressed and captured objects, attached menu, window size, background
+/// press callback) and the sliders' drag state. Objects handed out before are then gone.
+/// Meant for tests, so that each case starts clean; the test kit also forgets its
+/// recording.
+void muiResetToolkit();
 
+/// Sets the application's number. @see muiGetId
 void muiSetId(muiObject* obj, int id);
+/// The application's number, 0 at creation.
 int muiGetId(muiObject* obj);
+/// Sets the id of the object's UI list, which muiActivateTextbox() looks at.
 void muiSetUIList(muiObject* obj, int id);
+/// The id of the list that was active when the object was created.
 int muiGetUIList(muiObject* obj);
+/// Sets `active`: turns one radio button on or off without touching its ring, or gives
+/// a text box the keys without taking them from the others (see muiActivateTextbox()).
 void muiSetActive(muiObject* obj, int value);
+/// `active`: a radio button is on, or a text box takes the keys.
 int muiGetActive(muiObject* obj);
+/// Sets `enable`. Only sliders (0: no events, no thumb) and radio buttons (0: a disabled
+/// look, events still taken) honour it.
 void muiSetEnable(muiObject* obj, int value);
+/// `enable`, 1 at creation.
 int muiGetEnable(muiObject* obj);
+/// Sets `select`, which buttons and sliders keep themselves.
 void muiSetSelect(muiObject* obj, int value);
+/// `select`: non-zero while the left button pressed on the object is held.
 int muiGetSelect(muiObject* obj);
+/// Sets `locate`, which buttons keep themselves; a slider draws its part codes from it.
 void muiSetLocate(muiObject* obj, int value);
+/// `locate`: non-zero while the object is highlighted as under the pointer.
 int muiGetLocate(muiObject* obj);
+/// Sets `visible`. 0 hides text lists, the pulldown bar and diamond radio buttons
+/// (nothing drawn), tiny radio buttons (box erased) and sliders (track erased, events
+/// ignored); push buttons, labels and text boxes are drawn whatever it holds.
 void muiSetVisible(muiObject* obj, int value);
+/// `visible`, 1 at creation.
 int muiGetVisible(muiObject* obj);
+
+/// @}
 
 // ---------------------------------------------------------------- dispatch
 
-void muiInit();                                         // installs the window callbacks
-void muiHandleEvent(int event, int key, int x, int y);  // toolkit coordinates
+/// @defgroup dispatch Events and window callbacks
+/// @brief The window callbacks and the routing of events to objects.
+///
+/// Every keystroke, mouse button change and pointer move becomes one event, dispatched
+/// to one object of the active list, and then asks GLUT for a redisplay; the display
+/// callback clears the window and draws UI list 1, whichever list is active.
+/// @{
+
+/// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu state
+/// callbacks of the current window. Call it once, after the window and its objects exist
+/// and before glutMainLoop().
+void muiInit();
+/// Dispatches one event in toolkit coordinates (y upwards). Keys go to the active text
+/// box of the active list (dropped when there is none); a release goes to the slider the
+/// left button went down on, wherever it happens; otherwise the event goes to the newest
+/// object of the active list under the point (none under a label), or, over empty space,
+/// to a captured slider. A left press over empty space calls the background press
+/// callback. A change of active list resets `select` and `locate` on its objects at its
+/// first event. Ends the process with "muiHandleEvent: no active UI list" while no list is
+/// active.
+void muiHandleEvent(int event, int key, int x, int y);
+/// Sets the function called with the point of a left press where no object is.
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
-muiObject* muiGetActiveTextbox();  // newest active box of the active list
+/// The newest text box of the active list whose `active` is set, or none.
+muiObject* muiGetActiveTextbox();
+
+/// @}
 
 // ---------------------------------------------------------------- palette and primitives
 
-void muiBlack();
-void muiWhite();
-void muiLightGray();
-void muiGray();
-void muiMediumGray();
-void muiDarkGray();
-void muiDarkestGray();
-void muiBlue();
-void muiLavender();
-void muiRose();
-void muiYellow();
-void muiSlate();
-void muiTeal();
-void muiPaleCyan();
-void muiBackground();
+/// @defgroup drawing Palette and drawing primitives
+/// @brief Colours and the primitives every kind draws with, in window pixels.
+///
+/// Each colour function sets the current colour with glColor3f, each component n/255.
+/// @{
 
+void muiBlack();        ///< 0, 0, 0: text and dark outlines
+void muiWhite();        ///< 255, 255, 255: bevel highlights
+void muiLightGray();    ///< 214, 214, 214: inner highlights, the background
+void muiGray();         ///< 170, 170, 170: widget faces
+void muiMediumGray();   ///< 132, 132, 132: inner shadows
+void muiDarkGray();     ///< 85, 85, 85: outer shadows, disabled text
+void muiDarkestGray();  ///< 40, 40, 40: the deepest shadows
+void muiBlue();         ///< 0, 0, 255: the text box caret, the radio mark
+void muiLavender();     ///< 113, 113, 198: the radio mark
+void muiRose();         ///< 198, 113, 113: the text box face
+void muiYellow();       ///< 255, 255, 0: a tiny radio button that is on
+void muiSlate();        ///< 71, 114, 114: a tiny radio button that is off
+void muiTeal();         ///< 56, 199, 199: a highlighted tiny radio button that is off
+void muiPaleCyan();     ///< 128, 255, 255: a disabled tiny radio button that is on
+void muiBackground();   ///< the background grey, as muiLightGray(); used for erasing
+
+/// Outlines a box in two colours: the left and top edges in @p topLeft, then the right
+/// and bottom edges in @p bottomRight, which stays the current colour. Note the order:
+/// both x values, then both y values.
 void muiDrawBevel(int xmin, int xmax, int ymin, int ymax, muiColorFunc topLeft,
                   muiColorFunc bottomRight);
+/// Fills the rectangle between two corners in the current colour.
 void muiFillRect(int x1, int y1, int x2, int y2);
+/// Outlines the rectangle between two corners in the current colour.
 void muiDrawRectOutline(int x1, int y1, int x2, int y2);
+/// Fills the rectangle in the background grey, which stays the current colour.
 void muiEraseRect(int x1, int y1, int x2, int y2);
+/// Draws a bevelled frame around the whole window.
 void muiDrawWindowFrame();
+/// Begins a line strip at (x, y); add points with muiVertex() and end with muiEnd().
 void muiBeginLineStrip(int x, int y);
+/// Begins a filled polygon at (x, y); add points with muiVertex() and end with muiEnd().
 void muiBeginPolygon(int x, int y);
+/// Adds a point to the open line strip or polygon.
 void muiVertex(int x, int y);
+/// Ends the open line strip or polygon.
 void muiEnd();
+/// Sets where the next string starts: the left end of its baseline. Its colour is the
+/// colour current at this call.
 void muiSetRasterPos(int x, int y);
-void muiDrawString(const char* text, int style);  // 1, 2: Helvetica 12; 3: 9 by 15
+/// Draws the text at the raster position: style 1 or 2 in Helvetica 12 (labels, buttons,
+/// lists, the bar), style 3 in the fixed 9 by 15 font (text boxes); another style draws
+/// nothing.
+void muiDrawString(const char* text, int style);
+/// Clips drawing to a rectangle given by its lower-left corner and size.
 void muiSetClip(int x, int y, int width, int height);
+/// Ends the clipping of muiSetClip().
 void muiClearClip();
+
+/// @}
 
 // ---------------------------------------------------------------- push buttons
 
+/// @defgroup buttons Push buttons
+/// @brief A bevelled box with a centred line of text that reports a click.
+///
+/// Draws itself inside the box it is given, with its text centred and not clipped; it
+/// lights up while the pointer is over it and looks pressed while the left button is held
+/// on it. Sends #muiResultButtonPress when the left button goes up over the button it went
+/// down on, and at once for a middle press (or a click event). A press on one button and
+/// a release over another report nothing. Ignores `enable` and `visible`.
+/// @{
+
+/// A new push button with that box and an empty text. Note the order: both x edges first.
 muiObject* muiNewButton(int xmin, int xmax, int ymin, int ymax);
-void muiSetButtonLabel(muiObject* button, const char* text);  // cut at 63 characters
-int muiStringWidth(const char* text);                         // pixels in Helvetica 12
+/// Copies the text (cut at 63 characters) into a push or radio button; shown at the next
+/// redraw. Misuse: "muiSetButtonLabel: not a button".
+void muiSetButtonLabel(muiObject* button, const char* text);
+/// The width of the text in pixels in Helvetica 12.
+int muiStringWidth(const char* text);
+/// Draws a push button in its look; misuse: "muiDrawButton: not a push button".
 void muiDrawButton(muiObject* button);
+/// The handler of push and radio buttons; misuse: "buttonhandler: not a button", and
+/// "buttonhandler: wacko event" for an event code outside 1 to 7.
 int buttonhandler(muiObject* button, int event, int key, int x, int y);
+
+/// @}
 
 // ---------------------------------------------------------------- labels
 
+/// @defgroup labels Labels
+/// @brief Static text at a point, plain or bold.
+///
+/// A label draws its text in black with the left end of its baseline at the point given;
+/// no background, no clip. Its box is empty (xmax and ymax are 0), so it takes no events,
+/// sends no result and never hides a widget beneath it. It keeps its own copy of at most
+/// 150 characters. Ignores `enable` and `visible`.
+/// @{
+
+/// A new plain label; the caller's text may change or go away afterwards.
 muiObject* muiNewLabel(int x, int y, const char* text);
+/// A new bold label: the text struck twice, one pixel apart.
 muiObject* muiNewBoldLabel(int x, int y, const char* text);
+/// Replaces the text of a label of either kind (cut at 150 characters); shown at the
+/// next redraw. Misuse: "muiChangeLabel: not a label".
 void muiChangeLabel(muiObject* label, const char* text);
+/// Draws a plain label; misuse: "muiDrawLabel: not a plain label".
 void muiDrawLabel(muiObject* label);
+/// Draws a bold label; misuse: "muiDrawBoldLabel: not a bold label".
 void muiDrawBoldLabel(muiObject* label);
+
+/// @}
 
 // ---------------------------------------------------------------- text box
 
+/// @defgroup textbox Text box
+/// @brief A one-line editable field in the fixed 9 by 15 font.
+///
+/// Its box is 27 pixels high (ymin to ymin + 27; the frame reaches ymin + 28) and shows
+/// (xmax - xmin - 9) / 9 characters, with no scrolling: text beyond them is kept but not
+/// shown. A press gives it the keys (and takes them from the other boxes of its list) and
+/// places the caret; a drag selects. Typed characters are inserted (up to 200; codes
+/// outside 32 to 126 are shown as "*"), Backspace (8) deletes, Ctrl+U (21) empties. Sends
+/// #muiResultTextboxEnter when Enter (13) or line feed (10) is typed, nothing else.
+/// Ignores `enable` and `visible`.
+/// @{
+
+/// A new, empty text box that does not yet take the keys.
 muiObject* muiNewTextbox(int xmin, int xmax, int ymin);
-char* muiGetTextboxString(muiObject* box);  // the box's own buffer
+/// The box's own text buffer, not a copy: at most 200 characters, valid while the box
+/// exists, changing as the user edits; do not free it. Misuse: "muiGetTextboxString: not
+/// a text box".
+char* muiGetTextboxString(muiObject* box);
+/// Replaces the text (none empties it; cut at 200 characters) and puts the caret at its
+/// end. Misuse: "muiSetTextboxString: not a text box".
 void muiSetTextboxString(muiObject* box, const char* text);
+/// Empties the text; misuse: "muiClearTextbox: not a text box".
 void muiClearTextbox(muiObject* box);
+/// Gives the box the keys and takes them from every other text box of its UI list.
+/// Misuse: "muiActivateTextbox: not a text box".
 void muiActivateTextbox(muiObject* box);
+/// The text box's handler; misuse: "muiTextboxHandler: not a text box".
 int muiTextboxHandler(muiObject* box, int event, int key, int x, int y);
+/// Draws a text box; misuse: "muiDrawTextbox: not a text box".
 void muiDrawTextbox(muiObject* box);
+
+/// @}
 
 // ---------------------------------------------------------------- text list
 
+/// @defgroup textlist Text list
+/// @brief Lines of borrowed strings, one of them picked.
+///
+/// Shows @p lines lines 17 pixels apart in a sunken frame: its box is ymin to
+/// ymin + 17 * lines + 7. Line i from the top shows string top + i; the picked string
+/// stands on a white band; strings are clipped short of the frame. A left press, drag or
+/// release or a middle press picks the line under the pointer; sends
+/// #muiResultTextListRelease on the left release and #muiResultTextListConfirm on the
+/// middle press; read the index with muiGetTextListSelection() and check it against your
+/// strings (a pick below the last string, or on the top border, gives an index outside
+/// them). Honours `visible` (0: nothing drawn, events still taken), ignores `enable`.
+///
+/// The list borrows the caller's array: the array, which ends with a null entry, and
+/// every string it points to must stay valid while the list can be drawn. The list reads
+/// them at every redraw, so writing into the strings changes what is shown.
+/// @{
+
+/// A new text list with no strings. Note the order: x, y, the right edge, the lines.
 muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines);
+/// Points the list at the application's array (borrowed, not copied), counts its strings
+/// and scrolls to the first, which becomes the picked one. Misuse:
+/// "muiSetTextListStrings: not a text list".
 void muiSetTextListStrings(muiObject* list, char** strings);
+/// The picked string's index, -1 before any strings were set. Misuse:
+/// "muiGetTextListSelection: not a text list".
 int muiGetTextListSelection(muiObject* list);
+/// Scrolls to a string index, held to 0 to count - 1. Misuse: "muiSetTextListTop: not a
+/// text list".
 void muiSetTextListTop(muiObject* list, int index);
+/// Scrolls to a fraction of the list: 1 shows the first string, 0 the end. Misuse:
+/// "muiSetTextListTopFraction: not a text list".
 void muiSetTextListTopFraction(muiObject* list, float fraction);
+/// The text list's handler; misuse: "muiTextListHandler: not a text list".
 int muiTextListHandler(muiObject* list, int event, int key, int x, int y);
+/// Draws a text list; misuse: "muiDrawTextList: not a text list".
 void muiDrawTextList(muiObject* list);
+
+/// @}
 
 // ---------------------------------------------------------------- pulldown bar
 
-muiObject* muiNewPulldown();  // across the top of the current window
+/// @defgroup pulldown Pulldown menu bar
+/// @brief A strip across the top of the window whose entries open GLUT menus.
+///
+/// The bar opens no menu itself: while the pointer rests over an entry it attaches that
+/// entry's GLUT menu to the left button, so a left press there makes GLUT show the menu
+/// and reaches no widget; GLUT then calls the menu's own callback with the chosen value.
+/// Moving off the entry detaches the menu. Regular entries stand 50 pixels apart from
+/// x = 8 and are squeezed evenly once they no longer fit; the help entry stands at the
+/// right end. Sends no result. Honours `visible`, ignores `enable`. Create the bar last,
+/// so that no widget lies over it.
+/// @{
+
+/// A new bar across the top of the current window: box 0 to the window's width, from 25
+/// pixels below its top to its top, taken from glutGet() now and kept when the window is
+/// resized. Needs a window: create it after glutCreateWindow() (in the test kit, after
+/// muiTestSetWindowSize()).
+muiObject* muiNewPulldown();
+/// Adds an entry showing @p name (at most 39 characters) that opens the GLUT menu
+/// @p menu (from glutCreateMenu()). With @p help 0 it is a regular entry, placed after
+/// the others; with @p help non-zero it becomes the help entry at the right end of the
+/// bar (58 pixels from it), replacing an earlier help entry and not counting toward the
+/// 29 regular entries. Misuse: "muiAddPulldownEntry: not a pulldown bar", and
+/// "muiAddPulldownEntry: more than 29 entries" for a 30th regular entry.
 void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help);
+/// The bar's handler; misuse: "muiPulldownHandler: not a pulldown bar".
 int muiPulldownHandler(muiObject* bar, int event, int key, int x, int y);
+/// Draws the bar; misuse: "muiDrawPulldown: not a pulldown bar".
 void muiDrawPulldown(muiObject* bar);
+
+/// @}
 
 // ---------------------------------------------------------------- radio buttons
 
+/// @defgroup radio Radio buttons
+/// @brief Buttons that stay on, grouped into rings where one at a time is on.
+///
+/// A diamond radio button (kind 6) has the box (xmin, ymin) to (xmin + 23, ymin + 23), a
+/// tiny one (kind 7) (xmin, ymin) to (xmin + 15, ymin + 15); the text set with
+/// muiSetButtonLabel() is drawn to the right of the box and takes no events. A left press
+/// and release on a button turns it on and every other member of its ring off, then sends
+/// #muiResultButtonPress; a middle press (or click event) sends it without changing
+/// anything. `enable` 0 gives a disabled look, but the button still takes events;
+/// `visible` 0 draws nothing (kind 6) or erases the box (kind 7). A ring is freed whole or
+/// not at all.
+/// @{
+
+/// A new diamond radio button, off and in no ring.
 muiObject* muiNewRadioButton(int xmin, int ymin);
+/// A new tiny radio button, off and in no ring.
 muiObject* muiNewTinyRadioButton(int xmin, int ymin);
+/// Puts a and b into one ring: joins their rings, or splits the ring they already share.
+/// Both must be radio buttons of one kind, else "muiLinkButtons: attempt to link non radio
+/// buttons".
 void muiLinkButtons(muiObject* a, muiObject* b);
+/// Turns the button and every other member of its ring off, without redrawing. Misuse:
+/// "muiResetRadioGroup: not a radio button".
 void muiResetRadioGroup(muiObject* button);
+/// Draws a diamond radio button; misuse: "muiDrawRadioButton: not a diamond radio button".
 void muiDrawRadioButton(muiObject* button);
+/// Draws a tiny radio button; misuse: "muiDrawTinyRadioButton: not a tiny radio button".
 void muiDrawTinyRadioButton(muiObject* button);
+/// Draws a radio button's text; misuse: "muiDrawRadioLabel: not a radio button".
 void muiDrawRadioLabel(muiObject* button);
+
+/// @}
 
 // ---------------------------------------------------------------- sliders
 
+/// @defgroup sliders Sliders
+/// @brief A track between two arrow boxes with a thumb; its value runs from 0 to 1.
+///
+/// A vertical slider is 19 pixels wide (xmax = xmin + 19), its low end at the bottom; a
+/// horizontal one 19 pixels high (ymax = ymin + 19), its low end at the left. The arrow
+/// boxes are the 20 pixels at each end; the track lies between them. The thumb's centre
+/// and half-length are window pixels along the slider; the thumb stays between
+/// low + 21 + half (value 0) and high - 21 - half (value 1), and the value is
+/// (centre - low - 21 - half) / (high - low - 2 * half - 42). The thumb is drawn only on
+/// sliders longer than 66 pixels.
+///
+/// Results: a press on the low arrow steps the thumb down and sends
+/// #muiResultSliderStepDown, one on the high arrow #muiResultSliderStepUp, a press between
+/// them #muiResultSliderThumb (the thumb then follows the drags); each later drag that
+/// reaches the slider sends that code again, and the release, wherever it happens,
+/// sends #muiResultSliderRelease. Pointer moves over a slider with no button held send the
+/// last press's code again. `enable` 0 (set by the thumb-size operations when there is
+/// nothing to scroll) and `visible` 0 make it ignore every event. The operations do not
+/// redraw; the next redisplay shows the change. The V operations take vertical sliders,
+/// the H operations horizontal ones.
+/// @{
+
+/// A new vertical slider from ymin to ymax. A thumb half below 13 becomes 13 (0 stays 0,
+/// no thumb); a centre too low puts the thumb in the middle of the track.
 muiObject* muiNewVSlider(int xmin, int ymin, int ymax, int thumbCentre, int thumbHalf);
+/// A new horizontal slider from xmin to xmax; note the order: x, y, then the right end.
 muiObject* muiNewHSlider(int xmin, int ymin, int xmax, int thumbCentre, int thumbHalf);
+/// The value, 0 at the bottom to 1 at the top; 0 when the thumb has no travel. Misuse:
+/// "muiGetVSliderValue: not a vertical slider".
 double muiGetVSliderValue(muiObject* slider);
+/// The value, 0 at the left to 1 at the right; 0 when the thumb has no travel. Misuse:
+/// "muiGetHSliderValue: not a horizontal slider".
 double muiGetHSliderValue(muiObject* slider);
+/// Places the thumb for a value (held to 0 to 1; not a number gives 0) and makes that
+/// its rest place. Misuse: "muiSetVSliderValue: not a vertical slider".
 void muiSetVSliderValue(muiObject* slider, float value);
+/// The same for a horizontal slider; misuse: "muiSetHSliderValue: not a horizontal
+/// slider".
 void muiSetHSliderValue(muiObject* slider, float value);
+/// Sets the thumb's half-length in pixels: 0 disables the slider, below 13 gives 13 and
+/// enables it, one that would fill the track is cut to half of it and disables it.
+/// Misuse: "muiSetVSliderThumbHalf: not a vertical slider".
 void muiSetVSliderThumbHalf(muiObject* slider, int half);
+/// The same for a horizontal slider; misuse: "muiSetHSliderThumbHalf: not a horizontal
+/// slider".
 void muiSetHSliderThumbHalf(muiObject* slider, int half);
+/// Sets the pixels one arrow step moves the thumb (1 at creation). Misuse:
+/// "muiSetVSliderStep: not a vertical slider".
 void muiSetVSliderStep(muiObject* slider, int step);
+/// The same for a horizontal slider; misuse: "muiSetHSliderStep: not a horizontal
+/// slider".
 void muiSetHSliderStep(muiObject* slider, int step);
+/// Sets the thumb's length as a fraction of the track (1 or more disables the slider) and
+/// its place measured from the high end (0: at the top). Misuse: "muiSetVSliderProportion:
+/// not a vertical slider".
 void muiSetVSliderProportion(muiObject* slider, double fraction, double top);
+/// The same for a horizontal slider (top 0: at the right end); misuse:
+/// "muiSetHSliderProportion: not a horizontal slider".
 void muiSetHSliderProportion(muiObject* slider, double fraction, double top);
+/// The vertical slider's handler; misuse: "vsliderhandler: not a vertical slider".
 int vsliderhandler(muiObject* slider, int event, int key, int x, int y);
+/// The horizontal slider's handler; misuse: "hsliderhandler: not a horizontal slider".
 int hsliderhandler(muiObject* slider, int event, int key, int x, int y);
+/// Draws a vertical slider; misuse: "muiDrawVSlider: not a vertical slider".
 void muiDrawVSlider(muiObject* slider);
+/// Draws a horizontal slider; misuse: "muiDrawHSlider: not a horizontal slider".
 void muiDrawHSlider(muiObject* slider);
+/// Draws a vertical slider's arrow boxes; misuse: "muiDrawVSliderArrows: not a vertical
+/// slider".
 void muiDrawVSliderArrows(muiObject* slider);
+/// Draws a horizontal slider's arrow boxes; misuse: "muiDrawHSliderArrows: not a
+/// horizontal slider".
 void muiDrawHSliderArrows(muiObject* slider);
+
+/// @}
+
+#endif

@@ -47,6 +47,9 @@ const std::string kHostile[] = {
     ".tavora.lock",
     ".111.tmp",
     "index.txt",
+    "INDEX.TXT",  // the same file where the file system ignores letter case
+    "Index.Txt",
+    ".TAVORA.LOCK",
     std::string(50, 'a'),
     std::string(200, 'a'),
 };

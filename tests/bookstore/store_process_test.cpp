@@ -209,7 +209,7 @@ Writes tryWrites() {
     w.write = writeBookRecord("111", makeRecord("New", "1", "2", "A", "P"));
     w.append = appendToIndex("111");
     w.update = updateBookRecord("111", [](BookRecord& record, bool) {
-        std::strcpy(record.name, "New");
+        std::strcpy(record.name, "Updated");
         return UpdateAction::writeAndIndex;
     });
     return w;
@@ -252,11 +252,15 @@ TEST_F(StoreProcessTest, NamesTakenByDirectoriesRefuseWrites) {
         bool write;
         bool append;
         UpdateStatus update;
+        const char* book;  // "111" afterwards, when it is a file
     };
     const Case cases[] = {
-        {"book file", "111", false, true, UpdateStatus::writeFailed},
-        {"temporary file", ".111.tmp", false, true, UpdateStatus::writeFailed},
-        {"index", "index.txt", true, false, UpdateStatus::writeFailed},
+        {"book file", "111", false, true, UpdateStatus::writeFailed, nullptr},
+        {"temporary file", ".111.tmp", false, true, UpdateStatus::writeFailed,
+         "Sea|Birds 12.50 10\n"},
+        // The plain write goes through; the update, which would list the book, writes
+        // nothing once the index can't take it.
+        {"index", "index.txt", true, false, UpdateStatus::writeFailed, "New 1 2 A P\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -271,9 +275,10 @@ TEST_F(StoreProcessTest, NamesTakenByDirectoriesRefuseWrites) {
         EXPECT_EQ(w.append, c.append);
         EXPECT_EQ(w.update, c.update);
         EXPECT_EQ(fileBytes(std::string(c.directory) + "/keep"), "kept");
-        if (std::string(c.directory) == ".111.tmp") {
-            EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 10\n");
-        } else {
+        if (c.book) {
+            EXPECT_EQ(fileBytes("111"), c.book);
+        }
+        if (std::string(c.directory) != ".111.tmp") {
             EXPECT_FALSE(exists(".111.tmp")) << "a refused write leaves its temporary file";
         }
     }

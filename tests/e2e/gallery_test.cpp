@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using e2e::Button;
 using e2e::Rgb;
 
-// The gallery's layout (toolkit/examples/gallery/main.cpp), in toolkit coordinates.
+// The gallery's layout (toolkit/examples/gallery/screen.cpp), in toolkit coordinates.
 constexpr int kButtonXmin = 10, kButtonXmax = 130, kButtonYmin = 395, kButtonYmax = 420;
 constexpr int kBoxXmin = 10, kBoxXmax = 190, kBoxYmin = 347;
 constexpr int kListXmin = 10, kListXmax = 190, kListYmin = 236, kListLines = 5;

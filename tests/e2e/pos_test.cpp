@@ -127,7 +127,7 @@ const RefusedCase kRefused[] = {
 };
 
 TEST_F(SaleScreen, QuantityOutOfRangeOrPriceNotValidWritesNothing) {
-    ReferenceTexts texts({"Quantity out of range", "Price not valid"});
+    ReferenceTexts texts({"Quantity out of range", "Price not valid", "Sea Birds", "10"});
     for (size_t i = 0; i < std::size(kRefused); ++i)
         shop_.put("b" + std::to_string(i), book(kRefused[i].price, "10"));
     auto before = shopContents(shop_);
@@ -138,6 +138,9 @@ TEST_F(SaleScreen, QuantityOutOfRangeOrPriceNotValidWritesNothing) {
         SCOPED_TRACE(std::string("price ") + c.price + ", quantity " + c.quantity);
         Snapshot s = sell("b" + std::to_string(i), c.quantity);
         EXPECT_TRUE(texts.shows(s, sale::amount, c.shown));
+        // The book refused, as its file still holds it.
+        EXPECT_TRUE(texts.shows(s, sale::name, "Sea Birds"));
+        EXPECT_TRUE(texts.shows(s, sale::stock, "10"));
     }
     EXPECT_EQ(shopContents(shop_), before);
 }
@@ -188,7 +191,7 @@ TEST_F(SaleScreen, ItemIdThatNamesNoBookShowsBookNotFoundAndChangesNothing) {
 }
 
 TEST_F(SaleScreen, FailedWriteShowsSaleNotRecordedAndKeepsTheStock) {
-    ReferenceTexts texts({"Sale not recorded"});
+    ReferenceTexts texts({"Sale not recorded", "10"});
     shop_.put("111", kSeaBirds);
     // The book's line is written to a temporary file first; a directory in its
     // place makes the write fail, also for root.
@@ -197,36 +200,56 @@ TEST_F(SaleScreen, FailedWriteShowsSaleNotRecordedAndKeepsTheStock) {
 
     Snapshot s = sell("111", "3");
     EXPECT_TRUE(texts.shows(s, sale::amount, "Sale not recorded"));
+    EXPECT_TRUE(texts.shows(s, sale::stock, "10"));
     EXPECT_EQ(shop_.read("111"), kSeaBirds);
 }
 
-TEST_F(SaleScreen, TotalWithoutVerifyLeavesTheBookListsEmpty) {
-    ReferenceTexts texts({"37.5"});
+TEST_F(SaleScreen, TotalWithoutVerifyShowsTheBookItSold) {
+    ReferenceTexts texts({"37.5", "Sea Birds", "12.50", "7."});
     shop_.put("111", kSeaBirds);
     start();
 
     Snapshot s = sell("111", "3");
     EXPECT_EQ(shop_.read("111"), book("12.50", "7."));
     EXPECT_TRUE(texts.shows(s, sale::amount, "37.5"));
-    EXPECT_TRUE(showsNoLines(s, sale::name));
-    EXPECT_TRUE(showsNoLines(s, sale::price));
-    EXPECT_TRUE(showsNoLines(s, sale::stock));
+    EXPECT_TRUE(texts.shows(s, sale::name, "Sea Birds"));
+    EXPECT_TRUE(texts.shows(s, sale::price, "12.50"));
+    EXPECT_TRUE(texts.shows(s, sale::stock, "7."));
 }
 
-TEST_F(SaleScreen, TotalForAnotherItemSellsItAndKeepsTheVerifiedName) {
-    ReferenceTexts texts({"2.00", "4.", "2."});
+// Each action shows the book it read in all three lists, so no name, price, stock
+// or total of one book stays beside another.
+TEST_F(SaleScreen, ListsShowOnlyTheBookOfTheLastAction) {
+    ReferenceTexts texts({"Tide", "2.00", "4.", "2.", "5", "Book not found"});
     shop_.put("111", kSeaBirds);
     shop_.put("222", "Tide 2.00 5 Ann|Ong Sea|Press\n");
     start();
 
-    Snapshot verified = verify("111");
+    // Verify A, then Total B: B sold, and B alone on the screen.
+    verify("111");
     Snapshot s = sell("222", "1");
     EXPECT_EQ(shop_.read("222"), "Tide 2.00 4. Ann|Ong Sea|Press\n");
     EXPECT_EQ(shop_.read("111"), kSeaBirds);
-    EXPECT_TRUE(sameList(s, verified, sale::name));
+    EXPECT_TRUE(texts.shows(s, sale::name, "Tide"));
     EXPECT_TRUE(texts.shows(s, sale::price, "2.00"));
     EXPECT_TRUE(texts.shows(s, sale::stock, "4."));
     EXPECT_TRUE(texts.shows(s, sale::amount, "2."));
+
+    // A sale, then Verify of another book: no total beside it.
+    shop_.put("333", "Tide 2.00 5 Ann|Ong Sea|Press\n");
+    s = verify("333");
+    EXPECT_TRUE(texts.shows(s, sale::name, "Tide"));
+    EXPECT_TRUE(texts.shows(s, sale::stock, "5"));
+    EXPECT_TRUE(showsNoLines(s, sale::amount));
+
+    // Verify A, then Total of an item that names no book: nothing of A left.
+    verify("111");
+    s = sell("999", "1");
+    EXPECT_TRUE(texts.shows(s, sale::amount, "Book not found"));
+    EXPECT_TRUE(texts.shows(s, sale::name, "Book not found"));
+    EXPECT_TRUE(showsEmptyLine(s, sale::price));
+    EXPECT_TRUE(showsEmptyLine(s, sale::stock));
+    EXPECT_FALSE(shop_.exists("999"));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ const char* const kSaved = "File saved!";
 const char* const kInvalidIsbn = "Not saved: invalid ISBN";
 const char* const kTooLong = "Not saved: text too long";
 const char* const kInvalidCharacters = "Not saved: invalid characters";
+const char* const kPriceNotValid = "Not saved: price not valid";
+const char* const kQuantityNotValid = "Not saved: quantity not valid";
 const char* const kFillIn = "Not saved: fill in every field";
 const char* const kWriteFailed = "Not saved: write failed";
 
@@ -131,8 +133,8 @@ TEST_F(UpdateScreen, NewBookReadsBackAsTypedAndIsListedOnce) {
         {"49 characters", {"a3", name49, "1", "2", "A", "B"}, name49 + " 1 2 A B\n"},
         {"already listed", {"a4", "Tide", "0", "5", "A", "B"}, "Tide 0 5 A B\n"},
         {"bytes as typed",
-         {"a5", "x|y", "1e3", "-0.5", "<A&B>", "\"Q\""},
-         "x|y 1e3 -0.5 <A&B> \"Q\"\n"},
+         {"a5", "x|y", "1e3", "7.", "<A&B>", "\"Q\""},
+         "x|y 1e3 7. <A&B> \"Q\"\n"},
     };
     shop_.put("index.txt", "a4 ");
     start();
@@ -152,12 +154,14 @@ struct RefusedCase {
 
 // Saves refused before anything is written: each leaves the shop as it was and the
 // status says the first reason that applies, in the order invalid ISBN, text too
-// long, invalid characters, fill in every field. In each table each status differs
-// from the one before it, so that a status left from the case before can't pass.
+// long, invalid characters, price not valid, quantity not valid, fill in every
+// field. In each table each status differs from the one before it, so that a
+// status left from the case before can't pass.
 class RefusedSave : public UpdateScreen {
 protected:
     void expectRefused(const std::vector<RefusedCase>& cases) {
-        ReferenceTexts texts({kInvalidIsbn, kTooLong, kInvalidCharacters, kFillIn});
+        ReferenceTexts texts({kInvalidIsbn, kTooLong, kInvalidCharacters, kPriceNotValid,
+                              kQuantityNotValid, kFillIn});
         shop_.put("333", "N 1 2\n");  // name, price and quantity only
         shop_.put("index.txt", "333 ");
         fs::create_directory(shop_.file("sub"));
@@ -198,6 +202,9 @@ TEST_F(RefusedSave, EachReasonAloneIsReportedAndWritesNothing) {
         {"hidden ISBN", {".n8", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
         {"empty fields of a new book", {"n11", "", "", "", "", ""}, kFillIn},
         {"leading space in the price", {"n12", "N", " 1", "2", "A", "B"}, kInvalidCharacters},
+        {"decimal comma in the price", {"n13", "N", "12,50", "2", "A", "B"}, kPriceNotValid},
+        {"quantity that is no whole number", {"n14", "N", "1", "2.5", "A", "B"}, kQuantityNotValid},
+        {"negative price of an existing book", {"333", "", "-5", "", "", ""}, kPriceNotValid},
     });
 }
 
@@ -213,7 +220,79 @@ TEST_F(RefusedSave, FirstOfSeveralReasonsIsReported) {
         {"existing book, long author before empty fields",
          {"333", "", "", "", kLong50, ""},
          kTooLong},
+        {"price not valid before quantity not valid",
+         {"n15", "N", "abc", "ten", "A", "B"},
+         kPriceNotValid},
+        {"tab in the name before a price not valid",
+         {"n16", "A\tB", "abc", "2", "A", "B"},
+         kInvalidCharacters},
+        {"quantity not valid before an empty author",
+         {"n17", "N", "1", "-3", "", "B"},
+         kQuantityNotValid},
+        {"ISBN before a price not valid", {"", "N", "abc", "2", "A", "B"}, kInvalidIsbn},
     });
+}
+
+// The till sells at the price the file holds and counts its stock down, so each
+// text is saved only if it is wholly a number that the till can use. Each case is
+// preceded by a save refused for its ISBN, so that no status passes for the next.
+TEST_F(UpdateScreen, PriceAndQuantityAreSavedOnlyAsNumbers) {
+    ReferenceTexts texts(
+        {kSaved, kInvalidIsbn, kInvalidCharacters, kPriceNotValid, kQuantityNotValid});
+    struct Case {
+        const char* price;
+        const char* quantity;
+        const char* status;
+        const char* line;  // the book file afterwards
+    };
+    const Case cases[] = {
+        {"12,50", "", kPriceNotValid, kSeaBirdsLine},
+        {"abc", "", kPriceNotValid, kSeaBirdsLine},
+        {"-5", "", kPriceNotValid, kSeaBirdsLine},
+        {"1e3", "", kSaved, "Sea|Birds 1e3 10 Lin|Ho Bay|Press\n"},
+        {"0.99", "", kSaved, "Sea|Birds 0.99 10 Lin|Ho Bay|Press\n"},
+        {"12", "", kSaved, "Sea|Birds 12 10 Lin|Ho Bay|Press\n"},
+        {" 12", "", kInvalidCharacters, kSeaBirdsLine},
+        {"12.", "", kSaved, "Sea|Birds 12. 10 Lin|Ho Bay|Press\n"},
+        {".5", "", kSaved, "Sea|Birds .5 10 Lin|Ho Bay|Press\n"},
+        {"", "7", kSaved, "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n"},
+        {"", "-3", kQuantityNotValid, kSeaBirdsLine},
+        {"", "2.5", kQuantityNotValid, kSeaBirdsLine},
+        {"", "ten", kQuantityNotValid, kSeaBirdsLine},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("price \"") + c.price + "\", quantity \"" + c.quantity + "\"");
+        shop_.put("111", kSeaBirdsLine);
+        Snapshot s = save({"", "", c.price, c.quantity, "", ""});
+        EXPECT_TRUE(texts.shows(s, update::status, kInvalidIsbn));
+        s = save({"111", "", c.price, c.quantity, "", ""});
+        EXPECT_TRUE(texts.shows(s, update::status, c.status));
+        EXPECT_EQ(shop_.read("111"), c.line);
+    }
+}
+
+// Delete and Escape typed into a box go into its text (it shows them as "*"); a
+// save refuses them in any field rather than write them into the book file.
+TEST_F(UpdateScreen, DeleteAndEscapeInAFieldAreRefused) {
+    ReferenceTexts texts({kSaved, kInvalidCharacters});
+    shop_.put("111", kSeaBirdsLine);
+    start();
+    const std::pair<TextBox, const char*> cases[] = {
+        {update::name, "Delete"},   {update::price, "Escape"},     {update::quantity, "Delete"},
+        {update::author, "Escape"}, {update::publisher, "Delete"},
+    };
+    for (const auto& [box, key] : cases) {
+        SCOPED_TRACE(std::string(key) + " in the box at " + std::to_string(box.ymin));
+        Snapshot s = save({"111", "", "", "", "", ""});
+        EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+        fill(*app_, box, "1");
+        app_->key(key);
+        held_[box.ymin] = "<control character>";
+        EXPECT_TRUE(pressButton(*app_, update::save));
+        EXPECT_TRUE(texts.shows(app_->snapshot(), update::status, kInvalidCharacters));
+        EXPECT_EQ(shop_.read("111"), kSeaBirdsLine);
+    }
 }
 
 TEST_F(UpdateScreen, FailedWriteSaysWriteFailed) {
@@ -225,24 +304,30 @@ TEST_F(UpdateScreen, FailedWriteSaysWriteFailed) {
     fs::create_directory(shop_.file("333"));
     start();
 
+    // A new book is listed first, then written: the failed write leaves it listed
+    // with no file, and the next save of it completes it without listing it again.
     Snapshot s = save(kSeaBirds);
     EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
     EXPECT_FALSE(shop_.exists("111"));
-    EXPECT_EQ(shop_.read("index.txt"), "");
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
 
     s = save({"333", "Sea Birds", "1", "2", "A", "B"});
     EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
     EXPECT_TRUE(fs::is_directory(shop_.file("333")));
-    EXPECT_EQ(shop_.read("index.txt"), "");
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
 
-    s = save({"222", "Sea Birds", "1", "2", "A", "B"});
+    fs::remove(shop_.file(".111.tmp"));
+    s = save(kSeaBirds);
     EXPECT_TRUE(texts.shows(s, update::status, kSaved));
+    EXPECT_EQ(shop_.read("111"), kSeaBirdsLine);
+    EXPECT_EQ(shop_.read("index.txt"), "111 ");
 
-    // The index can't be appended to: the new book is not reported saved.
+    // The index can't be appended to: the new book is not reported saved, nor written.
     fs::remove(shop_.file("index.txt"));
     fs::create_directory(shop_.file("index.txt"));
     s = save({"444", "Sea Birds", "1", "2", "A", "B"});
     EXPECT_TRUE(texts.shows(s, update::status, kWriteFailed));
+    EXPECT_FALSE(shop_.exists("444"));  // the book written is taken back out
 }
 
 }  // namespace

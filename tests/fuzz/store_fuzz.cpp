@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bookstore.h"
 
@@ -64,10 +65,57 @@ bool sameRecord(const BookRecord& a, const BookRecord& b) {
            std::strcmp(a.publisher, b.publisher) == 0;
 }
 
+// The file's tokens as an independent reader splits them.
+std::vector<std::string> tokensOf(const uint8_t* data, size_t size) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (size_t i = 0; i <= size; ++i) {
+        if (i == size || std::strchr(" \t\n\v\f\r", data[i]) != nullptr || data[i] == 0) {
+            if (i < size && data[i] == 0) {
+                token += '\0';
+                continue;
+            }
+            if (!token.empty()) tokens.push_back(token);
+            token.clear();
+        } else {
+            token += static_cast<char>(data[i]);
+        }
+    }
+    return tokens;
+}
+
+// The locked update writes a record back only when it read back whole: one to
+// five tokens, none longer than a field or holding a zero byte. What it writes is
+// then exactly those tokens.
+void checkUpdate(const uint8_t* data, size_t size) {
+    putFile("111", data, size);
+    const std::vector<std::string> tokens = tokensOf(data, size);
+    bool whole = !tokens.empty() && tokens.size() <= 5;
+    for (const std::string& token : tokens)
+        whole = whole && token.size() < static_cast<size_t>(kFieldSize) &&
+                token.find('\0') == std::string::npos;
+    UpdateStatus status = updateBookRecord("111", [](BookRecord&, bool exists) {
+        return exists ? UpdateAction::write : UpdateAction::keep;
+    });
+    if ((status == UpdateStatus::written) != whole) std::abort();
+    if (!whole) return;
+    std::string line;
+    for (size_t i = 0; i < 5; ++i)
+        line += (i < tokens.size() ? tokens[i] : "") + (i < 4 ? " " : "\n");
+    int fd = open("111", O_RDONLY);
+    if (fd < 0) std::abort();
+    std::string content(line.size() + 1, '\0');
+    ssize_t n = read(fd, content.data(), content.size());
+    close(fd);
+    if (n != static_cast<ssize_t>(line.size()) || content.compare(0, line.size(), line) != 0)
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clearDirectory();
+    checkUpdate(data, size);
 
     // The bytes as a book file; what was read writes back and reads the same.
     bool wholeTokens = std::memchr(data, 0, size) == nullptr;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the built suite into a temporary prefix, checks what lands there, then
 # builds a small outside program against the installed toolkit twice, through its
-# CMake package and through pkg-config, and runs both under a private Xvfb.
+# CMake package and through pkg-config, and runs both under a private Xvfb; builds an
+# outside test program against the installed test kit the same two ways, and the
+# installed example test, and runs them with no display. Last, builds the toolkit
+# alone in a fresh build tree and installs its component by itself.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR [FLAGS]
-# FLAGS (one word-split string) go to the outside program's compile and link: the
+# FLAGS (one word-split string) go to the outside programs' compile and link: the
 # sanitizer flags when the suite itself was built with them.
-# E2E_PROGRAM_PRELOAD, when set, is preloaded into the outside program as the
+# E2E_PROGRAM_PRELOAD, when set, is preloaded into the outside window program as the
 # real-window tests preload it into the programs under test.
 set -euo pipefail
 build=$1
@@ -35,12 +38,16 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 for f in bin/tavora bin/tavora_search bin/tavora_update bin/tavora-launch; do
     [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
+toolkit_files=(include/tavora/toolkit.h include/tavora/toolkit_testing.h
+    "$libdir/libtavora-toolkit.a" "$libdir/libtavora-toolkit-testing.a"
+    "$libdir/pkgconfig/tavora-toolkit.pc" "$libdir/pkgconfig/tavora-toolkit-testing.pc"
+    "$libdir/cmake/TavoraToolkit/TavoraToolkitConfig.cmake"
+    "$libdir/cmake/TavoraToolkit/TavoraToolkitConfigVersion.cmake"
+    "$libdir/cmake/TavoraToolkit/TavoraToolkitTargets.cmake"
+    share/doc/tavora-toolkit/example_test.cpp)
 for f in share/applications/tavora.desktop share/applications/tavora_search.desktop \
-    share/applications/tavora_update.desktop include/tavora/toolkit.h \
-    "$libdir/libtavora-toolkit.a" "$libdir/pkgconfig/tavora-toolkit.pc" \
-    "$libdir/cmake/TavoraToolkit/TavoraToolkitConfig.cmake" \
-    "$libdir/cmake/TavoraToolkit/TavoraToolkitConfigVersion.cmake" \
-    "$libdir/cmake/TavoraToolkit/TavoraToolkitTargets.cmake"; do
+    share/applications/tavora_update.desktop share/doc/tavora-toolkit/html/index.html \
+    "${toolkit_files[@]}"; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 for p in tavora tavora_search tavora_update; do
@@ -83,6 +90,32 @@ pcflags=$(pkg-config --cflags --libs tavora-toolkit) || fail "pkg-config tavora-
 c++ -std=c++17 $flags -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" $pcflags ||
     fail "building the consumer with pkg-config ($pcflags)"
 
+# The test kit, from outside the tree: the converter's tests through the CMake package
+# and through pkg-config, and the example installed with the reference. They need no
+# display, so they run before the X server starts.
+cmake -S "$source/tests/install/kit_consumer" -B "$work/kit-cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    >"$work/kit-cmake.log" 2>&1 &&
+    cmake --build "$work/kit-cmake" >>"$work/kit-cmake.log" 2>&1 || {
+    cat "$work/kit-cmake.log"
+    fail "building the kit consumer with find_package(TavoraToolkit)"
+}
+kitflags=$(pkg-config --cflags --libs tavora-toolkit-testing gtest_main) ||
+    fail "pkg-config tavora-toolkit-testing gtest_main"
+# shellcheck disable=SC2086  # the flags are words
+c++ -std=c++17 $flags -o "$work/kit-pc" "$source/tests/install/kit_consumer/converter_test.cpp" \
+    $kitflags || fail "building the kit consumer with pkg-config ($kitflags)"
+# shellcheck disable=SC2086  # the flags are words
+c++ -std=c++17 $flags -o "$work/example-pc" "$prefix/share/doc/tavora-toolkit/example_test.cpp" \
+    $kitflags || fail "building the installed example test with pkg-config"
+for exe in "$work/kit-cmake/converter_test" "$work/kit-pc" "$work/example-pc"; do
+    env -u DISPLAY "$exe" --gtest_repeat=3 >"$work/kit-run.log" 2>&1 || {
+        cat "$work/kit-run.log"
+        fail "$exe failed"
+    }
+    echo "$exe: $(grep -c '^\[       OK \]' "$work/kit-run.log") cases passed"
+done
+
 start_xvfb 640x480x24
 for exe in "$work/consumer-cmake/consumer" "$work/consumer-pc"; do
     status=0
@@ -91,5 +124,24 @@ for exe in "$work/consumer-cmake/consumer" "$work/consumer-pc"; do
         status=$?
     echo "$exe: $out"
     [ "$status" -eq 0 ] || fail "$exe exited with $status"
+done
+stop_xvfb
+
+# The toolkit alone: built without the programs, tests or reference, its component
+# installs by itself and brings nothing of the suite.
+cmake -S "$source" -B "$work/toolkit-only" -DTAVORA_TESTS=OFF -DTAVORA_BENCH=OFF \
+    >"$work/toolkit-only.log" 2>&1 &&
+    cmake --build "$work/toolkit-only" --target toolkit toolkit_testing -j4 \
+        >>"$work/toolkit-only.log" 2>&1 &&
+    cmake --install "$work/toolkit-only" --component toolkit --prefix "$work/toolkit-prefix" \
+        >>"$work/toolkit-only.log" 2>&1 || {
+    cat "$work/toolkit-only.log"
+    fail "building and installing the toolkit component alone"
+}
+for f in "${toolkit_files[@]}"; do
+    [ -f "$work/toolkit-prefix/$f" ] || fail "$f is not in the toolkit component"
+done
+for d in bin share/applications; do
+    [ ! -e "$work/toolkit-prefix/$d" ] || fail "the toolkit component installs $d"
 done
 echo "install test passed"

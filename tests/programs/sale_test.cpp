@@ -254,8 +254,6 @@ TEST_F(SaleTest, SaleShowsTheTotalAndWritesTheNewStock) {
         {"B 12.50 10 A P\n", "0x10", "0.", "B 12.50 10. A P\n"},
         {"B 12.50 10 A P\n", " 2", "25.", "B 12.50 8. A P\n"},
         {"B 12.50 10 A P\n", "1e1", "125.", "B 12.50 0. A P\n"},
-        {"B 2 10\n", "3", "6.", "B 2 7.  \n"},  // fields it lacks stay empty
-        {"B 2 10 A P extra\n", "1", "2.", "B 2 9. A P\n"},
         // Stocks of 10000 and more are written whole, not rounded to four digits.
         {"B 1 9999 A P\n", "-1", "-1.", "B 1 10000 A P\n"},
         {"B 1 12345 A P\n", "0", "0.", "B 1 12345 A P\n"},
@@ -288,44 +286,89 @@ TEST_F(SaleTest, ListsShowThePriceReadAndTheNewStockAfterEachSale) {
     EXPECT_EQ(std::string(muiGetTextboxString(quantityBox)), "3");  // the boxes keep their texts
 }
 
-TEST_F(SaleTest, SaleWithoutVerifyLeavesTheOtherListsEmpty) {
-    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
-    sell("111", "1");
-    EXPECT_EQ(shown(totalList), "12.5");
-    for (muiObject* list : {nameList, priceList, stockList}) EXPECT_EQ(shown(list), "<no lines>");
-}
-
-TEST_F(SaleTest, SaleOfAnotherItemKeepsTheVerifiedNameAndShowsItsPriceAndStock) {
-    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
-    put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
-    verify("111");
-    sell("222", "2");
-    EXPECT_EQ(shown(nameList), "Sea Birds");
-    EXPECT_EQ(shown(priceList), "3.00");
-    EXPECT_EQ(shown(stockList), "3.");
-    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
-    EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
+// Each action shows the book it read, or that there is none, in all three book
+// lists, and a total only beside the book it was computed for.
+TEST_F(SaleTest, ListsShowOnlyTheBookOfTheLastAction) {
+    struct Step {
+        bool sale;  // Total, else Verify Book name
+        const char* itemId;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* name;
+        const char* price;
+        const char* stock;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"Total without Verify", {{true, "111"}}, "Sea Birds", "12.50", "8.", "25."},
+        {"Verify A, then Total B", {{false, "111"}, {true, "222"}}, "Tide", "3.00", "3.", "6."},
+        {"Verify A, then Total of no book",
+         {{false, "111"}, {true, "999"}},
+         "Book not found",
+         "",
+         "",
+         "Book not found"},
+        {"Verify A, then a refused Total B",
+         {{false, "111"}, {true, "333"}},
+         "Comma Price",
+         "12,50",
+         "10",
+         "Price not valid"},
+        {"Total A, then Verify B", {{true, "111"}, {false, "222"}}, "Tide", "3.00", "5", nullptr},
+        {"Total A, then Verify of no book",
+         {{true, "111"}, {false, "999"}},
+         "Book not found",
+         "",
+         "",
+         nullptr},
+        {"Total A, then Verify A",
+         {{true, "111"}, {false, "111"}},
+         "Sea Birds",
+         "12.50",
+         "8.",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+        put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
+        put("333", "Comma|Price 12,50 10 Ann|Ong Bay|Press\n");
+        for (const Step& step : c.steps) {
+            if (step.sale)
+                sell(step.itemId, "2");
+            else
+                verify(step.itemId);
+        }
+        EXPECT_EQ(shown(nameList), c.name);
+        EXPECT_EQ(shown(priceList), c.price);
+        EXPECT_EQ(shown(stockList), c.stock);
+        EXPECT_EQ(shown(totalList), c.total ? c.total : "<no lines>");
+    }
 }
 
 TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
     put("empty", "");
+    using namespace std::string_literals;  // "..."s keeps a zero byte
     const std::string longId(60, '1');
+    const std::string kName60(60, 'n');
     struct Case {
         const char* itemId;
-        const char* stored;  // the book file "111", or none
+        std::string stored;  // the book file "111", or none when empty
         const char* quantity;
         const char* total;
     };
     const Case cases[] = {
-        {"999", nullptr, "1", "Book not found"},  // no file: none is made
-        {"empty", nullptr, "1", "Book not found"},
-        {"", nullptr, "1", "Book not found"},
-        {"a b", nullptr, "1", "Book not found"},
-        {"../111", nullptr, "1", "Book not found"},
-        {".hidden", nullptr, "1", "Book not found"},
-        {"index.txt", nullptr, "1", "Book not found"},
-        {longId.c_str(), nullptr, "1", "Book not found"},
-        {"999", nullptr, "3e9", "Book not found"},  // the book comes first
+        {"999", "", "1", "Book not found"},  // no file: none is made
+        {"empty", "", "1", "Book not found"},
+        {"", "", "1", "Book not found"},
+        {"a b", "", "1", "Book not found"},
+        {"../111", "", "1", "Book not found"},
+        {".hidden", "", "1", "Book not found"},
+        {"index.txt", "", "1", "Book not found"},
+        {longId.c_str(), "", "1", "Book not found"},
+        {"999", "", "3e9", "Book not found"},  // the book comes first
         {"111", "B 1 10 A P\n", "2147483648", "Quantity out of range"},
         {"111", "B 1 10 A P\n", "-2147483649", "Quantity out of range"},
         {"111", "B 1 10 A P\n", "3e9", "Quantity out of range"},
@@ -347,10 +390,19 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
         {"111", "B 1 -inf A P\n", "1", "Stock not valid"},
         {"111", "B 1 many A P\n", "1", "Stock not valid"},
         {"111", "B 1 7x A P\n", "1", "Stock not valid"},
+        // A record the sale would rewrite shifted or cut short, before the quantity.
+        {"111", "Dune\n", "3e9", "Book record incomplete"},
+        {"111", "B 2 10\n", "3", "Book record incomplete"},
+        {"111", "B 2 10 A\n", "3", "Book record incomplete"},
+        {"111", "\0Dune 2 10 A P\n"s, "1", "Book record incomplete"},  // reads as empty
+        {"111", kName60 + " 2 10 A P\n", "1", "Book record not valid"},
+        {"111", "B 2 10 A " + kName60 + "\n", "1", "Book record not valid"},
+        {"111", "B 2 10 A P extra\n", "3e9", "Book record not valid"},
+        {"111", "B 2 1\0 A P\n"s, "1", "Book record not valid"},  // cut by a zero byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.itemId + "] selling [" + c.quantity + "]");
-        if (c.stored) put("111", c.stored);
+        if (!c.stored.empty()) put("111", c.stored);
         const std::string before = snapshot();
         sell(c.itemId, c.quantity);
         EXPECT_EQ(shown(totalList), c.total);
@@ -365,8 +417,9 @@ TEST_F(SaleTest, RefusedSaleShowsTheRecordAsTheFileStillHoldsIt) {
     EXPECT_EQ(shown(nameList), "Sea Birds");
     EXPECT_EQ(shown(priceList), "12.50");
     EXPECT_EQ(shown(stockList), "10");
-    // No book: no price or stock of an earlier one.
+    // No book: no name, price or stock of an earlier one.
     sell("999", "1");
+    EXPECT_EQ(shown(nameList), "Book not found");
     EXPECT_EQ(shown(priceList), "");
     EXPECT_EQ(shown(stockList), "");
     EXPECT_EQ(shown(totalList), "Book not found");
@@ -380,6 +433,7 @@ TEST_F(SaleTest, SaleWhoseWriteFailsIsNotShownAsDone) {
         sell("111", "3");
     }
     EXPECT_EQ(shown(totalList), "Sale not recorded");
+    EXPECT_EQ(shown(nameList), "Sea Birds");
     EXPECT_EQ(shown(stockList), "10");  // the stock the file still holds
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     sell("111", "3");

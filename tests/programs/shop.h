@@ -84,10 +84,10 @@ private:
     std::filesystem::path old_;
 };
 
-// The one line a text list shows, or "<no lines>" while it was never given any.
+// The one line a text list shows, or "<no lines>" while it has none.
 inline std::string shown(muiObject* list) {
     const auto* r = static_cast<const MuiTextListRecord*>(list->object);
-    if (!r->strings) return "<no lines>";
+    if (!r->strings || r->count == 0) return "<no lines>";
     EXPECT_EQ(r->count, 1);
     return r->strings[0];
 }
@@ -133,16 +133,18 @@ inline std::vector<std::string> describeScreen() {
     return out;
 }
 
-// Makes every write of a regular file fail for the scope, as a full disk would:
-// a file size limit of 0 bytes, with the signal it raises ignored.
+// Makes every write that would make a regular file longer than `room` bytes fail
+// for the scope, as a full disk would (by default every write): a file size limit,
+// with the signal it raises ignored. A write that crosses the limit writes the
+// bytes that fit and reports them, as one on a nearly full disk can.
 class WritesFail {
 public:
-    WritesFail() {
+    explicit WritesFail(rlim_t room = 0) {
         getrlimit(RLIMIT_FSIZE, &old_);
         oldSignal_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit none = old_;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
+        rlimit limited = old_;
+        limited.rlim_cur = room;
+        setrlimit(RLIMIT_FSIZE, &limited);
     }
     ~WritesFail() {
         setrlimit(RLIMIT_FSIZE, &old_);

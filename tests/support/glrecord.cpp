@@ -23,6 +23,8 @@ struct State {
     std::map<int, Menu> menus;
     int currentMenu = 0;
     int nextMenu = 1;
+    std::map<int, int> attached;  // button to menu
+    Window window = {};
     Installed installed = {};
 };
 State& state() {
@@ -111,10 +113,20 @@ void clearCalls() { state().calls.clear(); }
 void reset() { state() = State(); }
 void setGet(int what, int value) { state().gets[what] = value; }
 
-int bitmapWidth(void* font, int) { return font == GLUT_BITMAP_9_BY_15 ? 9 : 7; }
+// Like GLUT, no width for a code outside 1 to 255.
+int bitmapWidth(void* font, int c) {
+    if (c < 1 || c > 255) return 0;
+    return font == GLUT_BITMAP_9_BY_15 ? 9 : 7;
+}
 
 std::map<int, Menu>& menus() { return state().menus; }
 int currentMenu() { return state().currentMenu; }
+int attachedMenu(int button) {
+    auto it = state().attached.find(button);
+    return it == state().attached.end() ? 0 : it->second;
+}
+void setCurrentMenu(int menu) { state().currentMenu = menu; }
+Window& window() { return state().window; }
 Installed& installed() { return state().installed; }
 
 }  // namespace glrec
@@ -186,8 +198,15 @@ void glutSetMenu(int menu) {
     rec("glutSetMenu", {double(menu)});
 }
 int glutGetMenu() { return glrec::state().currentMenu; }
-void glutAttachMenu(int button) { rec("glutAttachMenu", {double(button)}); }
-void glutDetachMenu(int button) { rec("glutDetachMenu", {double(button)}); }
+void glutAttachMenu(int button) {
+    auto& s = glrec::state();
+    s.attached[button] = s.currentMenu;
+    rec("glutAttachMenu", {double(button)});
+}
+void glutDetachMenu(int button) {
+    glrec::state().attached.erase(button);
+    rec("glutDetachMenu", {double(button)});
+}
 void glutBitmapCharacter(void* font, int c) { rec("glutBitmapCharacter", {ptr(font), double(c)}); }
 int glutBitmapWidth(void* font, int c) { return glrec::bitmapWidth(font, c); }
 void glutKeyboardFunc(void (*f)(unsigned char, int, int)) {

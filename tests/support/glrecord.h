@@ -31,6 +31,18 @@ struct Menu {
 };
 std::map<int, Menu>& menus();
 int currentMenu();
+int attachedMenu(int button);   // the menu glutAttachMenu put on a button, 0 for none
+void setCurrentMenu(int menu);  // as GLUT does before it calls a menu's callback
+
+// What the window system knows beyond the calls, kept for the testing kit's helpers:
+// where the pointer is (GLUT's window coordinates), whether the left button is held,
+// and whether a new window size is still to be shown to the reshape callback.
+struct Window {
+    int pointerX, pointerY;
+    bool leftDown;
+    bool reshapePending;
+};
+Window& window();
 
 // The callbacks installed through glutKeyboardFunc and its siblings.
 struct Installed {

@@ -54,7 +54,8 @@ TEST_F(ButtonTest, LabelIsCopiedAndCutAt63) {
 
 TEST_F(ButtonTest, StringWidthSumsHelvetica12Widths) {
     EXPECT_EQ(muiStringWidth(""), 0);
-    EXPECT_EQ(muiStringWidth("Total"), 5 * 7);  // the stand-in's 7 pixels a character
+    EXPECT_EQ(muiStringWidth("Total"), 5 * 7);              // the stand-in's 7 pixels a character
+    EXPECT_EQ(muiStringWidth("Caf\xe9 Cr\xe8me"), 10 * 7);  // Latin-1 letters have widths too
 }
 
 TEST_F(ButtonTest, EachLookDrawsItsRingsFaceAndCentredText) {
@@ -286,11 +287,11 @@ TEST_F(ButtonTest, ClickSequencesReportAsAButtonShould) {
           {muiEventRelease, 'A'},
           {muiEventPress, 'E'},
           {muiEventRelease, 'A'}},
-         "AA",
+         "A",
          0,
          1,
          0,
-         'A'},
+         '-'},
         {"a release over empty space forgets the clicked button",
          {{muiEventPress, 'A'},
           {muiEventRelease, 'A'},

@@ -180,18 +180,44 @@ TEST_F(DispatchTest, CapturedSliderGetsDragsOverEmptySpaceAndTheReleaseAnywhere)
     muiHandleEvent(muiEventPress, 0, 10, 100);
     EXPECT_EQ(muiDispatch.capturedSlider, slider);
     muiHandleEvent(muiEventDrag, 0, 60, 300);     // empty space: the slider
-    muiHandleEvent(muiEventDrag, 0, 120, 20);     // over the button: the button
+    muiHandleEvent(muiEventDrag, 0, 120, 20);     // over the button: nobody
     muiHandleEvent(muiEventRelease, 0, 120, 20);  // the release: the slider
-    ASSERT_EQ(seen.size(), 4u);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].obj, slider);
     EXPECT_EQ(seen[1].event, muiEventDrag);
-    EXPECT_EQ(seen[2].obj, button);
-    EXPECT_EQ(seen[3].obj, slider);
-    EXPECT_EQ(seen[3].event, muiEventRelease);
+    EXPECT_EQ(seen[2].obj, slider);
+    EXPECT_EQ(seen[2].event, muiEventRelease);
     EXPECT_EQ(muiDispatch.capturedSlider, nullptr);
 
     muiHandleEvent(muiEventRelease, 0, 120, 20);  // now the button takes it
     EXPECT_EQ(seen.back().obj, button);
+}
+
+TEST_F(DispatchTest, DragsGoOnlyToWhatThePressLandedOn) {
+    muiNewUIList(1);
+    muiObject* box = make(muiTextbox, 0, 100, 0, 30);
+    muiObject* list = make(muiTextList, 0, 100, 40, 70);
+    struct Case {
+        const char* name;
+        int pressY;                   // -1: no press, as an application may dispatch itself
+        std::vector<muiObject*> got;  // the objects that get the drags at y 15, 55 and 200
+    };
+    const Case cases[] = {
+        {"pressed on the box", 15, {box}},
+        {"pressed on the list", 55, {list}},
+        {"pressed on empty space", 200, {}},
+        {"no press under way", -1, {box, list}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pressY >= 0) muiHandleEvent(muiEventPress, 0, 50, c.pressY);
+        seen.clear();
+        for (int y : {15, 55, 200}) muiHandleEvent(muiEventDrag, 0, 50, y);
+        std::vector<muiObject*> got;
+        for (const Seen& s : seen) got.push_back(s.obj);
+        EXPECT_EQ(got, c.got);
+        muiHandleEvent(muiEventRelease, 0, 50, 200);
+    }
 }
 
 TEST_F(DispatchTest, ReleaseOverEmptySpaceDropsHighlightAndPressedState) {

@@ -98,7 +98,7 @@ TEST_F(DrawTest, PrimitivesMakeTheirGlCalls) {
     }
 }
 
-TEST_F(DrawTest, StringsChooseTheFontByStyleAndPassSignedBytes) {
+TEST_F(DrawTest, StringsChooseTheFontByStyleAndPassUnsignedCodes) {
     struct Case {
         const char* name;
         const char* text;
@@ -112,10 +112,13 @@ TEST_F(DrawTest, StringsChooseTheFontByStyleAndPassSignedBytes) {
          {"glutBitmapCharacter(helvetica12,65)", "glutBitmapCharacter(helvetica12,98)"}},
         {"style 2", "A", 2, {"glutBitmapCharacter(helvetica12,65)"}},
         {"style 3", "A", 3, {"glutBitmapCharacter(9by15,65)"}},
-        {"high codes arrive negative",
-         "\xe9\xff",
+        {"Latin-1 codes arrive unsigned",
+         "Caf\xe9\x80\xff",
          2,
-         {"glutBitmapCharacter(helvetica12,-23)", "glutBitmapCharacter(helvetica12,-1)"}},
+         {"glutBitmapCharacter(helvetica12,67)", "glutBitmapCharacter(helvetica12,97)",
+          "glutBitmapCharacter(helvetica12,102)", "glutBitmapCharacter(helvetica12,233)",
+          "glutBitmapCharacter(helvetica12,128)", "glutBitmapCharacter(helvetica12,255)"}},
+        {"and so in the text box's font", "\xe9", 3, {"glutBitmapCharacter(9by15,233)"}},
         {"empty text draws nothing", "", 2, {}},
         {"unknown style draws nothing", "A", 4, {}},
     };

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "toolkit.h"
+#include <tavora/toolkit.h>
 
 namespace {
 
