@@ -43,10 +43,10 @@ process_runs() {
 # seconds later, then reaps it. A process that not even SIGKILL ends within two more
 # seconds is left behind rather than waited for.
 stop_process() {
-    local pid=$1 signal i
+    local pid=$1 signal _
     for signal in TERM KILL; do
         kill -s "$signal" "$pid" 2>/dev/null || true
-        for i in $(seq 20); do
+        for _ in $(seq 20); do
             process_runs "$pid" || break
             sleep 0.1
         done
