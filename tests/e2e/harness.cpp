@@ -49,14 +49,14 @@ bool reapWithin(pid_t pid, int* status, Duration patience) {
         pid_t r = waitpid(pid, status, WNOHANG);
         if (r == pid || (r < 0 && errno == ECHILD)) return true;  // ECHILD: reaped before
         if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPoll);
+        std::this_thread::sleep_for(1ms);  // a child that has closed its output ends soon
     }
 }
 
 // Ends a child and reaps it without ever waiting long: it is given patience to end
-// by itself, then (with term) SIGTERM and kGrace, then SIGKILL and kGrace. False,
-// with the child left to init, only when even SIGKILL did not end it in time (a
-// process stuck in the kernel).
+// by itself, then (with term) SIGTERM and kGrace, then SIGKILL and kGrace. False only
+// when even SIGKILL did not end it in time (a process stuck in the kernel), which is
+// then left behind.
 bool endChild(pid_t pid, int* status, Duration patience, bool term) {
     if (reapWithin(pid, status, patience)) return true;
     if (term) {
