@@ -10,8 +10,8 @@
 #include "expected_calls.h"
 
 // This test program is linked with every call of free() in the toolkit routed here
-// (see tests/CMakeLists.txt). While a test watches, the blocks are noted and kept,
-// so the toolkit's reset at the end of the test still frees each of them once.
+// (see tests/CMakeLists.txt). While a test watches, the blocks are noted on their way
+// to the allocator.
 extern "C" void __real_free(void* block);
 
 namespace {
@@ -26,23 +26,17 @@ Watch watch;
 }  // namespace
 
 extern "C" void __wrap_free(void* block) {
-    if (!watch.on) {
-        __real_free(block);
-        return;
+    if (watch.on) {
+        if (watch.count < std::size(watch.blocks)) watch.blocks[watch.count] = block;
+        ++watch.count;
     }
-    if (watch.count < std::size(watch.blocks)) watch.blocks[watch.count] = block;
-    ++watch.count;
+    __real_free(block);
 }
 
 namespace {
 
 class FreeAndDrawTest : public ToolkitTest {
 protected:
-    void TearDown() override {
-        watch = Watch{};
-        ToolkitTest::TearDown();
-    }
-
     // The blocks that muiFreeObject(obj) releases, in order.
     static std::vector<void*> released(muiObject* obj) {
         watch = Watch{};
