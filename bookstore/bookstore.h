@@ -2,7 +2,10 @@
 // current directory) and the program frame that the three programs share.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- records
 
@@ -153,3 +156,66 @@ void addMenuBar();             // the pulldown bar with "File" and the help entr
 // Start-up: window, buildScreen, the toolkit's callbacks, the GLUT main loop.
 [[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,
                              void (*buildScreen)());
+
+// ---------------------------------------------------------------- shop maintenance
+// For tools that look after a whole shop (tavora-shop): the directory, the index
+// as it is, book files read without creating them, removal, and saves in groups.
+
+// The first reason why typed texts cannot be saved ("Not saved: ..."), or null.
+const char* typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]);
+
+// The save's change of a record read from its file (exists: the file held a token).
+UpdateAction mergeTypedBook(BookRecord& record, bool exists,
+                            const char* const typed[kTypedBookFields]);
+
+enum class EntryKind { regular, directory, symlink, other };
+struct ShopEntry {
+    std::string name;
+    EntryKind kind;  // as the directory holds it; links are not followed
+};
+// Every entry of the shop directory but "." and "..", sorted by name. False when
+// the directory can't be read.
+bool listShopEntries(std::vector<ShopEntry>* entries);
+
+enum class FileState { read, missing, notRegular, unreadable };
+
+// Reads a book file without creating it or following a link. tokens: how many of
+// the five fields the file supplied (0 for an empty file); whole: every token fit
+// its field and no sixth followed (a save refuses a record that is not whole).
+FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole = nullptr);
+
+struct IndexToken {
+    std::string text;  // at most 49 bytes
+    bool tooLong;      // the token in the file was longer and is cut here
+};
+// Every token of "index.txt" in order, without creating it; endsWithSeparator
+// tells whether its last byte is whitespace (true for an empty index).
+FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparator);
+
+enum class RemoveStatus { removed, unknown, invalidName, failed };
+// Under the shop lock: moves the book file aside to its temporary name, rewrites
+// the index without the ISBN's entries (a new file renamed over it), then
+// deletes the moved file. unknown: not listed and no file; nothing changed.
+RemoveStatus removeBook(const char* isbn);
+
+struct TypedBook {
+    std::string isbn;
+    std::string typed[kTypedBookFields];  // as for saveTypedBook
+};
+enum class SaveOutcome { created, changed, unchanged, refused };
+struct SaveResult {
+    SaveOutcome outcome;
+    const char* status;  // saveTypedBook's status text; "File saved!" when not refused
+};
+
+// Saves books in order, each exactly as saveTypedBook would, as one group: each
+// book is read, merged and its new file written aside, then one sync of the file
+// system; then under the shop lock the group's new ISBNs are appended to the
+// index in one write, each book still as it was read is renamed into place (one
+// that changed meanwhile is saved again as a single save), and the directory is
+// synced. Stops after maxMillis of work or before an ISBN the group already
+// holds; returns how many books it took (at least one). With write false nothing
+// is written (and no lock taken) and the results say what would happen, a second
+// book of one ISBN seeing what the first would leave.
+size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
+                      SaveResult* results);

@@ -61,11 +61,11 @@ bool isQuantity(const char* text) {
            value == std::trunc(value);
 }
 
-// The first reason, in the order the status line reports them, why the typed texts
-// cannot be saved at all; none when they can. An empty price or quantity is no
-// reason here: it keeps the stored field of an existing book, and a new book is
-// refused for it once the record is read.
-const char* refusalOf(const char* isbn, const char* const typed[kTypedBookFields]) {
+}  // namespace
+
+// An empty price or quantity is no reason here: it keeps the stored field of an
+// existing book, and a new book is refused for it once the record is read.
+const char* typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]) {
     if (!isValidBookName(isbn)) return "Not saved: invalid ISBN";
     for (int i = 0; i < kTypedBookFields; ++i)
         if (std::strlen(typed[i]) >= kFieldSize) return "Not saved: text too long";
@@ -79,37 +79,39 @@ const char* refusalOf(const char* isbn, const char* const typed[kTypedBookFields
     return nullptr;
 }
 
-}  // namespace
+UpdateAction mergeTypedBook(BookRecord& record, bool exists,
+                            const char* const typed[kTypedBookFields]) {
+    // A book exists when its file holds any token. A new one is made from the
+    // typed texts alone; an existing one keeps each field left empty here.
+    BookRecord merged = exists ? record : BookRecord{};
+    for (int i = 0; i < kTypedBookFields; ++i) {
+        if (typed[i][0] == '\0') continue;
+        char* field = bookField(merged, kTypedFields[i].field);
+        if (kTypedFields[i].storedForm)
+            fieldToStore(typed[i], field);
+        else
+            std::snprintf(field, kFieldSize, "%s", typed[i]);
+    }
+    // An empty field would shift the fields after it when the file is read back.
+    for (BookField f : kAllFields)
+        if (bookField(merged, f)[0] == '\0') return UpdateAction::keep;
+    record = merged;
+    // The index lists every book made here; the store appends only an ISBN it
+    // does not list yet.
+    return exists ? UpdateAction::write : UpdateAction::writeAndIndex;
+}
 
 const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]) {
-    if (const char* refusal = refusalOf(isbn, typed)) return refusal;
+    if (const char* refusal = typedBookRefusal(isbn, typed)) return refusal;
 
     const char* declined = "Not saved: fill in every field";
     const auto status = updateBookRecord(isbn, [&](BookRecord& record, const StoredBook& stored) {
-        const bool exists = stored.exists;
         // Saved from what was read, a cut field or a sixth token would be lost.
         if (!stored.whole) {
             declined = "Not saved: book record not valid";
             return UpdateAction::keep;
         }
-        // A book exists when its file holds any token. A new one is made from the
-        // typed texts alone; an existing one keeps each field left empty here.
-        BookRecord merged = exists ? record : BookRecord{};
-        for (int i = 0; i < kTypedBookFields; ++i) {
-            if (typed[i][0] == '\0') continue;
-            char* field = bookField(merged, kTypedFields[i].field);
-            if (kTypedFields[i].storedForm)
-                fieldToStore(typed[i], field);
-            else
-                std::snprintf(field, kFieldSize, "%s", typed[i]);
-        }
-        // An empty field would shift the fields after it when the file is read back.
-        for (BookField f : kAllFields)
-            if (bookField(merged, f)[0] == '\0') return UpdateAction::keep;
-        record = merged;
-        // The index lists every book made here; the store appends only an ISBN it
-        // does not list yet.
-        return exists ? UpdateAction::write : UpdateAction::writeAndIndex;
+        return mergeTypedBook(record, stored.exists, typed);
     });
 
     switch (status) {

@@ -3,6 +3,7 @@
 // token reader. Internal to the bookstore library: no other code opens a shop file.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -135,5 +136,11 @@ bool skipSpace(ByteSource& src);
 // never spills into the next field. Returns the token's whole length, or 0
 // when the end came first, in which case dst is left as it was.
 size_t readToken(ByteSource& src, char dst[kFieldSize]);
+
+// Shared by the store's writers (store.cpp), called under the shop lock.
+// Gives a new file the old one's owner, group and permission bits where it may.
+bool takeOwnerAndMode(int fd, const struct stat& old);
+// Appends entries (each with its separator) to the index in one write.
+bool appendIndexEntries(const char* entries, size_t size);
 
 }  // namespace shopfile

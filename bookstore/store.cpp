@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bookstore.h"
 #include "shopfile.h"
@@ -80,18 +81,6 @@ void temporaryName(const char* isbn, char temp[kFieldSize + 8]) {
     std::memcpy(temp + 1 + n, ".tmp", 5);
 }
 
-// Gives the new file the old one's owner and group, where this program may (root
-// may; an owner may keep a group it belongs to), then its permission bits, so a
-// sale changes nothing about who can read the book. A change of owner can clear
-// bits, hence the order.
-bool takeOwnerAndMode(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // Not permitted: the file stays the writer's, with the old bits.
-    }
-    return ::fchmod(fd, old.st_mode & 0777) == 0;
-}
-
 // Writes the book line through the book's own hidden temporary file and
 // renames it over the book file, so that a reader, or the file after a crash,
 // holds the old line or the new one and never a part of either. Called under
@@ -144,29 +133,51 @@ bool writeRecordFile(const char* isbn, const BookRecord& record) {
 // A short write is cut back off, so no half entry is left for the next one to
 // join. Called under the shop lock, which keeps the length read here the end.
 bool appendIndexEntry(const char* isbn) {
+    char entry[kFieldSize + 1];
+    size_t n = strnlen(isbn, kMaxToken);
+    std::memcpy(entry, isbn, n);
+    entry[n] = ' ';
+    return appendIndexEntries(entry, n + 1);
+}
+
+}  // namespace
+
+namespace shopfile {
+
+// Gives the new file the old one's owner and group, where this program may (root
+// may; an owner may keep a group it belongs to), then its permission bits, so a
+// sale changes nothing about who can read the book. A change of owner can clear
+// bits, hence the order.
+bool takeOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not permitted: the file stays the writer's, with the old bits.
+    }
+    return ::fchmod(fd, old.st_mode & 0777) == 0;
+}
+
+// The entries, each followed by its separator, appended in one write; an index
+// whose last entry lacks its separator gets one first.
+bool appendIndexEntries(const char* entries, size_t size) {
     bool created = false;
     Descriptor index(openShopFile(kIndexName, O_RDWR | O_APPEND, true, &created));
     if (!index.valid()) return false;
     struct stat st;
     if (::fstat(index.get(), &st) != 0) return false;
 
-    char entry[kFieldSize + 2];
-    size_t size = 0;
+    std::string text;
     if (st.st_size > 0) {
         char last;
         if (::pread(index.get(), &last, 1, st.st_size - 1) != 1) return false;
-        if (!isSpace(static_cast<unsigned char>(last))) entry[size++] = ' ';
+        if (!isSpace(static_cast<unsigned char>(last))) text += ' ';
     }
-    size_t n = strnlen(isbn, kMaxToken);
-    std::memcpy(entry + size, isbn, n);
-    size += n;
-    entry[size++] = ' ';
+    text.append(entries, size);
 
     // One write on an O_APPEND descriptor: concurrent appends never interleave.
     ssize_t written;
-    do written = ::write(index.get(), entry, size);
+    do written = ::write(index.get(), text.data(), text.size());
     while (written < 0 && errno == EINTR);
-    if (written != static_cast<ssize_t>(size)) {
+    if (written != static_cast<ssize_t>(text.size())) {
         if (written > 0 && ::ftruncate(index.get(), st.st_size) != 0)
             std::fprintf(stderr, "index.txt: a half-written entry could not be removed\n");
         return false;
@@ -177,7 +188,7 @@ bool appendIndexEntry(const char* isbn) {
     return ok;
 }
 
-}  // namespace
+}  // namespace shopfile
 
 // ---------------------------------------------------------------- records
 

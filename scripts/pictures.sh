@@ -5,6 +5,7 @@
 #   docs/tavora_search.png   a book found by its name
 #   docs/tavora_update.png   a new book saved: "File saved!"
 #   docs/gallery.png         the widget gallery
+#   docs/guide/*.png         the screens of the guide (docs/guide.md), step by step
 # Usage: scripts/pictures.sh BUILD_DIR [OUT_DIR]   (OUT_DIR defaults to docs/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -156,4 +157,57 @@ stop
 start "$build/toolkit/examples/gallery/gallery" "$work" "^Toolkit gallery$"
 point 2 2                                # the pointer off every widget
 shoot gallery.png
+stop
+
+# The guide's pictures: a sale step by step, an unknown item ID, a price change
+# and a search that finds nothing because its letter case differs.
+mkdir -p "$out/guide"
+shop=$(newshop)
+start "$build/pos/tavora" "$shop" "^Tavora Bookstore System$"
+point 338 10
+shoot guide/sale-1-start.png
+typein 80 358 9780000000057              # item ID box
+typein 80 313 3                          # quantity box
+point 338 10
+shoot guide/sale-2-typed.png
+press 80 77                              # Verify Book name
+point 338 10
+shoot guide/sale-3-verified.png
+press 80 42                              # Total
+point 338 10
+for i in $(seq 50); do
+    grep -q " 6\. " "$shop/9780000000057" && break
+    sleep 0.1
+done
+grep -q " 6\. " "$shop/9780000000057" || fail "tavora did not record the sale"
+shoot guide/sale-4-total.png
+click 80 358
+xdotool key ctrl+u                       # empties the item ID box
+xdotool type --delay 5 9780000009999
+press 80 77
+point 338 10
+shoot guide/sale-not-found.png
+stop
+
+shop=$(newshop)
+start "$build/update/tavora_update" "$shop" "^Tavora Bookstore system$"
+typein 80 388 9780000000019              # ISBN
+typein 80 293 26.00                      # price only: the other fields stay
+press 105 92
+point 310 40
+for i in $(seq 50); do
+    grep -q " 26.00 " "$shop/9780000000019" && break
+    sleep 0.1
+done
+grep -q "^The|Lighthouse|Keeper's|Almanac 26.00 12 " "$shop/9780000000019" ||
+    fail "tavora_update did not change the price"
+shoot guide/update-price.png
+stop
+
+shop=$(newshop)
+start "$build/search/tavora_search" "$shop" "^Tavora Bookstore System$"
+typein 150 406 "the quiet orchard"       # the name in the wrong letter case
+press 95 17
+point 380 70
+shoot guide/search-not-found.png
 stop

@@ -1,0 +1,171 @@
+// list, find, export and remove: the books of the shop as a table or as CSV,
+// and books taken out of the shop.
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
+#include "shop.h"
+
+namespace shop {
+
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit) {
+    std::vector<IndexToken> tokens;
+    bool endsWithSeparator;
+    FileState indexState = readIndexTokens(&tokens, &endsWithSeparator);
+    bool ok = true;
+    if (indexState == FileState::notRegular || indexState == FileState::unreadable) {
+        say(kIndexFile, "cannot be read");
+        ok = false;
+    }
+    // The names point into tokens and entries, which outlive them.
+    std::vector<const std::string*> names;
+    names.reserve(tokens.size());
+    std::unordered_set<std::string_view> listed(tokens.size());
+    for (const IndexToken& token : tokens)
+        if (!token.tooLong && isValidBookName(token.text.c_str()) &&
+            listed.insert(token.text).second)
+            names.push_back(&token.text);
+    std::vector<ShopEntry> entries;
+    if (all && !listShopEntries(&entries)) {
+        say(".", "cannot read the shop directory");
+        ok = false;
+    }
+    for (const ShopEntry& entry : entries)
+        if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
+            listed.count(entry.name) == 0)
+            names.push_back(&entry.name);
+    // One book at a time: a shop of 100,000 books is never held whole.
+    ShopBook book;
+    for (const std::string* name : names) {
+        const std::string& isbn = *name;
+        int fields;
+        switch (inspectBookFile(isbn.c_str(), &book.record, &fields)) {
+            case FileState::read:
+                book.isbn = isbn;
+                visit(book);
+                continue;
+            case FileState::missing: say(isbn, "listed but has no file"); break;
+            case FileState::notRegular: say(isbn, "not a regular file"); break;
+            case FileState::unreadable: say(isbn, "cannot be read"); break;
+        }
+        ok = false;
+    }
+    return ok;
+}
+
+namespace {
+
+constexpr int kColumns = 6;
+const char* const kHeadings[kColumns] = {"ISBN", "Name", "Price", "Stock", "Author", "Publisher"};
+
+using Row = std::vector<std::string>;
+
+Row shownRow(const ShopBook& book, Encoding encoding) {
+    const BookRecord& r = book.record;
+    return {book.isbn,
+            shownField(r.name, encoding),
+            shownField(r.price, encoding),
+            shownField(r.quantity, encoding),
+            shownField(r.author, encoding),
+            shownField(r.publisher, encoding)};
+}
+
+// Characters of UTF-8 text: every byte that does not continue a character.
+size_t widthOf(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+void printTable(const std::vector<ShopBook>& books, Encoding encoding) {
+    std::vector<Row> rows{Row(kHeadings, kHeadings + kColumns)};
+    for (const ShopBook& book : books) rows.push_back(shownRow(book, encoding));
+    size_t widths[kColumns] = {};
+    for (const Row& row : rows)
+        for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], widthOf(row[c]));
+    for (const Row& row : rows) {
+        std::string line;
+        for (int c = 0; c < kColumns; ++c) {
+            line += row[c];
+            if (c + 1 < kColumns) line += std::string(widths[c] - widthOf(row[c]) + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+}  // namespace
+
+int listBooks(bool all, Encoding encoding) {
+    std::vector<ShopBook> books;
+    bool ok = forEachBook(all, [&](const ShopBook& book) { books.push_back(book); });
+    printTable(books, encoding);
+    return ok ? kExitOk : kExitProblem;
+}
+
+int findBooks(const std::string& text, Encoding encoding) {
+    // The text comes from a terminal in UTF-8; the shop holds Latin-1.
+    std::string key = text;
+    if (encoding == Encoding::latin1 && utf8ToLatin1(text, &key) != Conversion::ok) key = text;
+    key = foldLatin1(key);
+
+    std::vector<ShopBook> found;
+    bool ok = forEachBook(false, [&](const ShopBook& book) {
+        for (const char* field : {book.record.name, book.record.author, book.record.publisher}) {
+            char shown[kFieldSize];
+            fieldToDisplay(field, shown);
+            if (foldLatin1(shown).find(key) != std::string::npos) {
+                found.push_back(book);
+                return;
+            }
+        }
+    });
+    if (found.empty()) {
+        say(text, "no book found");
+        return kExitProblem;
+    }
+    printTable(found, encoding);
+    return ok ? kExitOk : kExitProblem;
+}
+
+int exportBooks(bool all, Encoding encoding, FILE* out) {
+    std::string csv = "isbn,name,price,quantity,author,publisher\r\n";
+    bool written = true;
+    auto flush = [&] {
+        written = written && std::fwrite(csv.data(), 1, csv.size(), out) == csv.size();
+        csv.clear();
+    };
+    bool ok = forEachBook(all, [&](const ShopBook& book) {
+        const BookRecord& r = book.record;
+        csv += csvCell(book.isbn);
+        for (const char* field : {r.name, r.price, r.quantity, r.author, r.publisher}) {
+            csv += ',';
+            csv += csvCell(shownField(field, encoding));
+        }
+        csv += "\r\n";
+        if (csv.size() >= 64 * 1024) flush();
+    });
+    flush();
+    if (!written || std::fflush(out) != 0) {
+        say("export", "cannot write the CSV");
+        return kExitProblem;
+    }
+    return ok ? kExitOk : kExitProblem;
+}
+
+int removeBooks(const std::vector<std::string>& isbns) {
+    int status = kExitOk;
+    for (const std::string& isbn : isbns) {
+        switch (removeBook(isbn.c_str())) {
+            case RemoveStatus::removed: say(isbn, "removed"); continue;
+            case RemoveStatus::unknown: say(isbn, "not listed and has no file"); break;
+            case RemoveStatus::invalidName: say(isbn, "not a valid book name"); break;
+            case RemoveStatus::failed: say(isbn, "could not be removed"); break;
+        }
+        status = kExitProblem;
+    }
+    return status;
+}
+
+}  // namespace shop

@@ -1,0 +1,109 @@
+// check: reads the whole shop, changing nothing, and reports every problem
+// found in the index, the listed books and the directory, one line each.
+#include <map>
+#include <set>
+
+#include "shop.h"
+
+namespace shop {
+
+namespace {
+
+bool isTemporaryName(const std::string& name) {
+    return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+std::string quoted(const std::string& text) { return "\"" + latin1ToUtf8(text) + "\""; }
+
+}  // namespace
+
+int checkShop() {
+    int problems = 0;
+    auto report = [&](const std::string& where, const std::string& what) {
+        say(where, what);
+        ++problems;
+    };
+
+    std::vector<ShopEntry> entries;
+    if (!listShopEntries(&entries)) {
+        say(".", "cannot read the shop directory");
+        return kExitProblem;
+    }
+
+    std::vector<IndexToken> tokens;
+    bool endsWithSeparator = true;
+    switch (readIndexTokens(&tokens, &endsWithSeparator)) {
+        case FileState::read:
+        case FileState::missing: break;
+        case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
+        case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
+    }
+
+    std::vector<std::string> listed;  // each ISBN once, in index order
+    std::map<std::string, int> times;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const IndexToken& token = tokens[i];
+        if (token.tooLong || !isValidBookName(token.text.c_str())) {
+            report(kIndexFile, "entry " + std::to_string(i + 1) + " " +
+                                   quoted(token.text + (token.tooLong ? "..." : "")) +
+                                   " is not a valid book name");
+            continue;
+        }
+        if (times[token.text]++ == 0) listed.push_back(token.text);
+    }
+    for (const std::string& isbn : listed)
+        if (times[isbn] > 1)
+            report(kIndexFile, isbn + " listed " + std::to_string(times[isbn]) + " times");
+
+    for (const std::string& isbn : listed) {
+        BookRecord record;
+        int fields;
+        bool whole;
+        switch (inspectBookFile(isbn.c_str(), &record, &fields, &whole)) {
+            case FileState::missing: report(isbn, "listed but has no file"); continue;
+            case FileState::notRegular: report(isbn, "not a regular file"); continue;
+            case FileState::unreadable: report(isbn, "cannot be read"); continue;
+            case FileState::read: break;
+        }
+        if (fields == 0) {
+            report(isbn, "empty file");
+            continue;
+        }
+        // The programs refuse to rewrite such a record: its cut end would be lost.
+        if (!whole) report(isbn, "a field longer than 49 bytes, a zero byte or a sixth field");
+        if (fields < kTypedBookFields)
+            report(isbn,
+                   std::to_string(fields) + " fields, not " + std::to_string(kTypedBookFields));
+        struct Number {
+            const char* what;
+            const char* text;
+            int position;
+        };
+        const Number numbers[] = {{"price", record.price, 2}, {"stock", record.quantity, 3}};
+        for (const Number& number : numbers) {
+            double value;
+            if (fields >= number.position && !readWholeNumber(number.text, &value))
+                report(isbn,
+                       std::string(number.what) + " " + quoted(number.text) + " is not a number");
+        }
+    }
+
+    const std::set<std::string> isListed(listed.begin(), listed.end());
+    int unlisted = 0;
+    if (!endsWithSeparator) report(kIndexFile, "does not end with a separator");
+    for (const ShopEntry& entry : entries) {
+        if (isTemporaryName(entry.name)) {
+            report(entry.name, "leftover temporary file");
+        } else if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
+                   isListed.count(entry.name) == 0) {
+            report(entry.name, std::string("book file not listed in ") + kIndexFile);
+            ++unlisted;
+        }
+    }
+
+    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s\n", kProgram,
+                 listed.size(), unlisted, problems, problems == 1 ? "" : "s");
+    return problems == 0 ? kExitOk : kExitProblem;
+}
+
+}  // namespace shop

@@ -1,0 +1,194 @@
+// import: books created or changed from a spreadsheet's CSV, each row saved as
+// the update screen saves typed texts, in locked groups so that tills can sell
+// between them.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "shop.h"
+
+namespace shop {
+
+namespace {
+
+// The CSV columns and the typed text each one fills (-1: the ISBN).
+struct Column {
+    const char* name;
+    int typed;
+};
+const Column kColumnsKnown[] = {{"isbn", -1},    {"name", 0},   {"price", 1},
+                                {"quantity", 2}, {"author", 3}, {"publisher", 4}};
+
+// A group is at most this many books, or this much time under the lock.
+constexpr size_t kGroupBooks = 256;
+constexpr int kGroupMillis = 50;
+constexpr size_t kProgressAbove = 1000;
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Which typed text each header cell fills; an error names the column.
+bool readHeader(const std::string& file, const CsvRow& header, std::vector<int>* slots) {
+    slots->clear();
+    std::vector<bool> seen(std::size(kColumnsKnown), false);
+    for (const std::string& cell : header.cells) {
+        const std::string name = lowered(trimmed(cell));
+        auto known = std::find_if(std::begin(kColumnsKnown), std::end(kColumnsKnown),
+                                  [&](const Column& c) { return name == c.name; });
+        const std::string where = file + ":" + std::to_string(header.line);
+        if (known == std::end(kColumnsKnown)) {
+            say(where, "unknown column \"" + cell + "\"");
+            return false;
+        }
+        size_t k = static_cast<size_t>(known - std::begin(kColumnsKnown));
+        if (seen[k]) {
+            say(where, "column \"" + cell + "\" given twice");
+            return false;
+        }
+        seen[k] = true;
+        slots->push_back(known->typed);
+    }
+    if (!seen[0]) {
+        say(file + ":" + std::to_string(header.line), "no isbn column");
+        return false;
+    }
+    return true;
+}
+
+const char* columnName(int typed) {
+    for (const Column& c : kColumnsKnown)
+        if (c.typed == typed) return c.name;
+    return "";
+}
+
+// The row as typed texts, or the reason it can't be one.
+std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, Encoding encoding,
+                      TypedBook* book) {
+    if (row.cells.size() > slots.size())
+        return std::to_string(row.cells.size()) + " cells, the header has " +
+               std::to_string(slots.size());
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+        std::string& text = slots[c] < 0 ? book->isbn : book->typed[slots[c]];
+        if (encoding == Encoding::utf8) {
+            text = row.cells[c];
+            continue;
+        }
+        switch (utf8ToLatin1(row.cells[c], &text)) {
+            case Conversion::ok: break;
+            case Conversion::notUtf8:
+                return std::string("column ") + columnName(slots[c]) + ": not UTF-8";
+            case Conversion::notLatin1:
+                return std::string("column ") + columnName(slots[c]) + ": \"" + row.cells[c] +
+                       "\" holds a character Latin-1 lacks";
+        }
+    }
+    return "";
+}
+
+bool isBlank(const CsvRow& row) {
+    return std::all_of(row.cells.begin(), row.cells.end(),
+                       [](const std::string& cell) { return cell.empty(); });
+}
+
+class Progress {
+public:
+    Progress(const std::string& file, size_t total)
+        : file_(file), total_(total), terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+    void show(size_t done) {
+        if (total_ <= kProgressAbove) return;
+        // On a terminal the line is rewritten in place; elsewhere (a log) it is
+        // written at every tenth.
+        size_t tenth = done * 10 / total_;
+        if (!terminal_ && tenth == lastTenth_) return;
+        lastTenth_ = tenth;
+        std::fprintf(stderr, "%s%s: %s: %zu of %zu rows%s", terminal_ ? "\r" : "", kProgram,
+                     file_.c_str(), done, total_, terminal_ ? "" : "\n");
+        if (terminal_ && done == total_) std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    std::string file_;
+    size_t total_;
+    bool terminal_;
+    size_t lastTenth_ = 0;
+};
+
+}  // namespace
+
+int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding) {
+    std::vector<CsvRow> rows;
+    int errorLine = 0;
+    if (!parseCsv(bytes, &rows, &errorLine)) {
+        say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
+        return kExitProblem;
+    }
+    if (rows.empty()) {
+        say(file, "no header line");
+        return kExitProblem;
+    }
+    std::vector<int> slots;
+    if (!readHeader(file, rows[0], &slots)) return kExitProblem;
+
+    // Every row is read before anything is written.
+    struct Pending {
+        int line;
+        std::string refusal;  // empty when the row goes to the store
+    };
+    std::vector<Pending> pending;
+    std::vector<TypedBook> books;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (isBlank(rows[r])) continue;
+        TypedBook book;
+        std::string refusal = bookOfRow(rows[r], slots, encoding, &book);
+        pending.push_back({rows[r].line, refusal});
+        if (refusal.empty()) books.push_back(std::move(book));
+    }
+
+    std::vector<SaveResult> results(books.size());
+    Progress progress(file, pending.size());
+    // A dry run takes no lock, so it goes in one group.
+    for (size_t done = 0; done < books.size();) {
+        size_t group = dryRun ? books.size() - done : std::min(kGroupBooks, books.size() - done);
+        done += saveTypedBooks(&books[done], group, !dryRun, dryRun ? INT_MAX : kGroupMillis,
+                               &results[done]);
+        progress.show(done + (pending.size() - books.size()));
+    }
+
+    size_t counts[4] = {};  // by SaveOutcome
+    size_t next = 0;
+    for (const Pending& row : pending) {
+        const std::string where = file + ":" + std::to_string(row.line);
+        if (!row.refusal.empty()) {
+            say(where, row.refusal);
+            ++counts[static_cast<int>(SaveOutcome::refused)];
+            continue;
+        }
+        const TypedBook& book = books[next];
+        const SaveResult& result = results[next++];
+        ++counts[static_cast<int>(result.outcome)];
+        if (result.outcome == SaveOutcome::refused)
+            say(where, (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) + ": " +
+                           result.status);
+    }
+    std::fprintf(stderr, "%s: %s: %s%zu created, %zu changed, %zu unchanged, %zu refused\n",
+                 kProgram, file.c_str(), dryRun ? "dry run, nothing written: would be " : "",
+                 counts[static_cast<int>(SaveOutcome::created)],
+                 counts[static_cast<int>(SaveOutcome::changed)],
+                 counts[static_cast<int>(SaveOutcome::unchanged)],
+                 counts[static_cast<int>(SaveOutcome::refused)]);
+    return counts[static_cast<int>(SaveOutcome::refused)] == 0 ? kExitOk : kExitProblem;
+}
+
+}  // namespace shop

@@ -1,0 +1,128 @@
+// list, find, export and remove on real shops: the demo shop's CSV byte for
+// byte, the table, case-blind finding in Latin-1, removal, and the round trip.
+#include "tool_support.h"
+
+namespace {
+
+using namespace tooltest;
+
+class Books : public ToolTest {};
+
+TEST_F(Books, ExportOfTheDemoShopIsTheCheckedInCsv) {
+    copyDemoShop();
+    Result r = run({"export"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, fileBytes(std::string(TAVORA_SOURCE_DIR) + "/tests/shop/demo.csv"));
+
+    // --output writes the same bytes to a file named from where the tool started.
+    Result toFile = run({"export", "--output", top_ + "/demo.csv"});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(fileBytes(top_ + "/demo.csv"), r.out);
+}
+
+TEST_F(Books, ExportQuotesWhereNeededAndConvertsLatin1) {
+    put("index.txt", "111 222 ");
+    put("111", "Sea,|Birds 12.50 10 Say|\"hi\" |Bay|\n");
+    put("222", "In\xEAs 1 2 \xC9mile A\n");  // "Inês", "Émile", as a till stores them
+    Result r = run({"export"});
+    EXPECT_EQ(r.out,
+              "isbn,name,price,quantity,author,publisher\r\n"
+              "111,\"Sea, Birds\",12.50,10,\"Say \"\"hi\"\"\",\" Bay \"\r\n"
+              "222,In\xC3\xAAs,1,2,\xC3\x89mile,A\r\n");
+    EXPECT_EQ(r.status, 0);
+    Result bytes = run({"export", "--encoding", "utf-8"});
+    EXPECT_NE(bytes.out.find("222,In\xEAs,1,2,\xC9mile,A\r\n"), std::string::npos);
+}
+
+TEST_F(Books, ListShowsListedBooksInIndexOrderAndAllAddsUnlisted) {
+    put("index.txt", "222 111 222 ");
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    put("222", "Tide 3 4 In\xEAs X\n");
+    put("333", "Unlisted 1 1 A B\n");
+    Result r = run({"list"});
+    EXPECT_EQ(r.out,
+              "ISBN  Name       Price  Stock  Author  Publisher\n"
+              "222   Tide       3      4      In\xC3\xAAs    X\n"
+              "111   Sea Birds  12.50  10     Lin Ho  Bay Press\n");
+    EXPECT_EQ(r.status, 0);
+    Result all = run({"list", "--all"});
+    EXPECT_NE(all.out.find("333   Unlisted"), std::string::npos) << all.out;
+
+    // A listed book with no file is named, and the list goes on.
+    put("index.txt", "444 111 ");
+    Result missing = run({"list"});
+    EXPECT_EQ(missing.err, "tavora-shop: 444: listed but has no file\n");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(shop_ + "/444")) << "list created a book file";
+}
+
+TEST_F(Books, FindIgnoresLetterCaseForLatin1LettersToo) {
+    put("index.txt", "1 2 3 4 ");
+    put("1", "Sea|Birds 1 1 Lin|Ho Bay|Press\n");
+    put("2", "\xC9T\xC9 1 1 Ana Nord\n");      // "ÉTÉ"
+    put("3", "Tide 1 1 IN\xCAS|Rocha Sud\n");  // "INÊS Rocha"
+    put("4", "Rain 1 1 Bo SEA|HOUSE\n");
+    const struct {
+        const char* text;
+        std::vector<std::string> isbns;
+    } cases[] = {
+        {"sea", {"1", "4"}}, {"été", {"2"}}, {"inês", {"3"}},  {"s r", {"3"}},
+        {"birds", {"1"}},    {"a h", {"4"}}, {"ês ro", {"3"}}, {"nowhere", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Result r = run({"find", c.text});
+        std::vector<std::string> found;
+        std::istringstream lines(r.out);
+        std::string line;
+        std::getline(lines, line);  // the heading
+        while (std::getline(lines, line)) found.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(found, c.isbns);
+        EXPECT_EQ(r.status, c.isbns.empty() ? 1 : 0);
+    }
+}
+
+TEST_F(Books, RemoveTakesTheBookOutOfIndexAndDirectory) {
+    put("index.txt", "111 222 111 333\n444 ");
+    for (const char* isbn : {"111", "222", "333"}) put(isbn, "Sea 1 1 A B\n");
+    put("555", "Unlisted 1 1 A B\n");
+
+    Result r = run({"remove", "-C", shop_, "111", "555", "999", "../x"}, false);
+    EXPECT_EQ(r.err,
+              "tavora-shop: 111: removed\n"
+              "tavora-shop: 555: removed\n"
+              "tavora-shop: 999: not listed and has no file\n"
+              "tavora-shop: ../x: not a valid book name\n");
+    EXPECT_EQ(r.status, 1);
+    // Both entries of 111 go, with the separator after each; other bytes stay.
+    EXPECT_EQ(read("index.txt"), "222 333\n444 ");
+    EXPECT_FALSE(std::filesystem::exists(shop_ + "/111"));
+    EXPECT_FALSE(std::filesystem::exists(shop_ + "/555"));
+    EXPECT_EQ(read("222"), "Sea 1 1 A B\n");
+
+    // A listed book whose file is gone leaves the index too.
+    Result listedOnly = run({"remove", "-C", shop_, "444"}, false);
+    EXPECT_EQ(listedOnly.status, 0);
+    EXPECT_EQ(read("index.txt"), "222 333\n");
+    std::map<std::string, std::string> left = snapshot();
+    left.erase(".tavora.lock");
+    EXPECT_EQ(left.size(), 3u);  // index.txt, 222, 333: no temporary file left
+}
+
+TEST_F(Books, ExportImportExportGivesTheSameBytes) {
+    copyDemoShop();
+    put("9780000000019", "Caf\xE9|\"Noir\",|x 24.90 12 In\xEAs Harbourline|Press\n");
+    Result first = run({"export"});
+    ASSERT_EQ(first.status, 0);
+    std::string csv = beside("books.csv", first.out);
+    std::string empty = top_ + "/empty";
+    ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+    Result imported = run({"import", csv, empty}, false);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    Result second = run({"export", empty}, false);
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(fileBytes(empty + "/index.txt"), read("index.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// check: a table of shops, clean and with each problem the command names, with
+// the exact lines and exit status; and a check changes nothing.
+#include "tool_support.h"
+
+namespace {
+
+using namespace tooltest;
+
+const char* const kBook = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
+
+struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // "dir:" makes a directory, "link:" a symlink
+    std::string lines;                         // standard error, the summary last
+    int status;
+};
+
+class Check : public ToolTest {
+protected:
+    void make(const std::map<std::string, std::string>& files) {
+        for (const auto& [name, bytes] : files) {
+            std::string path = shop_ + "/" + name;
+            if (bytes == "dir:")
+                ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+            else if (bytes.rfind("link:", 0) == 0)
+                ASSERT_EQ(::symlink(bytes.substr(5).c_str(), path.c_str()), 0);
+            else
+                put(name, bytes);
+        }
+    }
+};
+
+TEST_F(Check, ReportsEveryProblemOneLineEachAndFailsUnlessClean) {
+    const Case cases[] = {
+        {"clean",
+         {{"index.txt", "111 222 "}, {"111", kBook}, {"222", kBook}},
+         "tavora-shop: 2 books listed, 0 unlisted, 0 problems\n",
+         0},
+        {"empty shop", {}, "tavora-shop: 0 books listed, 0 unlisted, 0 problems\n", 0},
+        {"entry failing the name check",
+         {{"index.txt", "111 ../x .hidden 222 "}, {"111", kBook}, {"222", kBook}},
+         "tavora-shop: index.txt: entry 2 \"../x\" is not a valid book name\n"
+         "tavora-shop: index.txt: entry 3 \".hidden\" is not a valid book name\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 2 problems\n",
+         1},
+        {"entry longer than a field",
+         {{"index.txt", "111 " + std::string(60, '9') + " "}, {"111", kBook}},
+         "tavora-shop: index.txt: entry 2 \"" + std::string(49, '9') +
+             "...\" is not a valid book name\n"
+             "tavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"listed book with no file",
+         {{"index.txt", "111 333 "}, {"111", kBook}},
+         "tavora-shop: 333: listed but has no file\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"empty book file",
+         {{"index.txt", "333 "}, {"333", ""}},
+         "tavora-shop: 333: empty file\ntavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"fewer than five fields",
+         {{"index.txt", "333 "}, {"333", "Tide 1.00 2\n"}},
+         "tavora-shop: 333: 3 fields, not 5\n"
+         "tavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"record a save would cut",
+         {{"index.txt", "333 444 "},
+          {"333", "Tide 1.00 2 A B C\n"},
+          {"444", "Tide 1.00 2 A " + std::string(50, 'P') + "\n"}},
+         "tavora-shop: 333: a field longer than 49 bytes, a zero byte or a sixth field\n"
+         "tavora-shop: 444: a field longer than 49 bytes, a zero byte or a sixth field\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 2 problems\n",
+         1},
+        {"price and stock that are not numbers",
+         {{"index.txt", "333 444 "}, {"333", "Tide 1,50 2 A B\n"}, {"444", "Tide 0x10 inf A B\n"}},
+         "tavora-shop: 333: price \"1,50\" is not a number\n"
+         "tavora-shop: 444: price \"0x10\" is not a number\n"
+         "tavora-shop: 444: stock \"inf\" is not a number\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 3 problems\n",
+         1},
+        {"ISBN listed more than once",
+         {{"index.txt", "111 222 111 111 "}, {"111", kBook}, {"222", kBook}},
+         "tavora-shop: index.txt: 111 listed 3 times\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"book file not listed",
+         {{"index.txt", "111 "}, {"111", kBook}, {"555", kBook}},
+         "tavora-shop: 555: book file not listed in index.txt\n"
+         "tavora-shop: 1 books listed, 1 unlisted, 1 problem\n",
+         1},
+        {"leftover temporary file",
+         {{"index.txt", "111 "}, {"111", kBook}, {".111.tmp", "Sea"}},
+         "tavora-shop: .111.tmp: leftover temporary file\n"
+         "tavora-shop: 1 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"directory and link where books should be",
+         {{"index.txt", "111 222 "}, {"111", "dir:"}, {"222", "link:/etc/passwd"}},
+         "tavora-shop: 111: not a regular file\n"
+         "tavora-shop: 222: not a regular file\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 2 problems\n",
+         1},
+        {"index that is a directory",
+         {{"index.txt", "dir:"}},
+         "tavora-shop: index.txt: not a regular file\n"
+         "tavora-shop: 0 books listed, 0 unlisted, 1 problem\n",
+         1},
+        {"index without a final separator",
+         {{"index.txt", "111 222"}, {"111", kBook}, {"222", kBook}},
+         "tavora-shop: index.txt: does not end with a separator\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 1 problem\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        make(c.files);
+        auto before = snapshot();
+        Result r = run({"check"});
+        EXPECT_EQ(r.err, c.lines);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(snapshot(), before) << "check changed the shop";
+    }
+}
+
+TEST_F(Check, DemoShopIsClean) {
+    copyDemoShop();
+    Result r = run({"check"});
+    EXPECT_EQ(r.err, "tavora-shop: 12 books listed, 0 unlisted, 0 problems\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
+    EXPECT_EQ(run({}, false).status, 2);
+    EXPECT_EQ(run({"frobnicate"}, false).status, 2);
+    EXPECT_EQ(run({"check", "--bogus"}).status, 2);
+    EXPECT_EQ(run({"import"}, false).status, 2);
+    EXPECT_EQ(run({"export", "--encoding", "ebcdic"}).status, 2);
+    for (const char* command : {"check", "list", "find", "export", "import", "remove"}) {
+        SCOPED_TRACE(command);
+        Result help = run({command, "--help"}, false);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("Usage: tavora-shop " + std::string(command)), std::string::npos)
+            << help.out;
+    }
+    Result version = run({"--version"}, false);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tavora-shop 1.0.0\n");
+}
+
+TEST_F(Check, MissingShopDirectoryIsAProblemNamed) {
+    Result r = run({"check", top_ + "/nowhere"}, false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavora-shop: " + top_ + "/nowhere: No such file or directory\n");
+}
+
+}  // namespace

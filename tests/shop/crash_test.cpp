@@ -1,0 +1,126 @@
+// An import or a remove killed at random moments: every book stays whole, the
+// index never holds half an entry or a book twice, and running the command
+// again completes it.
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "tool_support.h"
+
+namespace {
+
+using namespace tooltest;
+
+class Killed : public ToolTest {
+protected:
+    // Runs the command, killing it after a random delay of up to `longest`.
+    void runAndKill(const std::vector<std::string>& args, std::chrono::microseconds longest) {
+        std::uniform_int_distribution<long> delay(0, longest.count());
+        pid_t pid = start(args, top_);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random_)));
+        ::kill(pid, SIGKILL);
+        waitFor(pid);
+    }
+    std::chrono::microseconds timeOf(const std::vector<std::string>& args) {
+        auto begin = std::chrono::steady_clock::now();
+        waitFor(start(args, top_));
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - begin);
+    }
+    std::vector<std::string> indexEntries() const {
+        std::istringstream index(read("index.txt") == "<none>" ? "" : read("index.txt"));
+        return {std::istream_iterator<std::string>(index), {}};
+    }
+
+    std::mt19937 random_{20261222};
+};
+
+std::string lineOf(int i) { return "Book|" + std::to_string(i) + " 1.50 3 A B\n"; }
+
+TEST_F(Killed, ImportLeavesBooksWholeAndCompletesWhenRunAgain) {
+    constexpr int kBooks = 700;
+    std::string csv = "isbn,name,price,quantity,author,publisher\n";
+    std::set<std::string> isbns;
+    for (int i = 0; i < kBooks; ++i) {
+        csv += std::to_string(200000 + i) + ",Book " + std::to_string(i) + ",1.50,3,A,B\n";
+        isbns.insert(std::to_string(200000 + i));
+    }
+    std::string path = beside("books.csv", csv);
+    const std::vector<std::string> import{"import", path, shop_};
+
+    // How long a whole import takes here, on a scratch shop.
+    std::string scratch = shop_;
+    shop_ = top_ + "/scratch";
+    ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
+    auto whole = timeOf({"import", path, shop_});
+    shop_ = scratch;
+
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        runAndKill(import, whole);
+        std::vector<std::string> entries = indexEntries();
+        std::set<std::string> listed(entries.begin(), entries.end());
+        EXPECT_EQ(listed.size(), entries.size()) << "an ISBN listed twice";
+        for (const std::string& entry : entries) EXPECT_EQ(isbns.count(entry), 1u) << entry;
+        for (const auto& [name, bytes] : snapshot()) {
+            if (name[0] == '.' || name == "index.txt") continue;
+            EXPECT_EQ(listed.count(name), 1u) << name << " is not listed";
+            EXPECT_EQ(bytes, lineOf(std::stoi(name) - 200000)) << name;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    Result done = run({"import", path});
+    EXPECT_EQ(done.status, 0) << done.err;
+    std::vector<std::string> entries = indexEntries();
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), isbns);
+    EXPECT_EQ(entries.size(), isbns.size());
+    for (int i = 0; i < kBooks; ++i) ASSERT_EQ(read(std::to_string(200000 + i)), lineOf(i));
+}
+
+TEST_F(Killed, RemoveLeavesTheOldIndexOrTheNewAndNoBookUnlisted) {
+    constexpr int kBooks = 200;
+    std::string index;
+    for (int i = 0; i < kBooks; ++i) {
+        index += std::to_string(300000 + i) + " ";
+        put(std::to_string(300000 + i), lineOf(i));
+    }
+    put("index.txt", index);
+    std::vector<std::string> remove{"remove", "-C", shop_};
+    for (int i = 0; i < kBooks; i += 2) remove.push_back(std::to_string(300000 + i));
+
+    std::string scratch = shop_;
+    shop_ = top_ + "/scratch";
+    ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
+    put("index.txt", index);
+    for (int i = 0; i < kBooks; ++i) put(std::to_string(300000 + i), lineOf(i));
+    std::vector<std::string> timed = remove;
+    timed[2] = shop_;
+    auto whole = timeOf(timed);
+    shop_ = scratch;
+
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        runAndKill(remove, whole / 4);
+        // The index is always whole: the books not yet removed, in their order.
+        std::vector<std::string> entries = indexEntries();
+        std::string expected;
+        for (const std::string& e : entries) expected += e + " ";
+        EXPECT_EQ(read("index.txt"), expected);
+        std::set<std::string> listed(entries.begin(), entries.end());
+        for (const auto& [name, bytes] : snapshot()) {
+            if (name[0] == '.' || name == "index.txt") continue;
+            EXPECT_EQ(listed.count(name), 1u) << name << " is left unlisted";
+            EXPECT_EQ(bytes, lineOf(std::stoi(name) - 300000));
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    run({"remove", "-C", shop_, "300001"}, false);  // one that was never in the list
+    Result rest = run(remove, false);
+    std::vector<std::string> entries = indexEntries();
+    EXPECT_EQ(entries.size(), static_cast<size_t>(kBooks / 2 - 1));
+    for (const std::string& e : entries) EXPECT_EQ(std::stoi(e) % 2, 1) << e;
+    EXPECT_EQ(run({"check"}).err.find("not listed"), std::string::npos);
+}
+
+}  // namespace

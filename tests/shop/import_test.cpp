@@ -1,0 +1,180 @@
+// import: a CSV as spreadsheets write it, each row saved as the update screen
+// saves typed texts; refused rows named by line and reason; nothing written for
+// a bad header; a second import of the same CSV changes nothing.
+#include "tool_support.h"
+
+namespace {
+
+using namespace tooltest;
+
+class Import : public ToolTest {};
+
+const std::string kLong(50, 'L');
+
+// Byte-order mark, CRLF, the columns in another order and letter case.
+const std::string kCsv =
+    "\xEF\xBB\xBFISBN,Price,Name,quantity,AUTHOR,publisher\r\n"
+    "111,12.50,Sea Birds,10,Lin Ho,Bay Press\r\n"
+    "222,3.50,\"Say \"\"hi\"\", then\",5,\"Ann, Ong\",X\r\n"
+    "333,13.00,,,,\r\n"
+    "444,1,Tide,2,,Y\r\n"
+    "../x,1,A,1,B,C\r\n"
+    "555,1," +
+    kLong +
+    ",1,B,C\r\n"
+    "666,1 2,A,1,B,C\r\n"
+    "777,1,\"Two\r\nlines\",1,B,C\r\n"
+    "888,1,\xC5\x81\xC3\xB3\x64\xC5\xBA,1,B,C\r\n"
+    "999,1,\xFF\xFE,1,B,C\r\n"
+    "101,1,A,1,B,C,extra\r\n"
+    "\r\n"
+    "121,9.99,In\xC3\xAAs,3,Jos\xC3\xA9,N\xC3\xB3s\r\n"
+    "131,\"3,50\",A,1,B,C\r\n"
+    "151,1,A,2.5,B,C\r\n"
+    "161,2.00,,,,\r\n";
+
+// Every kind of refused row, with its line: the update screen's reasons, then
+// what only a CSV can hold.
+std::string refusals(const std::string& csv) {
+    const struct {
+        int line;
+        const char* reason;
+    } rows[] = {
+        {5, "444: Not saved: fill in every field"},
+        {6, "../x: Not saved: invalid ISBN"},
+        {7, "555: Not saved: text too long"},
+        {8, "666: Not saved: invalid characters"},
+        {9, "777: Not saved: invalid characters"},
+        {11, "column name: \"\xC5\x81\xC3\xB3\x64\xC5\xBA\" holds a character Latin-1 lacks"},
+        {12, "column name: not UTF-8"},
+        {13, "7 cells, the header has 6"},
+        {16, "131: Not saved: price not valid"},
+        {17, "151: Not saved: quantity not valid"},
+        {18, "161: Not saved: book record not valid"},
+    };
+    std::string lines;
+    for (const auto& row : rows)
+        lines += "tavora-shop: " + csv + ":" + std::to_string(row.line) + ": " + row.reason + "\n";
+    return lines;
+}
+
+// A stored record with a sixth token, which a save would cut.
+const char* const kNotWhole = "Old 1 1 A B extra\n";
+
+TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
+    put("index.txt", "333 ");
+    put("333", "Old|Name 9.00 4 Old|Author Old|House\n");
+    put("161", kNotWhole);
+    std::string csv = beside("books.csv", kCsv);
+
+    Result r = run({"import", csv});
+    EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
+                         ": 3 created, 1 changed, 0 unchanged, 11 refused\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    EXPECT_EQ(read("222"), "Say|\"hi\",|then 3.50 5 Ann,|Ong X\n");
+    EXPECT_EQ(read("161"), kNotWhole);
+    EXPECT_EQ(read("333"), "Old|Name 13.00 4 Old|Author Old|House\n");
+    // "Inês" as a till stores it: one byte a character, Latin-1.
+    EXPECT_EQ(read("121"), "In\xEAs 9.99 3 Jos\xE9 N\xF3s\n");
+    EXPECT_EQ(read("index.txt"), "333 111 222 121 ");
+    for (const char* refused : {"444", "555", "666", "777", "888", "999", "101", "131", "151"})
+        EXPECT_FALSE(std::filesystem::exists(shop_ + "/" + refused)) << refused;
+
+    // And back out as UTF-8.
+    Result exported = run({"export"});
+    EXPECT_NE(exported.out.find("121,In\xC3\xAAs,9.99,3,Jos\xC3\xA9,N\xC3\xB3s\r\n"),
+              std::string::npos);
+
+    // The same CSV again changes nothing.
+    auto before = snapshot();
+    Result again = run({"import", csv});
+    EXPECT_EQ(again.err, refusals(csv) + "tavora-shop: " + csv +
+                             ": 0 created, 0 changed, 4 unchanged, 11 refused\n");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
+    put("index.txt", "333 ");
+    put("333", "Old|Name 9.00 4 Old|Author Old|House\n");
+    put("161", kNotWhole);
+    std::string csv = beside("books.csv", kCsv);
+    auto before = snapshot();
+    Result r = run({"import", "--dry-run", csv});
+    EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
+                         ": dry run, nothing written: would be 3 created, 1 changed, 0 "
+                         "unchanged, 11 refused\n");
+    EXPECT_EQ(snapshot(), before);
+
+    // A second row of a new book is told as a change of what the first would make,
+    // as the import then does.
+    std::string twice =
+        beside("twice.csv", "isbn,name,price,quantity,author,publisher\n7,A,1,1,B,C\n7,,2,,,\n");
+    EXPECT_EQ(run({"import", "-n", twice}).err,
+              "tavora-shop: " + twice +
+                  ": dry run, nothing written: would be 1 created, 1 changed, 0 unchanged, 0 "
+                  "refused\n");
+    EXPECT_EQ(run({"import", twice}).err,
+              "tavora-shop: " + twice + ": 1 created, 1 changed, 0 unchanged, 0 refused\n");
+    EXPECT_EQ(read("7"), "A 2 1 B C\n");
+}
+
+TEST_F(Import, BadHeaderOrFileWritesNothingAndNamesTheFault) {
+    const struct {
+        const char* what;
+        std::string csv;
+        std::string error;  // after "tavora-shop: FILE"
+    } cases[] = {
+        {"no isbn column", "name,price\nA,1\n", ":1: no isbn column"},
+        {"unknown column", "isbn,name,colour\n1,A,red\n", ":1: unknown column \"colour\""},
+        {"column twice", "isbn,Name,NAME\n1,A,B\n", ":1: column \"NAME\" given twice"},
+        {"quote out of place", "isbn,name\n1,A\n2,\"B\"x\n",
+         ":3: malformed CSV (a quote out of place)"},
+        {"quote never closed", "isbn,name\n1,A\n2,\"B\n",
+         ":3: malformed CSV (a quote out of place)"},
+        {"empty file", "", ": no header line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string csv = beside("bad.csv", c.csv);
+        Result r = run({"import", csv});
+        EXPECT_EQ(r.err, "tavora-shop: " + csv + c.error + "\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(snapshot().empty()) << "something was written";
+    }
+    Result missing = run({"import", top_ + "/none.csv"});
+    EXPECT_EQ(missing.err, "tavora-shop: " + top_ + "/none.csv: No such file or directory\n");
+    EXPECT_EQ(missing.status, 1);
+}
+
+TEST_F(Import, Utf8EncodingPassesBytesThrough) {
+    std::string csv = beside("books.csv",
+                             "isbn,name,price,quantity,author,publisher\n"
+                             "1,\xC5\x81\xC3\xB3\x64\xC5\xBA,1,1,In\xC3\xAAs,P\n");
+    Result r = run({"import", "--encoding", "utf-8", csv});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("1"), "\xC5\x81\xC3\xB3\x64\xC5\xBA 1 1 In\xC3\xAAs P\n");
+    EXPECT_NE(run({"export", "--encoding", "utf-8"}).out.find("1,\xC5\x81\xC3\xB3\x64\xC5\xBA,"),
+              std::string::npos);
+}
+
+TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
+    std::string csv = "isbn,name,price,quantity,author,publisher\n";
+    for (int i = 0; i < 1500; ++i)
+        csv += std::to_string(100000 + i) + ",Book " + std::to_string(i) + ",1.50,3,A,B\n";
+    csv += "100007,,2.00,,,\n";  // a second row of one ISBN sees the first one written
+    std::string path = beside("many.csv", csv);
+    Result r = run({"import", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(": 1501 of 1501 rows\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": 1500 created, 1 changed, 0 unchanged, 0 refused\n"), std::string::npos);
+    EXPECT_EQ(read("100007"), "Book|7 2.00 3 A B\n");
+    std::istringstream index(read("index.txt"));
+    std::vector<std::string> entries{std::istream_iterator<std::string>(index), {}};
+    ASSERT_EQ(entries.size(), 1500u);
+    EXPECT_EQ(entries.front(), "100000");
+    EXPECT_EQ(entries.back(), "101499");
+    EXPECT_EQ(run({"check"}).status, 0);
+}
+
+}  // namespace
