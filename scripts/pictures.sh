@@ -22,7 +22,7 @@ work=$(mktemp -d)
 pid=
 . "$root/scripts/xvfb.sh"
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$pid" ] && stop_process "$pid"
     stop_xvfb
     rm -rf "$work"
 }
@@ -46,8 +46,7 @@ start() {
 }
 
 stop() {
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    stop_process "$pid"
     pid=
 }
 
@@ -148,8 +147,9 @@ for i in $(seq 50); do
     [ -s "$shop/9780000000132" ] && break
     sleep 0.1
 done
-[ "$(cat "$shop/9780000000132" 2>/dev/null)" = "Tide|Tables 14.20 6 Ines|Marr Harbourline|Press" ] ||
-    fail "tavora_update did not save the book"
+saved=$(cat "$shop/9780000000132" 2>/dev/null) || saved="(no file)"
+[ "$saved" = "Tide|Tables 14.20 6 Ines|Marr Harbourline|Press" ] ||
+    fail "tavora_update did not save the book: the shop holds $(ls "$shop" | tr '\n' ' '), the book $saved"
 shoot tavora_update.png
 stop
 

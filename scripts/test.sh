@@ -7,5 +7,6 @@ build=${TAVORA_BUILD:-build}
 jobs=$(nproc)
 cmake -S . -B "$build" ${TAVORA_CMAKE_FLAGS:-}
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" -L unit -j"$jobs" --output-on-failure
-ctest --test-dir "$build" -LE unit -j"$(( jobs < 8 ? jobs : 8 ))" --output-on-failure
+# --timeout bounds every test that sets no time limit of its own.
+ctest --test-dir "$build" -L unit -j"$jobs" --timeout 300 --output-on-failure
+ctest --test-dir "$build" -LE unit -j"$(( jobs < 8 ? jobs : 8 ))" --timeout 300 --output-on-failure

@@ -72,14 +72,13 @@ void showNothingFound() {
 // for in the given field of each listed book, in index order.
 void searchIndex(muiObject* box, BookField field) {
     const char* text = muiGetTextboxString(box);
-    // No stored field is empty or longer than 49 characters, so such a text
-    // matches nothing.
-    const std::size_t length = std::strlen(text);
-    if (length == 0 || length >= kFieldSize) {
-        showNothingFound();
-        return;
-    }
-    fieldToStore(text, searchKey);
+    // searchKey holds 49 characters, and a longer text cut down to them could
+    // match a field it is not equal to. No stored field is longer, so such a text
+    // walks with the empty key, which matches nothing; the walk still runs, and
+    // creates the index and the listed book files that are missing, as every walk
+    // does.
+    const bool fits = std::strlen(text) < kFieldSize;
+    fieldToStore(fits ? text : "", searchKey);
     if (findBookByField(field, searchKey, indexEntry, &searchRecord))
         showResult(indexEntry);
     else

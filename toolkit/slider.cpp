@@ -1,6 +1,7 @@
 // Vertical and horizontal sliders. Each routine is written once for a vertical slider and
 // given an axis that says which box edges run along the slider and which across it.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -157,13 +158,16 @@ void setThumbHalf(const Axis& ax, muiObject* s, int half) {
 
 void setProportion(const Axis& ax, muiObject* s, double fraction, double top) {
     const int length = trackLength(ax, s);
-    int size;
-    if (fraction >= 1.0)
+    int size = 0;  // for a fraction that is not a number, or infinite on a track of 0
+    if (fraction >= 1.0) {
         size = length + 1;
-    else if (std::isnan(fraction))
-        size = 0;
-    else
-        size = static_cast<int>(std::max(fraction, -1.0) * length);  // stays in range
+    } else {
+        // The product is clamped, not the fraction: a fraction below -1 on a track of
+        // a pixel or less still gives its own size, and no size overflows.
+        const double product = fraction * length;
+        if (!std::isnan(product))
+            size = static_cast<int>(std::clamp(product, double{INT_MIN}, double{INT_MAX}));
+    }
     s->enable = 1;
     setThumbHalf(ax, s, size / 2);
     setValue(ax, s, static_cast<float>(1.0 - top));

@@ -44,7 +44,8 @@ class GalleryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(app.waitForWindow()) << app.errorOutput();
-        // The bar is the newest object and is drawn last: its face marks a whole frame.
+        // The bar is the newest object, so it is drawn first; a frame shows only
+        // whole, at the buffer swap, so the bar's face marks a first whole frame.
         ASSERT_TRUE(app.waitForPixel(200, app.height() - 12, e2e::kGray)) << "no first frame";
     }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,40 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr Duration kPoll = 10ms;
+// How long a child is given to end after a signal before the next, harder one.
+constexpr Duration kGrace = 2s;
+// The longest a helper command (xdotool, xwininfo, import) may run.
+constexpr Duration kCommandLimit = 30s;
+
+// Whether the child ended within the time given; its wait status goes to *status.
+bool reapWithin(pid_t pid, int* status, Duration patience) {
+    auto deadline = Clock::now() + patience;
+    for (;;) {
+        pid_t r = waitpid(pid, status, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD)) return true;  // ECHILD: reaped before
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(1ms);  // a child that has closed its output ends soon
+    }
+}
+
+// Ends a child and reaps it without ever waiting long: it is given patience to end
+// by itself, then (with term) SIGTERM and kGrace, then SIGKILL and kGrace. False only
+// when even SIGKILL did not end it in time (a process stuck in the kernel), which is
+// then left behind.
+bool endChild(pid_t pid, int* status, Duration patience, bool term) {
+    if (reapWithin(pid, status, patience)) return true;
+    if (term) {
+        ::kill(pid, SIGTERM);
+        if (reapWithin(pid, status, kGrace)) return true;
+    }
+    ::kill(pid, SIGKILL);
+    if (reapWithin(pid, status, kGrace)) return true;
+    std::fprintf(stderr, "e2e: process %d did not end after SIGKILL; left behind\n",
+                 static_cast<int>(pid));
+    return false;
+}
+
+int exitCode(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
 
 std::string makeTempDir(const char* prefix) {
     const char* tmp = std::getenv("TMPDIR");
@@ -66,16 +101,17 @@ struct XServer {
     pid_t pid = -1;
     std::string name;
     Display* dpy = nullptr;
+    bool stopped = false;  // at exit: not started again
 } server;
 
+// The server is ended while this process is still its client. Closing the
+// connection first would make the server reset, as it does when its last client
+// leaves, and a SIGTERM that arrives during the reset can go unheeded; the close
+// itself waits for the server's answer. The connection simply ends with the server.
 void stopServer() {
-    if (server.dpy) XCloseDisplay(server.dpy);
-    server.dpy = nullptr;
-    if (server.pid > 0) {
-        ::kill(server.pid, SIGTERM);
-        waitpid(server.pid, nullptr, 0);
-        server.pid = -1;
-    }
+    server.stopped = true;
+    if (server.pid > 0) endChild(server.pid, nullptr, 0ms, true);
+    server.pid = -1;
 }
 
 void startServer() {
@@ -205,7 +241,7 @@ void runXdotool(std::vector<std::string> args) {
 // ---------------------------------------------------------------- display and waiting
 
 const char* display() {
-    if (server.pid < 0) startServer();
+    if (server.pid < 0 && !server.stopped) startServer();
     return server.name.c_str();
 }
 
@@ -236,14 +272,25 @@ std::string run(const std::vector<std::string>& argv, int* status) {
         _exit(127);
     }
     close(fds[1]);
+    // Read until the command closes its output, for kCommandLimit at most.
     std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    auto deadline = Clock::now() + kCommandLimit;
+    bool closed = false;
+    while (!closed && Clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            out.append(buf, static_cast<size_t>(n));
+        else
+            closed = n == 0 || errno != EINTR;
+    }
     close(fds[0]);
+    if (!closed) std::fprintf(stderr, "e2e: %s ran too long; ended\n", argv[0].c_str());
     int st = 0;
-    waitpid(pid, &st, 0);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    bool ended = endChild(pid, &st, closed ? kGrace : 0ms, true);
+    if (status) *status = ended ? exitCode(st) : -1;
     return out;
 }
 
@@ -321,9 +368,13 @@ App::App(const std::string& binary, const std::string& dir, const std::vector<st
     std::string cwd = dir;
     if (cwd.empty()) cwd = ownDir_ = makeTempDir("tavora-run-");
     std::string out = ioDir_ + "/stdout", err = ioDir_ + "/stderr";
+    // E2E_PROGRAM_PRELOAD: libraries preloaded into the programs under test alone
+    // (not into Xvfb or xdotool); the sanitizer run uses it.
+    const char* preload = std::getenv("E2E_PROGRAM_PRELOAD");
     pid_ = fork();
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (preload && *preload) setenv("LD_PRELOAD", preload, 1);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -353,6 +404,14 @@ App::~App() {
     }
     kill();
     releaseClaim(this);
+    // A program built with the sanitizers reports what they found on its standard
+    // error and ends; the test fails even if what it checked looked right.
+    const std::string err = errorOutput();
+    const char* const marks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                 "runtime error:"};
+    if (std::any_of(std::begin(marks), std::end(marks),
+                    [&](const char* mark) { return err.find(mark) != std::string::npos; }))
+        reportFault("the program under test reported a fault:\n" + err);
     std::error_code ec;
     fs::remove_all(ioDir_, ec);
     if (!ownDir_.empty()) fs::remove_all(ownDir_, ec);
@@ -610,29 +669,29 @@ bool App::waitForLine(const std::string& text, Duration timeout) {
 
 void App::skipOutput() { readPos_ = output().size(); }
 
-bool App::reap(bool block) {
+bool App::reap() {
     if (status_ >= 0) return true;
     if (pid_ <= 0) return true;
     int st = 0;
-    pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
-    if (r != pid_) return false;
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+    status_ = exitCode(st);
     releaseClaim(this);
     return true;
 }
 
-bool App::running() { return !reap(false); }
+bool App::running() { return !reap(); }
 
 int App::waitExit(Duration timeout) {
-    if (!waitUntil([&] { return reap(false); }, timeout)) return -1;
+    if (!waitUntil([&] { return reap(); }, timeout)) return -1;
     return status_;
 }
 
 void App::kill() {
-    if (pid_ > 0 && !reap(false)) {
-        ::kill(pid_, SIGKILL);
-        reap(true);
-    }
+    if (pid_ <= 0 || reap()) return;
+    int st = 0;
+    // A program that SIGKILL cannot end in time is left behind rather than waited for.
+    status_ = endChild(pid_, &st, 0ms, false) ? exitCode(st) : 128 + SIGKILL;
+    releaseClaim(this);
 }
 
 }  // namespace e2e

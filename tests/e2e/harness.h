@@ -149,11 +149,11 @@ public:
     void skipOutput();                    // marks everything printed so far as read
     bool running();                       // not yet ended
     int waitExit(Duration timeout = 5s);  // exit status; 128+signal if killed; -1 on timeout
-    void kill();                          // SIGKILL and reap
+    void kill();                          // SIGKILL and reap, waiting 2 s at most
 
 private:
     void toScreen(int x, int y, int* sx, int* sy) const;
-    bool reap(bool block);
+    bool reap();  // true once the program has ended and been reaped
 
     pid_t pid_ = -1;
     int status_ = -1;  // once reaped
@@ -169,5 +169,7 @@ std::string run(const std::vector<std::string>& argv, int* status = nullptr);
 
 // "Suite.Test" of the running GoogleTest test once it has failed, else "" (harness_gtest.cpp).
 std::string failedTestName();
+// Fails the running GoogleTest test with the message (harness_gtest.cpp).
+void reportFault(const std::string& message);
 
 }  // namespace e2e

@@ -15,4 +15,6 @@ std::string failedTestName() {
     return name;
 }
 
+void reportFault(const std::string& message) { ADD_FAILURE() << message; }
+
 }  // namespace e2e

@@ -123,21 +123,30 @@ const std::vector<NothingCase> kWalkMisses = {
     {"other case", search::name, search::byName, "sea birds"},
     {"trailing space", search::name, search::byName, "Sea Birds "},
     {"prefix", search::name, search::byName, "Sea"},
-    {"empty name", search::name, search::byName, ""},
-    {"over-long name", search::name, search::byName, std::string(60, 'S')},
     {"unlisted book", search::name, search::byName, "Unlisted Book"},
     {"no such author", search::author, search::byAuthor, "Nobody"},
+};
+
+// Texts that no stored field can equal: their walks still run.
+const std::vector<NothingCase> kEmptyOrOverLongWalks = {
+    {"empty name", search::name, search::byName, ""},
+    {"over-long name", search::name, search::byName, std::string(60, 'S')},
+    {"empty author", search::author, search::byAuthor, ""},
+    {"over-long author", search::author, search::byAuthor, std::string(50, 'L')},
     {"empty publisher", search::publisher, search::byPublisher, ""},
+    {"over-long publisher", search::publisher, search::byPublisher, std::string(50, 'B')},
 };
 
 // Every search that finds nothing, after one that found book 222: the name list
 // shows "No book found" and the other five lists show empty lines.
 class SearchMisses : public SearchScreen {
 protected:
-    void expectNothingFound(const std::vector<NothingCase>& cases) {
+    // walks: the cases walk the index, which leaves the listed, missing book file
+    // 444 behind empty; an ISBN search makes no file.
+    void expectNothingFound(const std::vector<NothingCase>& cases, bool walks) {
         ReferenceTexts texts({"No book found"});
         auto before = shopContents(shop_);
-        before["444"] = "";  // a walk leaves the listed, missing book file empty
+        if (walks) before["444"] = "";
         start();
         for (const NothingCase& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " \"" + c.text + "\"");
@@ -148,16 +157,20 @@ protected:
                                       search::publisherList, search::isbnList})
                 EXPECT_TRUE(showsEmptyLine(s, l)) << "list at y " << l.ymin;
         }
-        auto after = shopContents(shop_);
-        if (!after.count("444")) after["444"] = "";  // ISBN searches alone make no walk
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(shopContents(shop_), before);
     }
 };
 
 TEST_F(SearchMisses, IsbnSearchThatFindsNothingShowsNoBookFoundAndMakesNoFile) {
-    expectNothingFound(kIsbnMisses);
+    expectNothingFound(kIsbnMisses, false);
 }
 
-TEST_F(SearchMisses, WalkThatFindsNothingShowsNoBookFound) { expectNothingFound(kWalkMisses); }
+TEST_F(SearchMisses, WalkThatFindsNothingShowsNoBookFound) {
+    expectNothingFound(kWalkMisses, true);
+}
+
+TEST_F(SearchMisses, EmptyOrOverLongTextWalksTheIndexAndShowsNoBookFound) {
+    expectNothingFound(kEmptyOrOverLongWalks, true);
+}
 
 }  // namespace

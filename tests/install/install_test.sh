@@ -5,11 +5,16 @@
 # outside test program against the installed test kit the same two ways, and the
 # installed example test, and runs them with no display. Last, builds the toolkit
 # alone in a fresh build tree and installs its component by itself.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR [FLAGS]
+# FLAGS (one word-split string) go to the outside programs' compile and link: the
+# sanitizer flags when the suite itself was built with them.
+# E2E_PROGRAM_PRELOAD, when set, is preloaded into the outside window program as the
+# real-window tests preload it into the programs under test.
 set -euo pipefail
 build=$1
 source=$2
 libdir=$3
+flags=${4:-}
 
 work=$(mktemp -d)
 . "$source/scripts/xvfb.sh"
@@ -69,7 +74,8 @@ if "$work/fakebin/tavora-launch" rm 2>/dev/null; then fail "launcher ran another
 
 # Both ways of building against the installed toolkit, from outside the tree.
 cmake -S "$source/tests/install/consumer" -B "$work/consumer-cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer-cmake.log" 2>&1 || {
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    >"$work/consumer-cmake.log" 2>&1 || {
     cat "$work/consumer-cmake.log"
     fail "configuring the consumer with find_package(TavoraToolkit)"
 }
@@ -79,16 +85,17 @@ cmake --build "$work/consumer-cmake" >>"$work/consumer-cmake.log" 2>&1 || {
 }
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-flags=$(pkg-config --cflags --libs tavora-toolkit) || fail "pkg-config tavora-toolkit"
+pcflags=$(pkg-config --cflags --libs tavora-toolkit) || fail "pkg-config tavora-toolkit"
 # shellcheck disable=SC2086  # the flags are words
-c++ -std=c++17 -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" $flags ||
-    fail "building the consumer with pkg-config ($flags)"
+c++ -std=c++17 $flags -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" $pcflags ||
+    fail "building the consumer with pkg-config ($pcflags)"
 
 # The test kit, from outside the tree: the converter's tests through the CMake package
 # and through pkg-config, and the example installed with the reference. They need no
 # display, so they run before the X server starts.
 cmake -S "$source/tests/install/kit_consumer" -B "$work/kit-cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix" >"$work/kit-cmake.log" 2>&1 &&
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    >"$work/kit-cmake.log" 2>&1 &&
     cmake --build "$work/kit-cmake" >>"$work/kit-cmake.log" 2>&1 || {
     cat "$work/kit-cmake.log"
     fail "building the kit consumer with find_package(TavoraToolkit)"
@@ -96,10 +103,10 @@ cmake -S "$source/tests/install/kit_consumer" -B "$work/kit-cmake" \
 kitflags=$(pkg-config --cflags --libs tavora-toolkit-testing gtest_main) ||
     fail "pkg-config tavora-toolkit-testing gtest_main"
 # shellcheck disable=SC2086  # the flags are words
-c++ -std=c++17 -o "$work/kit-pc" "$source/tests/install/kit_consumer/converter_test.cpp" \
+c++ -std=c++17 $flags -o "$work/kit-pc" "$source/tests/install/kit_consumer/converter_test.cpp" \
     $kitflags || fail "building the kit consumer with pkg-config ($kitflags)"
 # shellcheck disable=SC2086  # the flags are words
-c++ -std=c++17 -o "$work/example-pc" "$prefix/share/doc/tavora-toolkit/example_test.cpp" \
+c++ -std=c++17 $flags -o "$work/example-pc" "$prefix/share/doc/tavora-toolkit/example_test.cpp" \
     $kitflags || fail "building the installed example test with pkg-config"
 for exe in "$work/kit-cmake/converter_test" "$work/kit-pc" "$work/example-pc"; do
     env -u DISPLAY "$exe" --gtest_repeat=3 >"$work/kit-run.log" 2>&1 || {
@@ -112,7 +119,9 @@ done
 start_xvfb 640x480x24
 for exe in "$work/consumer-cmake/consumer" "$work/consumer-pc"; do
     status=0
-    out=$(timeout 30 "$exe") || status=$?
+    # SIGKILL two seconds after the SIGTERM, should the program not end on it.
+    out=$(timeout -k 2 30 env ${E2E_PROGRAM_PRELOAD:+LD_PRELOAD="$E2E_PROGRAM_PRELOAD"} "$exe") ||
+        status=$?
     echo "$exe: $out"
     [ "$status" -eq 0 ] || fail "$exe exited with $status"
 done

@@ -65,8 +65,7 @@ till=$!
 shown=yes
 timeout 10 xdotool search --sync --onlyvisible --name "^Tavora Bookstore System$" >/dev/null ||
     shown=no
-kill "$till" 2>/dev/null || true
-wait "$till" 2>/dev/null || true
+stop_process "$till"
 [ "$shown" = yes ] || fail "the installed tavora shows no window: $(cat "$work/tavora.log")"
 echo "the installed tavora opened its window"
 

@@ -189,6 +189,39 @@ TEST_F(SearchTest, WalkWithoutAnIndexFindsNothing) {
     EXPECT_EQ(read("index.txt"), "");
 }
 
+// An empty or over-long text matches nothing, but its walk runs as every walk
+// does: a missing index is created empty, and so are missing listed books.
+TEST_F(SearchTest, EmptyOrOverLongTextWalksTheIndexAndFindsNothing) {
+    const std::string longText(kFieldSize, 'S');
+    for (void (*search)(const char*) : {byName, byAuthor, byPublisher}) {
+        for (const std::string& text : {std::string(), longText}) {
+            SCOPED_TRACE("text of " + std::to_string(text.size()) + " characters");
+            std::filesystem::remove("index.txt");
+            search(text.c_str());
+            EXPECT_EQ(result(), nothingFound());
+            EXPECT_EQ(read("index.txt"), "");
+            put("index.txt", "404 ");
+            std::filesystem::remove("404");
+            search(text.c_str());
+            EXPECT_EQ(result(), nothingFound());
+            EXPECT_EQ(read("404"), "");
+        }
+    }
+}
+
+// A text longer than the 49 characters of a field is not cut down to them.
+TEST_F(SearchTest, OverLongTextDoesNotMatchTheFieldItBeginsWith) {
+    const std::string longest(kFieldSize - 1, 'S');
+    put("index.txt", "222 ");
+    put("222", longest + " 1 1 " + longest + " " + longest + "\n");
+    for (void (*search)(const char*) : {byName, byAuthor, byPublisher}) {
+        search(longest.c_str());
+        EXPECT_EQ(shown(isbnList), "222");
+        search((longest + "S").c_str());
+        EXPECT_EQ(result(), nothingFound());
+    }
+}
+
 TEST_F(SearchTest, ShortRecordsShowEmptyFieldsAndMatchNoEmptyKey) {
     put("index.txt", "555 ");
     put("555", "Tide 3.00\n");

@@ -43,11 +43,18 @@ TEST_F(ObjectTest, FirstListTakesSlotZeroAndFiftyListsFit) {
                 "^muiNewUIList: No more UI lists available\n$");
 }
 
+// Were the highest slot found, the second object would sit alone in the second slot.
 TEST_F(ObjectTest, ReusedIdFindsTheLowestSlot) {
     muiNewUIList(7);
-    muiNewUIList(7);
-    muiObject* obj = muiNewObject();  // goes to the first slot holding 7
-    EXPECT_EQ(muiGetListCons(7)->obj, obj);
+    muiObject* first = muiNewObject();
+    muiNewUIList(8);
+    muiNewUIList(7);                     // a second, empty slot holds 7
+    muiObject* second = muiNewObject();  // joins the first slot's chain
+    muiCons* head = muiGetListCons(7);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->obj, second);
+    ASSERT_NE(head->next, nullptr);
+    EXPECT_EQ(head->next->obj, first);
 }
 
 TEST_F(ObjectTest, MisuseEndsTheProgramWithItsMessage) {

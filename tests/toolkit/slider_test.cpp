@@ -232,6 +232,34 @@ TEST_P(SliderTest, ProportionSetsLengthAndPlaceFromTheHighEnd) {
     }
 }
 
+// On a track of a pixel or less, or one that runs backwards, a large fraction gives
+// a size of its own: the size is fraction times track, held in the int range.
+TEST_P(SliderTest, ProportionOnShortTracksTakesTheWholeProduct) {
+    struct Case {
+        const char* name;
+        int high;  // the low end is 0; the track is high - 40
+        double fraction;
+        int half, enable;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"-3 on a track of 1 is the shortest thumb", 41, -3.0, 13, 1},
+        {"-1e300 on a track of 1 too", 41, -1e300, 13, 1},
+        {"-5 on a track of 0 is nothing", 40, -5.0, 0, 0},
+        {"minus infinity on a track of 0 too", 40, -inf, 0, 0},
+        {"0.5 on a track of -10 is the shortest thumb", 30, 0.5, 13, 1},
+        {"-3 on a track of -10 fills it", 30, -3.0, -5, 0},
+        {"-1e300 on a track of -10 too", 30, -1e300, -5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muiObject* s = make(0, c.high, 20, 13);
+        o().setProportion(s, c.fraction, 0.0);
+        EXPECT_EQ(rec(s).thumbHalf, c.half);
+        EXPECT_EQ(s->enable, c.enable);
+    }
+}
+
 TEST_P(SliderTest, PressDragAndReleaseSequences) {
     struct Step {
         int event, along, across;
