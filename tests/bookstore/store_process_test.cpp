@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "child_wait.h"
 #include "store_support.h"
 
 namespace {
@@ -25,11 +26,7 @@ using storetest::snapshot;
 class StoreProcessTest : public storetest::ShopTest {};
 
 // Waits for a child and returns its exit status, or -1 when it did not exit.
-int exitStatus(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+int exitStatus(pid_t pid) { return childwait::exitStatusBounded(pid); }
 
 // One sale of one copy, as the sale screen makes it.
 bool sellOne(const char* isbn) {

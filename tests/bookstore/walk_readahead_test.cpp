@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "child_wait.h"
 #include "store_support.h"
 
 namespace {
@@ -303,9 +304,7 @@ protected:
 
     int stopWriter() {
         ::close(stop_[1]);
-        int status = 0;
-        if (::waitpid(writer_, &status, 0) != writer_ || !WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
+        return childwait::exitStatusBounded(writer_);
     }
 
     int stop_[2] = {-1, -1};

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "child_wait.h"
 #include "shop.h"
 
 namespace {
@@ -455,11 +456,7 @@ TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
         }
         children.push_back(pid);
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (pid_t pid : children) EXPECT_EQ(childwait::exitStatusBounded(pid), 0);
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 900. Lin|Ho Bay|Press\n");
 }
 

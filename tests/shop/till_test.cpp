@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_wait.h"
 #include "programs_support.h"
 
 namespace {
@@ -46,9 +47,7 @@ TEST(ImportBesideATill, SalesDuringAnImportAreAllCounted) {
     run({"xdotool", "mousemove", std::to_string(w.x + sale::total.cx()),
          std::to_string(w.y + w.height - sale::total.cy()), "click", "--repeat",
          std::to_string(kSales), "--delay", "20", "1"});
-    int status = 0;
-    ::waitpid(import, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(childwait::exitStatusBounded(import), 0);
 
     // Every sale counted, and the import's last price kept.
     const std::string expected =

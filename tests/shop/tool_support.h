@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "child_wait.h"
+
 namespace tooltest {
 
 struct Result {
@@ -57,9 +59,11 @@ inline pid_t start(const std::vector<std::string>& args, const std::string& dir)
     return pid;
 }
 
+// The tool's exit status, 128 + the signal that ended it, or -1 when it hung
+// and was killed.
 inline int waitFor(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const int status = childwait::waitBounded(pid);
+    if (status < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
