@@ -40,14 +40,24 @@ protected:
         }
         shop_.put("index.txt", index);
 
-        // The shim goes to the program alone; a sanitized build would otherwise
-        // refuse a library loaded ahead of its runtime.
+        // The shim goes to the program alone, after whatever the run already
+        // preloads into the programs (a sanitized run's runtime comes first), never
+        // into the X server; a sanitized build would otherwise also refuse a
+        // library loaded ahead of its runtime.
         const char* asan = std::getenv("ASAN_OPTIONS");
         const std::string asanBefore = asan == nullptr ? "" : asan;
+        const char* preload = std::getenv("E2E_PROGRAM_PRELOAD");
+        const std::string preloadBefore = preload == nullptr ? "" : preload;
         ::setenv("ASAN_OPTIONS", (asanBefore + ":verify_asan_link_order=0").c_str(), 1);
-        ::setenv("LD_PRELOAD", OPEN_WAIT_SHIM, 1);
+        ::setenv(
+            "E2E_PROGRAM_PRELOAD",
+            (preloadBefore.empty() ? OPEN_WAIT_SHIM : preloadBefore + ":" + OPEN_WAIT_SHIM).c_str(),
+            1);
         app_ = std::make_unique<App>(kTavoraSearch, shop_.path());
-        ::unsetenv("LD_PRELOAD");
+        if (preload == nullptr)
+            ::unsetenv("E2E_PROGRAM_PRELOAD");
+        else
+            ::setenv("E2E_PROGRAM_PRELOAD", preloadBefore.c_str(), 1);
         if (asan == nullptr)
             ::unsetenv("ASAN_OPTIONS");
         else
