@@ -147,8 +147,10 @@ FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, boo
         *tokens = 0;
         return FileState::unreadable;
     }
-    // A sixth token, or more bytes than can be looked at.
-    if (*tokens == kTypedBookFields && (skipSpace(src) || src.overLimit || src.failed)) cut = true;
+    // A sixth token, or more bytes than can be looked at. Only a caller that asks
+    // whether the record is whole pays for the read that finds the end of the file.
+    if (whole && *tokens == kTypedBookFields && (skipSpace(src) || src.overLimit || src.failed))
+        cut = true;
     if (whole) *whole = !cut;
     return FileState::read;
 }
