@@ -149,7 +149,8 @@ FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, boo
     }
     // A sixth token, or more bytes than can be looked at. Only a caller that asks
     // whether the record is whole pays for the read that finds the end of the file.
-    if (whole && *tokens == kTypedBookFields && (skipSpace(src) || src.overLimit || src.failed))
+    if (whole != nullptr && *tokens == kTypedBookFields &&
+        (skipSpace(src) || src.overLimit || src.failed))
         cut = true;
     if (whole) *whole = !cut;
     return FileState::read;
