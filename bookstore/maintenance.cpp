@@ -124,35 +124,18 @@ bool listShopEntries(std::vector<ShopEntry>* entries) {
 FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole) {
     std::memset(record, 0, sizeof *record);
     *tokens = 0;
-    bool cut = false;
     if (whole) *whole = true;
     if (!isValidBookName(isbn)) return FileState::unreadable;
     Descriptor file;
     FileState state = openExisting(isbn, &file);
     if (state != FileState::read) return state;
-    // A book line is at most 250 bytes: one read takes it, token by token.
-    char bytes[512];
-    ByteSource src{file.get(), bytes, sizeof bytes};
-    src.limit = kBookReadLimit;
-    while (*tokens < kTypedBookFields) {
-        char* field = bookField(*record, kFileOrder[*tokens]);
-        size_t length = readToken(src, field);
-        if (length == 0) break;
-        ++*tokens;
-        // Cut to the field, or cut short by a zero byte inside it.
-        cut = cut || length > kMaxToken || strnlen(field, kFieldSize) != length;
-    }
-    if (src.failed || src.overLimit) {
-        std::memset(record, 0, sizeof *record);
-        *tokens = 0;
+    RecordTokens read;
+    // Only a caller that asks whether the record is whole pays for the read that
+    // finds the end of the file.
+    if (!readRecordTokens(file.get(), record, &read, whole != nullptr))
         return FileState::unreadable;
-    }
-    // A sixth token, or more bytes than can be looked at. Only a caller that asks
-    // whether the record is whole pays for the read that finds the end of the file.
-    if (whole != nullptr && *tokens == kTypedBookFields &&
-        (skipSpace(src) || src.overLimit || src.failed))
-        cut = true;
-    if (whole) *whole = !cut;
+    *tokens = read.tokens;
+    if (whole) *whole = read.whole;
     return FileState::read;
 }
 

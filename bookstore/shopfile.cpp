@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -181,6 +182,33 @@ size_t readToken(ByteSource& src, char dst[kFieldSize]) {
     }
     dst[length < kMaxToken ? length : kMaxToken] = '\0';
     return length;
+}
+
+bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole) {
+    std::memset(record, 0, sizeof *record);
+    *read = RecordTokens{};
+    // A book line is at most 250 bytes; one read takes a whole record.
+    char buf[512];
+    ByteSource src{fd, buf, sizeof buf};
+    src.limit = kBookReadLimit;
+    char* fields[] = {record->name, record->price, record->quantity, record->author,
+                      record->publisher};
+    for (char* field : fields) {
+        size_t length = readToken(src, field);
+        if (length == 0) break;
+        ++read->tokens;
+        // Cut to the field, or cut short by a zero byte inside it.
+        if (length > kMaxToken || strnlen(field, kFieldSize) != length) read->whole = false;
+    }
+    if (src.failed || src.overLimit) {
+        std::memset(record, 0, sizeof *record);
+        *read = RecordTokens{};
+        return false;
+    }
+    // A sixth token, or more bytes past the limit than can be looked at.
+    if (checkWhole && read->tokens == 5 && (skipSpace(src) || src.overLimit || src.failed))
+        read->whole = false;
+    return true;
 }
 
 }  // namespace shopfile

@@ -137,6 +137,19 @@ bool skipSpace(ByteSource& src);
 // when the end came first, in which case dst is left as it was.
 size_t readToken(ByteSource& src, char dst[kFieldSize]);
 
+// What a read of a book file found besides its fields.
+struct RecordTokens {
+    int tokens = 0;     // how many fields the file supplied
+    bool whole = true;  // every token fit its field (and, where looked for, no sixth followed)
+};
+
+// Reads an open book file's record (emptied first): up to its fifth token, never
+// more than kBookReadLimit bytes. False, with the record and read emptied, when
+// the file can't be read or holds more than the limit before its fifth token ends.
+// With checkWhole set it also looks past the fifth token for a sixth, which costs
+// one more read at the end of the file.
+bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole);
+
 // Shared by the store's writers (store.cpp), called under the shop lock.
 // Gives a new file the old one's owner, group and permission bits where it may.
 bool takeOwnerAndMode(int fd, const struct stat& old);

@@ -21,10 +21,8 @@ namespace {
 void clearRecord(BookRecord* record) { std::memset(record, 0, sizeof *record); }
 
 // What a read of a book file found besides its fields.
-struct RecordRead {
-    int tokens = 0;        // how many fields the file supplied
+struct RecordRead : RecordTokens {
     bool missing = false;  // no file of that name
-    bool whole = true;     // every token fit its field, and no sixth followed
 };
 
 // Reads a book file already checked by name: up to its fifth token, never more
@@ -38,29 +36,7 @@ bool readRecordFile(const char* isbn, BookRecord* record, bool create, RecordRea
     Descriptor file(openForReading(isbn, create));
     read->missing = !file.valid() && errno == ENOENT;
     if (!file.valid()) return false;
-
-    // A book line is at most 250 bytes; one read takes a whole record.
-    char buf[512];
-    ByteSource src{file.get(), buf, sizeof buf};
-    src.limit = kBookReadLimit;
-    char* fields[] = {record->name, record->price, record->quantity, record->author,
-                      record->publisher};
-    for (char* field : fields) {
-        size_t length = readToken(src, field);
-        if (length == 0) break;
-        ++read->tokens;
-        // Cut to the field, or cut short by a zero byte inside it.
-        if (length > kMaxToken || strnlen(field, kFieldSize) != length) read->whole = false;
-    }
-    if (src.failed || src.overLimit) {
-        clearRecord(record);
-        *read = RecordRead{};
-        return false;
-    }
-    // A sixth token, or more bytes past the limit than can be looked at.
-    if (checkWhole && read->tokens == 5 && (skipSpace(src) || src.overLimit || src.failed))
-        read->whole = false;
-    return true;
+    return readRecordTokens(file.get(), record, read, checkWhole);
 }
 
 // After a rename or a new file, the directory's sync makes it survive a crash.
