@@ -244,6 +244,9 @@ struct DiskKind {
     bool settingsSeen;
     // Mount options (whole, or up to their "=") that lose sales; null-terminated.
     const char* const* unsafeOptions;
+    // For a network kind that keeps every sale as it comes but can make one wait:
+    // the settings that keep the wait short, one phrase; null otherwise.
+    const char* shortWait = nullptr;
 };
 extern const DiskKind kDiskKinds[];
 extern const size_t kDiskKindCount;
@@ -264,6 +267,11 @@ bool findShopDisk(const char* directory, ShopDisk* disk);
 // safe on with the settings it sees: one sentence that names it, says what it
 // needs and where the guide tells more. "" for a local disk or a safe setting.
 std::string sharedDiskWarning(const ShopDisk& disk);
+
+// When the shop is on a network file system of a kind that keeps every sale of
+// tills on several machines: one sentence that names it and the settings that
+// keep a sale's wait short. "" for any other disk.
+std::string sharedDiskNote(const ShopDisk& disk);
 
 // The self-test's files: hidden names beginning ".tavora-selftest.", which the
 // name check refuses as ISBNs, at most 49 bytes of letters, digits, ".", "-" and

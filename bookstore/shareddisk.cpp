@@ -24,6 +24,13 @@ const char* const kNfsUnsafe[] = {"soft",           "nolock",           "local_l
 constexpr const char* kNfsNeeds =
     "a hard mount with locks that reach the server: NFS version 4, or version 3 with the lock "
     "manager (no \"nolock\", no \"local_lock\" but none)";
+// The metadata server keeps the clients' caches coherent, so a sale always reads
+// the other till's last one; but with the server's defaults a lookup after
+// another client's rename can wait for its 5-second tick.
+constexpr const char* kCephShortWait =
+    "\"mds tick interval = 0.1\" and \"mds scatter nudge interval = 0.1\" in the [mds] section "
+    "of the cluster's ceph.conf (with the defaults a sale can wait up to 5 s after another "
+    "till's)";
 constexpr const char* kRunSelfTest =
     "no setting known to make it safe; run \"tavora-shop selftest --shared\" on two tills first";
 
@@ -46,6 +53,8 @@ const DiskKind kDiskKinds[] = {
      "(gluster volume set VOLUME performance.open-behind off, and the same for "
      "performance.stat-prefetch), which the mount table does not show",
      false, kNoOptions},
+    {"ceph", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait},
+    {"fuse.ceph-fuse", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait},
     {"cifs", "SMB", true, kRunSelfTest, false, kNoOptions},
     {"smb3", "SMB", true, kRunSelfTest, false, kNoOptions},
     {"fuse.sshfs", "SSHFS", true, kRunSelfTest, false, kNoOptions},
@@ -136,4 +145,12 @@ std::string sharedDiskWarning(const ShopDisk& disk) {
            ", where tills on several machines can lose sales; it needs " + kind.needs +
            ". See \"Tills on several machines\" in the guide, and run \"tavora-shop selftest "
            "--shared\" on two machines at once";
+}
+
+std::string sharedDiskNote(const ShopDisk& disk) {
+    if (disk.kind == nullptr || !disk.kind->network || disk.kind->shortWait == nullptr) return "";
+    return "the shop directory is on " + std::string(disk.kind->name) + " (" + disk.kind->type +
+           "), a network disk that keeps every sale of tills on several machines; a sale waits "
+           "least with " +
+           disk.kind->shortWait;
 }

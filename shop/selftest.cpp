@@ -374,6 +374,8 @@ int selfTestShared(int rounds, int waitSeconds) {
                     disk.type.c_str(), disk.source.c_str(), disk.mountPoint.c_str());
         if (disk.kind && disk.kind->needs)
             std::printf("selftest: %s needs %s\n", disk.kind->name, disk.kind->needs);
+        const std::string note = sharedDiskNote(disk);
+        if (!note.empty()) std::printf("selftest: %s\n", note.c_str());
         const std::string warning = sharedDiskWarning(disk);
         if (!warning.empty()) std::printf("selftest: warning: %s\n", warning.c_str());
     } else {
