@@ -4,7 +4,8 @@
 # every daemon on 127.0.0.1, the OSD on memstore, the MDS with a short tick),
 # mounts it twice with ceph-fuse (two clients stand for two machines) and runs
 # the shared-disk checks (the program given as $1), which must find the disk
-# safe and every stock exact. Every daemon is ended by its pid file and every
+# safe, every stock exact, and the self-test naming CephFS as a disk that keeps
+# every sale. Every daemon is ended by its pid file and every
 # mount undone on the way out, even after a failure. Exit 77 (skipped) where it
 # can't run.
 set -uo pipefail
@@ -46,4 +47,6 @@ done
 [ -d "$b" ] || { echo "$b did not appear through the second mount"; exit 1; }
 
 echo "== the checks on $a and $b, expecting the disk safe"
-TAVORA_SHARED_A=$a TAVORA_SHARED_B=$b TAVORA_SHARED_EXPECT=safe "$checks"
+TAVORA_SHARED_A=$a TAVORA_SHARED_B=$b TAVORA_SHARED_EXPECT=safe \
+    TAVORA_SHARED_SAYS="on CephFS (fuse.ceph-fuse), a network disk that keeps every sale" \
+    "$checks"

@@ -2,8 +2,10 @@
 // system, standing for two machines: TAVORA_SHARED_A and TAVORA_SHARED_B name the
 // same fresh directory on each mount. With TAVORA_SHARED_EXPECT=safe, sellers on
 // both mounts, two real tavora windows, an import beside sales and the self-test
-// all keep every sale; with unsafe, the self-test on both mounts says so. The
-// scripts beside this file bring a file system up, run this and take it down.
+// all keep every sale; with unsafe, the self-test on both mounts says so. Where
+// TAVORA_SHARED_SAYS is set, the self-test's report on both mounts holds that
+// text too (what it says of the disk's kind). The scripts beside this file bring
+// a file system up, run this and take it down.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@ using namespace e2e;
 struct Mounts {
     std::string a, b;
     bool expectSafe = false;
+    std::string says;  // a text the self-test must print about this disk
     std::string why;  // what is missing, when the checks can't run
 };
 
@@ -43,6 +46,7 @@ Mounts mounts() {
     m.a = a;
     m.b = b;
     m.expectSafe = std::string(expect) == "safe";
+    if (const char* says = std::getenv("TAVORA_SHARED_SAYS")) m.says = says;
     if (!m.expectSafe && std::string(expect) != "unsafe")
         m.why = "TAVORA_SHARED_EXPECT is neither safe nor unsafe";
     return m;
@@ -267,6 +271,8 @@ TEST_F(SharedShopSelfTest, OnBothMountsAtOnceItTellsTheDisk) {
     const char* verdict = m_.expectSafe ? "selftest: safe:" : "selftest: unsafe:";
     EXPECT_NE(outA.find(verdict), std::string::npos) << outA;
     EXPECT_NE(outB.find(verdict), std::string::npos) << outB;
+    EXPECT_NE(outA.find(m_.says), std::string::npos) << outA;
+    EXPECT_NE(outB.find(m_.says), std::string::npos) << outB;
     // Each found the other: nothing was proven on one machine alone.
     EXPECT_EQ(outA.find("no other machine took part"), std::string::npos) << outA;
     // Its files are gone once both have ended.
