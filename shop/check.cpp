@@ -101,6 +101,15 @@ int checkShop() {
         }
     }
 
+    // A network disk that keeps every sale is named with what keeps a sale short:
+    // no problem of the shop's files, but what a manager of tills on several
+    // machines wants to see.
+    ShopDisk disk;
+    if (findShopDisk(".", &disk)) {
+        const std::string note = sharedDiskNote(disk);
+        if (!note.empty()) say(".", note);
+    }
+
     std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s\n", kProgram,
                  listed.size(), unlisted, problems, problems == 1 ? "" : "s");
     return problems == 0 ? kExitOk : kExitProblem;

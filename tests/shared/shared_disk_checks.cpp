@@ -242,6 +242,22 @@ TEST_F(SharedShop, AnImportOnOneMountKeepsTheSalesOfTheOther) {
                ". Lin|Ho Bay|Press\n");
 }
 
+// After sales on both mounts the shop's files are whole, and check says what it
+// knows of the disk.
+TEST_F(SharedShop, CheckFindsTheShopWholeAndTellsTheDisk) {
+    writeFile(a_ + "/111", "Sea|Birds 12.50 100 Lin|Ho Bay|Press\n");
+    writeFile(a_ + "/index.txt", "111 ");
+    const pid_t sellers[] = {startSeller(a_, 10), startSeller(b_, 10)};
+    for (pid_t seller : sellers)
+        EXPECT_EQ(childwait::exitStatusBounded(seller, std::chrono::seconds(120)), 0);
+    int status = -1;
+    const std::string out =
+        run({"sh", "-c", "exec \"$0\" check \"$1\" 2>&1", TAVORA_SHOP_PROGRAM, b_}, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("1 books listed, 0 unlisted, 0 problems"), std::string::npos) << out;
+    EXPECT_NE(out.find(m_.says), std::string::npos) << out;
+}
+
 // The self-test, run on both mounts at once, tells this disk for what it is.
 TEST_F(SharedShopSelfTest, OnBothMountsAtOnceItTellsTheDisk) {
     auto start = [](const std::string& dir, const std::string& log) {
