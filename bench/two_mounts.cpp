@@ -55,7 +55,8 @@ bool putFile(const std::string& name, const std::string& bytes) {
 
 // The shop for the sales: one book with a large stock, in the index.
 bool buildSaleShop() {
-    return putFile(kSaleBook, "Book 12.50 " + std::to_string(kStartStock) + " Author Publisher\n") &&
+    return putFile(kSaleBook,
+                   "Book 12.50 " + std::to_string(kStartStock) + " Author Publisher\n") &&
            putFile("index.txt", std::string(kSaleBook) + " ");
 }
 
@@ -125,8 +126,9 @@ bool readAll(int fd, void* data, size_t size) {
         ok = ok && write(out, &turn, 1) == 1;
     }
     if (ok && first) ok = readAll(in, &turn, 1);  // the other's last sale
-    if (ok) ok = write(results, times.data(), times.size() * sizeof(double)) ==
-                 static_cast<ssize_t>(times.size() * sizeof(double));
+    if (ok)
+        ok = write(results, times.data(), times.size() * sizeof(double)) ==
+             static_cast<ssize_t>(times.size() * sizeof(double));
     _exit(ok ? 0 : 1);
 }
 
