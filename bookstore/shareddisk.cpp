@@ -116,7 +116,8 @@ bool findShopDisk(const char* directory, ShopDisk* disk) {
         disk->type = type;
         disk->mountPoint = unescaped(mountPoint);
         disk->source = unescaped(source);
-        disk->options = options + (superOptions.empty() ? "" : "," + superOptions);
+        disk->options = options;
+        if (!superOptions.empty()) disk->options.append(",").append(superOptions);
         found = true;
     }
     disk->kind = found ? kindOf(disk->type) : nullptr;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <map>
 #include <random>
@@ -66,9 +65,10 @@ BookRecord recordOf(std::initializer_list<std::string> fields) {
 
 bool readCount(const char* text, long* value) {
     double number;
-    if (!readWholeNumber(text, &number) || number < 0 || number > LONG_MAX / 2) return false;
+    // Counts stay far below 2^53, where a double holds every whole number.
+    if (!readWholeNumber(text, &number) || number < 0 || number > 1e15) return false;
     *value = static_cast<long>(number);
-    return *value == number;
+    return static_cast<double>(*value) == number;
 }
 
 struct RunState {
@@ -266,7 +266,8 @@ bool SelfTest::takeTurn(long turn) {
                     std::to_string(probeSeen_[peer]) + " was seen");
         else if (writer == peer && seq < writerTurn)
             problem("stale read: " + name + " read turn " + std::to_string(seq) +
-                    " where the count says " + peer + " wrote turn " + std::to_string(writerTurn));
+                    std::string(" where the count says ").append(peer).append(" wrote turn ") +
+                    std::to_string(writerTurn));
         probeSeen_[peer] =
             std::max(probeSeen_[peer], std::max(seq, writer == peer ? writerTurn : 0));
     }
