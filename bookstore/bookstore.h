@@ -160,7 +160,11 @@ void createMenus();            // File and About, in the current window
 void menuSelected(int value);  // File, Exit ends the program with status 0
 void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
 
-// Start-up: window, buildScreen, the toolkit's callbacks, the GLUT main loop.
+// On standard error, the warning of sharedDiskWarning for the current directory.
+void warnOfSharedDisk();
+
+// Start-up: the shared-disk warning, window, buildScreen, the toolkit's callbacks, the GLUT main
+// loop.
 [[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,
                              void (*buildScreen)());
 

@@ -17,9 +17,9 @@ const char* const kNoOptions[] = {nullptr};
 // A soft mount gives up on a slow server and can lose a written sale; without
 // the lock manager (or with locks kept on the client) two machines never exclude
 // each other; version 2 has no exclusive create.
-const char* const kNfsUnsafe[] = {"soft",           "nolock",           "local_lock=all",
-                                  "local_lock=flock", "local_lock=posix", "vers=2",
-                                  "nfsvers=2",      nullptr};
+const char* const kNfsUnsafe[] = {
+    "soft",   "nolock",    "local_lock=all", "local_lock=flock", "local_lock=posix",
+    "vers=2", "nfsvers=2", nullptr};
 
 constexpr const char* kNfsNeeds =
     "a hard mount with locks that reach the server: NFS version 4, or version 3 with the lock "
@@ -125,7 +125,8 @@ bool findShopDisk(const char* directory, ShopDisk* disk) {
         disk->type = type;
         disk->mountPoint = unescaped(mountPoint);
         disk->source = unescaped(source);
-        disk->options = options + (superOptions.empty() ? "" : "," + superOptions);
+        disk->options = options;
+        if (!superOptions.empty()) disk->options.append(",").append(superOptions);
         found = true;
     }
     disk->kind = found ? kindOf(disk->type) : nullptr;

@@ -1,5 +1,6 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books and the directory, one line each.
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -94,6 +95,10 @@ int checkShop() {
     for (const ShopEntry& entry : entries) {
         if (isTemporaryName(entry.name)) {
             report(entry.name, "leftover temporary file");
+        } else if (entry.name.compare(0, std::strlen(kSelfTestPrefix), kSelfTestPrefix) == 0) {
+            report(entry.name,
+                   "left by a self-test that was cut off (remove it when no "
+                   "self-test runs)");
         } else if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
                    isListed.count(entry.name) == 0) {
             report(entry.name, std::string("book file not listed in ") + kIndexFile);
@@ -101,11 +106,13 @@ int checkShop() {
         }
     }
 
-    // A network disk that keeps every sale is named with what keeps a sale short:
-    // no problem of the shop's files, but what a manager of tills on several
-    // machines wants to see.
+    // A disk that can lose sales is named but is no problem of the shop's files:
+    // the shop may have shown it safe with the self-test. A network disk that
+    // keeps every sale is named too, with what keeps a sale short.
     ShopDisk disk;
     if (findShopDisk(".", &disk)) {
+        const std::string warning = sharedDiskWarning(disk);
+        if (!warning.empty()) say(".", "warning: " + warning);
         const std::string note = sharedDiskNote(disk);
         if (!note.empty()) say(".", note);
     }

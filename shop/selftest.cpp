@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <map>
 #include <random>
@@ -26,8 +25,10 @@ using std::chrono::milliseconds;
 // A run that shows no progress for this long has stopped (or never was).
 constexpr milliseconds kQuiet{20000};
 // After the first other run shows up, how long more the others may take to come.
-constexpr milliseconds kJoinTime{1500};
+constexpr milliseconds kJoinTime{2000};
 constexpr milliseconds kPoll{50};
+// How often a waiting run shows it is there.
+constexpr milliseconds kBeat{300};
 // Problems beyond this many are counted, not shown.
 constexpr int kShownProblems = 20;
 
@@ -35,15 +36,17 @@ constexpr int kShownProblems = 20;
 // turn; the shared turn count; the mark of the run inside the lock.
 const std::string kRunPrefix = std::string(kSelfTestPrefix) + "run.";
 const std::string kProbePrefix = std::string(kSelfTestPrefix) + "probe.";
-const std::string kTurnName = std::string(kSelfTestPrefix) + "turn";
-const std::string kInsideName = std::string(kSelfTestPrefix) + "inside";
+// The count and the mark are the session's, named after the first of its runs
+// by name, so that those of a run that was cut off are never taken up again.
+const std::string kTurnPrefix = std::string(kSelfTestPrefix) + "turn.";
+const std::string kInsidePrefix = std::string(kSelfTestPrefix) + "inside.";
 
 // This machine's name and the process, as letters, digits and "-" only.
 std::string runId() {
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0) std::strcpy(host, "host");
     std::string id;
-    for (const char* c = host; *c != '\0' && id.size() < 20; ++c)
+    for (const char* c = host; *c != '\0' && id.size() < 16; ++c)
         if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-') id += *c;
     if (id.empty()) id = "host";
     return id + "-" + std::to_string(::getpid());
@@ -51,8 +54,7 @@ std::string runId() {
 
 BookRecord recordOf(std::initializer_list<std::string> fields) {
     BookRecord record{};
-    char* targets[] = {record.name, record.price, record.quantity, record.author,
-                       record.publisher};
+    char* targets[] = {record.name, record.price, record.quantity, record.author, record.publisher};
     size_t i = 0;
     for (const std::string& field : fields) {
         std::snprintf(targets[i], kFieldSize, "%s", field.c_str());
@@ -63,14 +65,16 @@ BookRecord recordOf(std::initializer_list<std::string> fields) {
 
 bool readCount(const char* text, long* value) {
     double number;
-    if (!readWholeNumber(text, &number) || number < 0 || number > LONG_MAX / 2) return false;
+    // Counts stay far below 2^53, where a double holds every whole number.
+    if (!readWholeNumber(text, &number) || number < 0 || number > 1e15) return false;
     *value = static_cast<long>(number);
-    return *value == number;
+    return static_cast<double>(*value) == number;
 }
 
 struct RunState {
-    std::string state;  // "waiting", "running", "done", "checked"
-    long rounds = 0;    // turns taken, once done
+    std::string state;   // "waiting", "running", "done", "checked"
+    long rounds = 0;     // turns taken, once done
+    long heartbeat = 0;  // counts up while the run waits for the others
 };
 
 class SelfTest {
@@ -88,17 +92,19 @@ public:
 
 private:
     void problem(const std::string& what);
-    bool announce(const char* state, long rounds);
+    bool announce(const char* state, long rounds, long heartbeat = 0);
     std::map<std::string, RunState> otherRuns();
     bool discover(milliseconds wait);
     bool takeTurn(long turn);
-    bool waitForPeers(const std::vector<std::string>& states, std::map<std::string, RunState>* seen);
+    bool waitForPeers(const std::vector<std::string>& states,
+                      std::map<std::string, RunState>* seen);
     void leave();
 
     std::string id_;
     int rounds_;
     int waitSeconds_;
     std::vector<std::string> peers_;
+    std::string turnName_, insideName_;
     int problems_ = 0;
     long highestCount_ = 0;  // the highest turn count read or written
     long lastWritten_ = -1;  // the turn count this run wrote last
@@ -113,20 +119,15 @@ void SelfTest::problem(const std::string& what) {
     ++problems_;
 }
 
-bool SelfTest::announce(const char* state, long rounds) {
+bool SelfTest::announce(const char* state, long rounds, long heartbeat) {
     SelfTestLock lock;
     if (!lock.held()) {
         problem("the shop lock could not be had within the sale's wait");
         return false;
     }
-    if (std::string(state) == "waiting" && otherRuns().empty()) {
-        // No other run: a turn count or a mark left by a run that was cut off
-        // belongs to no one.
-        removeSelfTestFile(kTurnName.c_str());
-        removeSelfTestFile(kInsideName.c_str());
-    }
     const std::string name = kRunPrefix + id_;
-    if (!writeSelfTestFile(name.c_str(), recordOf({id_, state, std::to_string(rounds), "-", "-"}))) {
+    if (!writeSelfTestFile(name.c_str(), recordOf({id_, state, std::to_string(rounds),
+                                                   std::to_string(heartbeat), "-"}))) {
         problem(name + " could not be written: " + std::strerror(errno));
         return false;
     }
@@ -148,6 +149,7 @@ std::map<std::string, RunState> SelfTest::otherRuns() {
             tokens == kTypedBookFields) {
             state.state = record.price;
             readCount(record.quantity, &state.rounds);
+            readCount(record.author, &state.heartbeat);
         }
         runs[id] = state;
     }
@@ -155,20 +157,35 @@ std::map<std::string, RunState> SelfTest::otherRuns() {
 }
 
 // Waits for the other runs: up to `wait` for the first, then kJoinTime for more.
+// A run counts once its heartbeat has moved while this one watched: the file of
+// a run that was cut off stays, but it stands still.
 bool SelfTest::discover(milliseconds wait) {
-    const auto start = Clock::now();
-    auto deadline = start + wait;
-    bool seen = false;
+    auto deadline = Clock::now() + wait;
+    auto nextBeat = Clock::now();
+    long beat = 0;
+    std::map<std::string, long> firstBeat;
+    std::vector<std::string> alive;
     while (Clock::now() < deadline) {
-        const auto runs = otherRuns();
-        if (!runs.empty() && !seen) {
-            seen = true;
-            deadline = Clock::now() + kJoinTime;
+        if (Clock::now() >= nextBeat) {
+            announce("waiting", 0, ++beat);
+            nextBeat = Clock::now() + kBeat;
+        }
+        for (const auto& run : otherRuns()) {
+            if (run.second.state != "waiting") continue;
+            auto first = firstBeat.emplace(run.first, run.second.heartbeat).first;
+            if (first->second == run.second.heartbeat ||
+                std::find(alive.begin(), alive.end(), run.first) != alive.end())
+                continue;
+            if (alive.empty()) deadline = Clock::now() + kJoinTime;
+            alive.push_back(run.first);
         }
         std::this_thread::sleep_for(kPoll);
     }
-    for (const auto& run : otherRuns())
-        if (run.second.state != "checked") peers_.push_back(run.first);
+    peers_ = alive;
+    if (alive.empty()) return false;
+    const std::string first = std::min(id_, *std::min_element(alive.begin(), alive.end()));
+    turnName_ = kTurnPrefix + first;
+    insideName_ = kInsidePrefix + first;
     return !peers_.empty();
 }
 
@@ -181,7 +198,7 @@ bool SelfTest::takeTurn(long turn) {
         problem("the shop lock could not be had within the sale's wait");
         return false;
     }
-    const bool marked = createSelfTestFile(kInsideName.c_str());
+    const bool marked = createSelfTestFile(insideName_.c_str());
     if (!marked)
         problem(errno == EEXIST
                     ? "failed lock exclusion: another run's mark was found inside the shop lock "
@@ -192,11 +209,11 @@ bool SelfTest::takeTurn(long turn) {
     int tokens = 0;
     long count = 0, writerTurn = 0;
     std::string writer = "-";
-    switch (readSelfTestFile(kTurnName.c_str(), &record, &tokens)) {
+    switch (readSelfTestFile(turnName_.c_str(), &record, &tokens)) {
         case FileState::read:
             if (tokens != kTypedBookFields || !readCount(record.name, &count) ||
                 !readCount(record.quantity, &writerTurn)) {
-                problem("torn file: " + kTurnName + " held \"" + record.name + " " + record.price +
+                problem("torn file: " + turnName_ + " held \"" + record.name + " " + record.price +
                         " " + record.quantity + "\"");
                 count = highestCount_;
             }
@@ -204,22 +221,23 @@ bool SelfTest::takeTurn(long turn) {
             break;
         case FileState::missing:
             if (highestCount_ > 0)
-                problem("stale read: " + kTurnName + " was missing after count " +
+                problem("stale read: " + turnName_ + " was missing after count " +
                         std::to_string(highestCount_));
             break;
         case FileState::notRegular:
         case FileState::unreadable:
-            problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + kTurnName +
+            problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + turnName_ +
                     ": " + std::strerror(errno));
-            if (marked) removeSelfTestFile(kInsideName.c_str());
+            if (marked) removeSelfTestFile(insideName_.c_str());
             return false;
     }
     if (count < highestCount_)
         problem("stale read: the turn count read " + std::to_string(count) + " after " +
                 std::to_string(highestCount_) + " was seen");
     else if (count == lastWritten_ && writer != id_)
-        problem("lost update: count " + std::to_string(count) + " written by this run was written " +
-                "again by " + writer + ", which did not see it");
+        problem("lost update: count " + std::to_string(count) +
+                " written by this run was written " + "again by " + writer +
+                ", which did not see it");
 
     for (const std::string& peer : peers_) {
         const std::string name = kProbePrefix + peer;
@@ -228,8 +246,9 @@ bool SelfTest::takeTurn(long turn) {
         FileState state = readSelfTestFile(name.c_str(), &probe, &probeTokens);
         long seq = 0;
         if (state == FileState::missing) {
-            if (probeSeen_[peer] > 0) problem("stale read: " + name + " missing after turn " +
-                                              std::to_string(probeSeen_[peer]));
+            if (probeSeen_[peer] > 0)
+                problem("stale read: " + name + " missing after turn " +
+                        std::to_string(probeSeen_[peer]));
             continue;
         }
         if (state != FileState::read) {
@@ -247,19 +266,21 @@ bool SelfTest::takeTurn(long turn) {
                     std::to_string(probeSeen_[peer]) + " was seen");
         else if (writer == peer && seq < writerTurn)
             problem("stale read: " + name + " read turn " + std::to_string(seq) +
-                    " where the count says " + peer + " wrote turn " + std::to_string(writerTurn));
-        probeSeen_[peer] = std::max(probeSeen_[peer], std::max(seq, writer == peer ? writerTurn : 0));
+                    std::string(" where the count says ").append(peer).append(" wrote turn ") +
+                    std::to_string(writerTurn));
+        probeSeen_[peer] =
+            std::max(probeSeen_[peer], std::max(seq, writer == peer ? writerTurn : 0));
     }
 
     const std::string probeName = kProbePrefix + id_;
     const std::string next = std::to_string(std::max(count, highestCount_) + 1);
     bool ok = writeSelfTestFile(probeName.c_str(),
                                 recordOf({id_, std::to_string(turn), next, "probe", "-"}));
-    ok = ok && writeSelfTestFile(kTurnName.c_str(),
+    ok = ok && writeSelfTestFile(turnName_.c_str(),
                                  recordOf({next, id_, std::to_string(turn), "turn", "-"}));
     if (!ok) problem("a turn could not be written: " + std::string(std::strerror(errno)));
     highestCount_ = lastWritten_ = std::max(count, highestCount_) + 1;
-    if (marked && !removeSelfTestFile(kInsideName.c_str()))
+    if (marked && !removeSelfTestFile(insideName_.c_str()))
         problem("the lock's mark could not be removed: " + std::string(std::strerror(errno)));
     return ok;
 }
@@ -291,7 +312,12 @@ void SelfTest::leave() {
     SelfTestLock lock;
     removeSelfTestFile((kProbePrefix + id_).c_str());
     removeSelfTestFile((kRunPrefix + id_).c_str());
-    if (lock.held() && otherRuns().empty()) removeSelfTestFile(kTurnName.c_str());
+    if (lock.held() && !turnName_.empty()) {
+        bool others = false;
+        for (const auto& run : otherRuns())
+            others = others || std::find(peers_.begin(), peers_.end(), run.first) != peers_.end();
+        if (!others) removeSelfTestFile(turnName_.c_str());
+    }
 }
 
 bool SelfTest::run(bool* alone) {
@@ -346,7 +372,7 @@ bool SelfTest::run(bool* alone) {
         BookRecord record;
         int tokens;
         long count = -1;
-        if (readSelfTestFile(kTurnName.c_str(), &record, &tokens) == FileState::read)
+        if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::read)
             readCount(record.name, &count);
         if (count != total)
             problem("lost update: the turn count is " + std::to_string(count) + " after " +
@@ -401,9 +427,10 @@ int selfTestShared(int rounds, int waitSeconds) {
         std::printf("selftest: runs that took part besides this one:%s\n", others.c_str());
     }
     if (safe)
-        std::printf("selftest: safe: %ld turns in all, no stale read, lost update, failed lock "
-                    "exclusion, ESTALE or torn file\n",
-                    test.turnsInAll());
+        std::printf(
+            "selftest: safe: %ld turns in all, no stale read, lost update, failed lock "
+            "exclusion, ESTALE or torn file\n",
+            test.turnsInAll());
     else
         std::printf("selftest: unsafe: tills sharing this directory can lose sales (see above)\n");
     return safe ? kExitOk : kExitProblem;

@@ -24,7 +24,7 @@ host=$(hostname)
 # The volume's brick is named by host; this machine's name must lead to loopback.
 getent hosts "$host" | awk '{ print $1 }' | grep -q '^127\.' ||
     skip "the host name $host does not resolve to 127.0.0.1"
-if ss -ltn 2>/dev/null | awk '{ print $4 }' | grep -q ':24007$'; then
+if (exec 3<>/dev/tcp/127.0.0.1/24007) 2>/dev/null; then
     skip "port 24007 is taken (another glusterd runs here)"
 fi
 
@@ -92,7 +92,10 @@ done
 glusterd_pid=$(cat "$work/glusterd.pid" 2>/dev/null)
 [ -n "$glusterd_pid" ] || { echo "glusterd did not start"; exit 1; }
 
-gcli volume create "$volume" "$host:$work/brick" force || exit 1
+# glusterd takes the brick's host for this machine only where it finds the name's
+# address on one of its interfaces.
+gcli volume create "$volume" "$host:$work/brick" force ||
+    skip "glusterd refused a brick on $host (see its log above)"
 gcli volume start "$volume" || exit 1
 for side in a b; do
     mount -t glusterfs -o log-file="$work/mount-$side.log" "127.0.0.1:/$volume" "$work/$side" ||

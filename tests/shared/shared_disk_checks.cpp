@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -203,7 +203,8 @@ TEST_F(SharedShop, TwoTillWindowsOnTheTwoMountsKeepEverySale) {
             << "stock " << stockOf(readFile(a_ + "/111")) << ", expected " << expected;
     }
     for (App* till : {&a, &b})
-        EXPECT_EQ(till->errorOutput().find("out of date"), std::string::npos) << till->errorOutput();
+        EXPECT_EQ(till->errorOutput().find("out of date"), std::string::npos)
+            << till->errorOutput();
     expectBook("Sea|Birds 12.50 " + std::to_string(kStock - 2 * kRounds) + ". Lin|Ho Bay|Press\n");
 }
 
@@ -221,9 +222,8 @@ TEST_F(SharedShop, AnImportOnOneMountKeepsTheSalesOfTheOther) {
         }
         csv += std::to_string(500000 + i) + ",Book " + std::to_string(i) + ",1.00,1,A,B\n";
     }
-    const std::string csvPath = a_ + "/../" + ::testing::UnitTest::GetInstance()
-                                                  ->current_test_info()
-                                                  ->name() + ".csv";
+    const std::string csvPath =
+        a_ + "/../" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
     writeFile(csvPath, csv);
 
     const pid_t import = ::fork();
@@ -293,8 +293,44 @@ TEST_F(SharedShopSelfTest, OnBothMountsAtOnceItTellsTheDisk) {
     EXPECT_EQ(outA.find("no other machine took part"), std::string::npos) << outA;
     // Its files are gone once both have ended.
     EXPECT_TRUE(waitUntil(
-        [&] { return run({"ls", "-A", a_}).find(kSelfTestPrefix) == std::string::npos; }, 5s))
+        [&] {
+            return run({"ls", "-A", a_}).find(kSelfTestPrefix) == std::string::npos;
+        },
+        5s))
         << run({"ls", "-A", a_});
+}
+
+// The till at start and the shop tool's check name the disk as the table of
+// known file systems has it, and neither refuses to work.
+TEST_F(SharedShopSelfTest, TheTillAndTheCheckNameTheDisk) {
+    ShopDisk disk;
+    ASSERT_TRUE(findShopDisk(a_.c_str(), &disk));
+    const std::string warning = sharedDiskWarning(disk);
+    SCOPED_TRACE(disk.type + " mounted " + disk.options);
+
+    App till(kTavora, a_);
+    ASSERT_TRUE(till.waitForWindow()) << till.errorOutput();
+    const std::string expected = warning.empty() ? "warning:" : "tavora: warning: " + warning;
+    EXPECT_EQ(till.errorOutput().find(expected) != std::string::npos, !warning.empty())
+        << till.errorOutput();
+
+    int status = -1;
+    const std::string log = a_ + "/../check.log";
+    const pid_t check = ::fork();
+    if (check == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(out, 2);
+        ::execl(TAVORA_SHOP_PROGRAM, TAVORA_SHOP_PROGRAM, "check", a_.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    status = childwait::exitStatusBounded(check);
+    const std::string said = readFile(log);
+    ::unlink(log.c_str());
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said.find(warning.empty() ? "warning:" : "warning: " + warning) != std::string::npos,
+              !warning.empty())
+        << said;
 }
 
 }  // namespace
