@@ -67,7 +67,7 @@ TEST_F(KitTest, MisuseThrowsTheMessageTheLibraryWrites) {
     EXPECT_EQ(misuse([] { muiHandleEvent(muiEventLocate, 0, 1, 1); }),
               "muiHandleEvent: no active UI list");
     EXPECT_EQ(misuse([] { buttonhandler(nullptr, muiEventKey, 0, 0, 0); }),
-              "buttonhandler: not a button");
+              "buttonhandler: no object");
 }
 
 TEST_F(KitTest, HelpersNeedTheCallbacksThatMuiInitInstalls) {
