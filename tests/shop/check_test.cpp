@@ -144,8 +144,8 @@ TEST_F(Check, DemoShopIsClean) {
 
 TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
     EXPECT_EQ(run({}, false).status, 2);
-    for (auto args : {std::vector<std::string>{"frobnicate"},
-                      std::vector<std::string>{"frobnicate", "check"}}) {
+    for (const auto& args : {std::vector<std::string>{"frobnicate"},
+                             std::vector<std::string>{"frobnicate", "check"}}) {
         const Result unknown = run(args, false);
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.err,
