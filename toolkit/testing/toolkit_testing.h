@@ -142,6 +142,7 @@ std::vector<MuiTestString> muiTestStringsIn(int xmin, int ymin, int xmax, int ym
 
 /// The strings drawn inside an object's box (muiGetObjectBox()). A label's box holds no
 /// point: give a label's region with the four-number form.
+/// Misuse: "muiTestStringsIn: no object", "muiTestStringsIn: freed object".
 std::vector<MuiTestString> muiTestStringsIn(muiObject* obj);
 
 /// The recorded GL, GLU and GLUT calls whose names start with @p prefix (all of them for
