@@ -251,7 +251,8 @@ struct MuiSliderRecord {
 void muiNewUIList(int id);
 /// Puts a new cell for the object at the head of list @p id. Ends the process with
 /// "muiAddToUIList: no active UI list" for id 0 and "muiAddToUIList: illegal UI list
-/// identifier" for an id no list has.
+/// identifier" for an id no list has, then checks the object ("muiAddToUIList: no
+/// object", "muiAddToUIList: freed object").
 void muiAddToUIList(int id, muiObject* obj);
 /// The list's head cell (its newest object), none when the list is empty; "muiGetListCons:
 /// illegal UI list identifier" for an id no list has.
@@ -602,8 +603,8 @@ void muiDrawPulldown(muiObject* bar);
 /// and release on a button turns it on and every other member of its ring off, then sends
 /// #muiResultButtonPress; a middle press (or click event) sends it without changing
 /// anything. `enable` 0 gives a disabled look, but the button still takes events;
-/// `visible` 0 draws nothing (kind 6) or erases the box (kind 7). A ring is freed whole or
-/// not at all.
+/// `visible` 0 draws nothing (kind 6) or erases the box (kind 7). muiFreeObject() takes a
+/// button out of its ring; the others stay linked.
 /// @{
 
 /// A new diamond radio button, off and in no ring.
