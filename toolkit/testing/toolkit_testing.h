@@ -57,8 +57,10 @@
 ///   its siblings give 0, glIsEnabled() false, glGetError() GL_NO_ERROR); they are not
 ///   recorded.
 ///
-/// Every GLUT call above is recorded too, menus and callbacks included, and
-/// muiResetToolkit() forgets all of it: timers, the idle callback, the clock, the title.
+/// The GLUT calls above are recorded too, menus and callbacks included, all but the
+/// queries (glutGet(), glutGetWindow(), glutGetMenu(), glutGetModifiers(),
+/// glutBitmapWidth()); muiResetToolkit() forgets all of it: timers, the idle callback,
+/// the clock and the title too.
 ///
 /// A test case starts with muiResetToolkit() and muiTestSetWindowSize(), builds its
 /// screen as the program does (GLUT menus, muiNewUIList(1), the widgets, the pulldown
