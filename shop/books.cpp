@@ -129,20 +129,48 @@ int findBooks(const std::string& text, Encoding encoding) {
     return ok ? kExitOk : kExitProblem;
 }
 
-int exportBooks(bool all, Encoding encoding, FILE* out) {
-    std::string csv = "isbn,name,price,quantity,author,publisher\r\n";
+int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out) {
+    const char sep = writing.separator;
+    std::string csv = writing.encoding == CsvEncoding::utf8Bom ? "\xEF\xBB\xBF" : "";
+    for (const char* heading : {"isbn", "name", "price", "quantity", "author", "publisher"}) {
+        if (heading[0] != 'i') csv += sep;
+        csv += heading;
+    }
+    csv += "\r\n";
     bool written = true;
     auto flush = [&] {
         written = written && std::fwrite(csv.data(), 1, csv.size(), out) == csv.size();
         csv.clear();
     };
+    bool lacking = false;
     bool ok = forEachBook(all, [&](const ShopBook& book) {
         const BookRecord& r = book.record;
-        csv += csvCell(book.isbn);
-        for (const char* field : {r.name, r.price, r.quantity, r.author, r.publisher}) {
-            csv += ',';
-            csv += csvCell(shownField(field, encoding));
+        std::string row;
+        // The ISBN in the CSV's characters too, so that an import finds the book again;
+        // it is a file name, which holds no "|" to show as a space.
+        for (const char* field : {book.isbn.c_str(), r.name, r.price, r.quantity, r.author,
+                                  r.publisher}) {
+            char shown[kFieldSize];
+            if (field == book.isbn.c_str())
+                std::snprintf(shown, sizeof shown, "%s", field);
+            else
+                fieldToDisplay(field, shown);
+            std::string text;
+            if (encoding == Encoding::utf8) {
+                text = shown;
+            } else if (!latin1ToCsv(shown, writing.encoding, &text)) {
+                say(book.isbn, std::string("holds a character ") +
+                                   csvEncodingName(writing.encoding) +
+                                   " lacks; not exported (export as UTF-8 to keep it)");
+                lacking = true;
+                return;
+            }
+            if (writing.decimalComma && (field == r.price || field == r.quantity))
+                std::replace(text.begin(), text.end(), '.', ',');
+            if (field != book.isbn.c_str()) row += sep;
+            row += csvCell(std::move(text), sep);
         }
+        csv += row;
         csv += "\r\n";
         if (csv.size() >= 64 * 1024) flush();
     });
@@ -151,7 +179,7 @@ int exportBooks(bool all, Encoding encoding, FILE* out) {
         say("export", "cannot write the CSV");
         return kExitProblem;
     }
-    return ok ? kExitOk : kExitProblem;
+    return ok && !lacking ? kExitOk : kExitProblem;
 }
 
 int removeBooks(const std::vector<std::string>& isbns) {

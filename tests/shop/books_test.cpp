@@ -57,18 +57,22 @@ TEST_F(Books, ListShowsListedBooksInIndexOrderAndAllAddsUnlisted) {
     EXPECT_FALSE(std::filesystem::exists(shop_ + "/444")) << "list created a book file";
 }
 
-TEST_F(Books, FindIgnoresLetterCaseForLatin1LettersToo) {
-    put("index.txt", "1 2 3 4 ");
+TEST_F(Books, FindIgnoresLetterCaseAndAccents) {
+    put("index.txt", "1 2 3 4 5 6 ");
     put("1", "Sea|Birds 1 1 Lin|Ho Bay|Press\n");
     put("2", "\xC9T\xC9 1 1 Ana Nord\n");      // "ÉTÉ"
     put("3", "Tide 1 1 IN\xCAS|Rocha Sud\n");  // "INÊS Rocha"
     put("4", "Rain 1 1 Bo SEA|HOUSE\n");
+    put("5", "Cr\xE8me|Br\xFBl\xE9\x65 1 1 Lu Ed\n");  // "Crème Brûlée"
+    put("6", "Stra\xDF\x65 1 1 \xC6sir Ed\n");          // "Straße", "Æsir"
     const struct {
         const char* text;
         std::vector<std::string> isbns;
     } cases[] = {
         {"sea", {"1", "4"}}, {"été", {"2"}}, {"inês", {"3"}},  {"s r", {"3"}},
         {"birds", {"1"}},    {"a h", {"4"}}, {"ês ro", {"3"}}, {"nowhere", {}},
+        {"ines", {"3"}},     {"ete", {"2"}}, {"creme", {"5"}}, {"CRÈME BRULEE", {"5"}},
+        {"strasse", {"6"}},  {"aesir", {"6"}}, {"ÉTE", {"2"}}, {"inés", {"3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

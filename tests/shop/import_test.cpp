@@ -69,7 +69,7 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
 
     Result r = run({"import", csv});
     EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
-                         ": 3 created, 1 changed, 0 unchanged, 11 refused\n");
+                         ": read as UTF-8; 3 created, 1 changed, 0 unchanged, 11 refused\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     EXPECT_EQ(read("222"), "Say|\"hi\",|then 3.50 5 Ann,|Ong X\n");
@@ -90,7 +90,7 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
     auto before = snapshot();
     Result again = run({"import", csv});
     EXPECT_EQ(again.err, refusals(csv) + "tavora-shop: " + csv +
-                             ": 0 created, 0 changed, 4 unchanged, 11 refused\n");
+                             ": read as UTF-8; 0 created, 0 changed, 4 unchanged, 11 refused\n");
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -102,7 +102,7 @@ TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
     auto before = snapshot();
     Result r = run({"import", "--dry-run", csv});
     EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
-                         ": dry run, nothing written: would be 3 created, 1 changed, 0 "
+                         ": read as UTF-8; dry run, nothing written: would be 3 created, 1 changed, 0 "
                          "unchanged, 11 refused\n");
     EXPECT_EQ(snapshot(), before);
 
@@ -112,10 +112,10 @@ TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
         beside("twice.csv", "isbn,name,price,quantity,author,publisher\n7,A,1,1,B,C\n7,,2,,,\n");
     EXPECT_EQ(run({"import", "-n", twice}).err,
               "tavora-shop: " + twice +
-                  ": dry run, nothing written: would be 1 created, 1 changed, 0 unchanged, 0 "
+                  ": read as UTF-8; dry run, nothing written: would be 1 created, 1 changed, 0 unchanged, 0 "
                   "refused\n");
     EXPECT_EQ(run({"import", twice}).err,
-              "tavora-shop: " + twice + ": 1 created, 1 changed, 0 unchanged, 0 refused\n");
+              "tavora-shop: " + twice + ": read as UTF-8; 1 created, 1 changed, 0 unchanged, 0 refused\n");
     EXPECT_EQ(read("7"), "A 2 1 B C\n");
 }
 
@@ -167,7 +167,7 @@ TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
     Result r = run({"import", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(": 1501 of 1501 rows\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(": 1500 created, 1 changed, 0 unchanged, 0 refused\n"), std::string::npos);
+    EXPECT_NE(r.err.find(": read as UTF-8; 1500 created, 1 changed, 0 unchanged, 0 refused\n"), std::string::npos);
     EXPECT_EQ(read("100007"), "Book|7 2.00 3 A B\n");
     std::istringstream index(read("index.txt"));
     std::vector<std::string> entries{std::istream_iterator<std::string>(index), {}};
