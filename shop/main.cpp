@@ -39,15 +39,15 @@ constexpr const char* kDirectoryHelp = "the shop directory (default: the current
 // The trailing DIR that check, list, find, export and import have always taken;
 // -C DIR is added to every command in one place (addShopOption).
 void addDirectory(CLI::App* command, Settings& s, bool positional) {
-    if (positional) command->add_option("DIR", s.directory, kDirectoryHelp);
+    if (positional) command->add_option("DIR", s.directory, kDirectoryHelp)->type_name("");
 }
 
 // -C DIR / --directory DIR, before the command's name or after it, as git, make
 // and tar take it; given here after every command is made, so that each has it.
 void addShopOption(CLI::App& app, Settings& s) {
-    app.add_option("-C,--directory", s.directory, kDirectoryHelp);
+    app.add_option("-C,--directory", s.directory, kDirectoryHelp)->type_name("DIR");
     for (CLI::App* command : app.get_subcommands({}))
-        command->add_option("-C,--directory", s.directory, kDirectoryHelp);
+        command->add_option("-C,--directory", s.directory, kDirectoryHelp)->type_name("DIR");
 }
 
 // How many times the parsed command line named the shop: more than once is a
@@ -91,7 +91,8 @@ void addCsvEncoding(CLI::App* command, Settings& s, bool reading) {
                                "else Windows-1252), utf-8, windows-1252 or latin-1"
                              : "the CSV's characters: utf-8 (the default), utf-8-bom (for Excel) "
                                "or windows-1252")
-        ->transform(CLI::CheckedTransformer(names, CLI::ignore_case));
+        ->transform(CLI::CheckedTransformer(names, CLI::ignore_case).description(""))
+        ->type_name("NAME");
 }
 
 void addSeparator(CLI::App* command, Settings& s, bool reading) {
@@ -100,7 +101,8 @@ void addSeparator(CLI::App* command, Settings& s, bool reading) {
                      reading ? "what parts the cells: \",\", \";\" or tab (default: found "
                                "from the header line)"
                              : "what parts the cells: \",\" (the default), \";\" or tab")
-        ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+        ->check(CLI::IsMember({",", ";", "tab", "\t"}).description(""))
+        ->type_name("SEP");
 }
 
 char separatorOf(const std::string& name) {
