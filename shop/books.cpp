@@ -148,8 +148,8 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
         std::string row;
         // The ISBN in the CSV's characters too, so that an import finds the book again;
         // it is a file name, which holds no "|" to show as a space.
-        for (const char* field : {book.isbn.c_str(), r.name, r.price, r.quantity, r.author,
-                                  r.publisher}) {
+        for (const char* field :
+             {book.isbn.c_str(), r.name, r.price, r.quantity, r.author, r.publisher}) {
             char shown[kFieldSize];
             if (field == book.isbn.c_str())
                 std::snprintf(shown, sizeof shown, "%s", field);

@@ -148,8 +148,9 @@ private:
 
 // How the summary names the way the file was read.
 std::string readAs(const CellForm& form) {
-    std::string as = form.shop == Encoding::utf8 ? "read byte for byte"
-                                                 : std::string("read as ") + csvEncodingName(form.csv);
+    std::string as = form.shop == Encoding::utf8
+                         ? "read byte for byte"
+                         : std::string("read as ") + csvEncodingName(form.csv);
     if (form.separator == ';') as += ", \";\" between cells";
     if (form.separator == '\t') as += ", tabs between cells";
     return as + "; ";

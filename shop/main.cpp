@@ -66,9 +66,8 @@ class ShopFormatter : public CLI::Formatter {
 public:
     std::string make_group(std::string group, bool isPositional,
                            std::vector<const CLI::Option*> options) const override {
-        std::stable_partition(options.begin(), options.end(), [](const CLI::Option* o) {
-            return o->check_lname("help");
-        });
+        std::stable_partition(options.begin(), options.end(),
+                              [](const CLI::Option* o) { return o->check_lname("help"); });
         std::stable_partition(options.begin(), options.end(), [](const CLI::Option* o) {
             return o->check_lname("help") || o->check_lname("directory");
         });
@@ -189,8 +188,8 @@ int runTool(int argc, char** argv) {
                 "--decimal-comma needs --separator \";\" or tab: a comma parts the cells");
         // With --encoding utf-8 the shop's bytes go through unchanged, so there are
         // no characters to write in another encoding.
-        if (s.encoding == Encoding::utf8 && (s.csvEncoding == CsvEncoding::windows1252 ||
-                                             s.csvEncoding == CsvEncoding::latin1))
+        if (s.encoding == Encoding::utf8 &&
+            (s.csvEncoding == CsvEncoding::windows1252 || s.csvEncoding == CsvEncoding::latin1))
             throw CLI::ValidationError(
                 "--csv-encoding " + std::string(shop::csvEncodingName(s.csvEncoding)) +
                 " needs the shop's Latin-1: --encoding utf-8 passes bytes unchanged");

@@ -243,8 +243,7 @@ int noSpace(unsigned char) { return 0; }
 
 }  // namespace
 
-bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine,
-              char separator) {
+bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine, char separator) {
     rows->clear();
     size_t start = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     csv_parser parser;

@@ -64,15 +64,15 @@ TEST_F(Books, FindIgnoresLetterCaseAndAccents) {
     put("3", "Tide 1 1 IN\xCAS|Rocha Sud\n");  // "INÊS Rocha"
     put("4", "Rain 1 1 Bo SEA|HOUSE\n");
     put("5", "Cr\xE8me|Br\xFBl\xE9\x65 1 1 Lu Ed\n");  // "Crème Brûlée"
-    put("6", "Stra\xDF\x65 1 1 \xC6sir Ed\n");          // "Straße", "Æsir"
+    put("6", "Stra\xDF\x65 1 1 \xC6sir Ed\n");         // "Straße", "Æsir"
     const struct {
         const char* text;
         std::vector<std::string> isbns;
     } cases[] = {
-        {"sea", {"1", "4"}}, {"été", {"2"}}, {"inês", {"3"}},  {"s r", {"3"}},
-        {"birds", {"1"}},    {"a h", {"4"}}, {"ês ro", {"3"}}, {"nowhere", {}},
-        {"ines", {"3"}},     {"ete", {"2"}}, {"creme", {"5"}}, {"CRÈME BRULEE", {"5"}},
-        {"strasse", {"6"}},  {"aesir", {"6"}}, {"ÉTE", {"2"}}, {"inés", {"3"}},
+        {"sea", {"1", "4"}}, {"été", {"2"}},   {"inês", {"3"}},  {"s r", {"3"}},
+        {"birds", {"1"}},    {"a h", {"4"}},   {"ês ro", {"3"}}, {"nowhere", {}},
+        {"ines", {"3"}},     {"ete", {"2"}},   {"creme", {"5"}}, {"CRÈME BRULEE", {"5"}},
+        {"strasse", {"6"}},  {"aesir", {"6"}}, {"ÉTE", {"2"}},   {"inés", {"3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

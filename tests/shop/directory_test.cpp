@@ -42,8 +42,9 @@ TEST_F(Directory, EveryCommandTakesTheShopAsDashCAndItsTrailingDirStays) {
             ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
             put("index.txt", "111 ");
             put("111", "Sea 1 1 A B\n");
-            const std::string csv = beside("books.csv", "isbn,name,price,quantity,author,"
-                                                        "publisher\n222,Tide,2,2,C,D\n");
+            const std::string csv = beside("books.csv",
+                                           "isbn,name,price,quantity,author,"
+                                           "publisher\n222,Tide,2,2,C,D\n");
             std::replace(args.begin(), args.end(), std::string("@csv"), csv);
             Result r = run(args, false);
             EXPECT_EQ(r.status, 0) << r.err;

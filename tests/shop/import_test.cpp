@@ -101,21 +101,23 @@ TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
     std::string csv = beside("books.csv", kCsv);
     auto before = snapshot();
     Result r = run({"import", "--dry-run", csv});
-    EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
-                         ": read as UTF-8; dry run, nothing written: would be 3 created, 1 changed, 0 "
-                         "unchanged, 11 refused\n");
+    EXPECT_EQ(r.err,
+              refusals(csv) + "tavora-shop: " + csv +
+                  ": read as UTF-8; dry run, nothing written: would be 3 created, 1 changed, 0 "
+                  "unchanged, 11 refused\n");
     EXPECT_EQ(snapshot(), before);
 
     // A second row of a new book is told as a change of what the first would make,
     // as the import then does.
     std::string twice =
         beside("twice.csv", "isbn,name,price,quantity,author,publisher\n7,A,1,1,B,C\n7,,2,,,\n");
-    EXPECT_EQ(run({"import", "-n", twice}).err,
-              "tavora-shop: " + twice +
-                  ": read as UTF-8; dry run, nothing written: would be 1 created, 1 changed, 0 unchanged, 0 "
-                  "refused\n");
+    EXPECT_EQ(run({"import", "-n", twice}).err, "tavora-shop: " + twice +
+                                                    ": read as UTF-8; dry run, nothing written: "
+                                                    "would be 1 created, 1 changed, 0 unchanged, 0 "
+                                                    "refused\n");
     EXPECT_EQ(run({"import", twice}).err,
-              "tavora-shop: " + twice + ": read as UTF-8; 1 created, 1 changed, 0 unchanged, 0 refused\n");
+              "tavora-shop: " + twice +
+                  ": read as UTF-8; 1 created, 1 changed, 0 unchanged, 0 refused\n");
     EXPECT_EQ(read("7"), "A 2 1 B C\n");
 }
 
@@ -167,7 +169,8 @@ TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
     Result r = run({"import", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(": 1501 of 1501 rows\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(": read as UTF-8; 1500 created, 1 changed, 0 unchanged, 0 refused\n"), std::string::npos);
+    EXPECT_NE(r.err.find(": read as UTF-8; 1500 created, 1 changed, 0 unchanged, 0 refused\n"),
+              std::string::npos);
     EXPECT_EQ(read("100007"), "Book|7 2.00 3 A B\n");
     std::istringstream index(read("index.txt"));
     std::vector<std::string> entries{std::istream_iterator<std::string>(index), {}};
@@ -350,8 +353,7 @@ TEST_F(Import, NumbersOfTheStoredValueLeaveTheBookUntouched) {
         SCOPED_TRACE(c.what);
         std::string csv = beside("books.csv", c.csv);
         Result r = run({"import", csv});
-        EXPECT_NE(r.err.find("; 0 created, 0 changed, 2 unchanged, 0 refused\n"),
-                  std::string::npos)
+        EXPECT_NE(r.err.find("; 0 created, 0 changed, 2 unchanged, 0 refused\n"), std::string::npos)
             << r.err;
         EXPECT_EQ(books(), before);
         struct stat now;

@@ -1,7 +1,7 @@
 // The shop tool's text rules without a shop: UTF-8 to Latin-1 and back, letter
 // case in Latin-1, and CSV cells and rows with the lines they begin on.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "shop.h"
 
@@ -48,9 +48,9 @@ TEST(Text, FoldLatin1DropsCaseAndAccentsOfEveryLetter) {
             EXPECT_EQ(folded, std::string(1, static_cast<char>(c)));
             continue;
         }
-        EXPECT_TRUE(!folded.empty() && std::all_of(folded.begin(), folded.end(), [](char f) {
-            return f >= 'a' && f <= 'z';
-        })) << std::hex << c;
+        EXPECT_TRUE(!folded.empty() && std::all_of(folded.begin(), folded.end(),
+                                                   [](char f) { return f >= 'a' && f <= 'z'; }))
+            << std::hex << c;
         if (c < 0xDF) {
             EXPECT_EQ(folded, shop::foldLatin1(std::string(1, static_cast<char>(c + 0x20))))
                 << std::hex << c;
@@ -88,12 +88,14 @@ TEST(CsvCharacters, AutomaticTakesUtf8WhereTheFileHasItAndWindows1252Elsewhere) 
         const char* bytes;
         CsvEncoding read;
     } cases[] = {
-        {"isbn,name\r\n1,Sea\r\n", CsvEncoding::utf8},                  // ASCII
-        {"1,In\xC3\xAAs\r\n", CsvEncoding::utf8},                       // UTF-8 throughout
-        {"\xEF\xBB\xBF" "1,In\xEAs\r\n", CsvEncoding::utf8},            // a mark, a stray byte
-        {"1,In\xEAs,Cr\xE8me\r\n", CsvEncoding::windows1252},           // Latin-1 letters
-        {"1,\x93Sea\x94 \x80\r\n", CsvEncoding::windows1252},           // quotes and euro
-        {"1,In\xC3\xAAs\r\n2,Cr\xE8me\r\n", CsvEncoding::utf8},         // UTF-8, one stray byte
+        {"isbn,name\r\n1,Sea\r\n", CsvEncoding::utf8},  // ASCII
+        {"1,In\xC3\xAAs\r\n", CsvEncoding::utf8},       // UTF-8 throughout
+        {"\xEF\xBB\xBF"
+         "1,In\xEAs\r\n",
+         CsvEncoding::utf8},                                     // a mark, a stray byte
+        {"1,In\xEAs,Cr\xE8me\r\n", CsvEncoding::windows1252},    // Latin-1 letters
+        {"1,\x93Sea\x94 \x80\r\n", CsvEncoding::windows1252},    // quotes and euro
+        {"1,In\xC3\xAAs\r\n2,Cr\xE8me\r\n", CsvEncoding::utf8},  // UTF-8, one stray byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -115,13 +117,18 @@ TEST(CsvCharacters, CellsBecomeLatin1OrAreRefusedAsTheirEncodingSays) {
         {"12 \x80", CsvEncoding::windows1252, Conversion::notLatin1, "", "12 \xE2\x82\xAC"},
         {"\x93hi\x94", CsvEncoding::windows1252, Conversion::notLatin1, "",
          "\xE2\x80\x9Chi\xE2\x80\x9D"},
-        {"a\x96" "b", CsvEncoding::windows1252, Conversion::notLatin1, "", "a\xE2\x80\x93" "b"},
+        {"a\x96"
+         "b",
+         CsvEncoding::windows1252, Conversion::notLatin1, "",
+         "a\xE2\x80\x93"
+         "b"},
         {"\x81", CsvEncoding::windows1252, Conversion::notWindows1252, "", "\xEF\xBF\xBD"},
         {"\x8D", CsvEncoding::windows1252, Conversion::notWindows1252, "", "\xEF\xBF\xBD"},
         {"\x8F", CsvEncoding::windows1252, Conversion::notWindows1252, "", "\xEF\xBF\xBD"},
         {"\x90", CsvEncoding::windows1252, Conversion::notWindows1252, "", "\xEF\xBF\xBD"},
         {"\x9D", CsvEncoding::windows1252, Conversion::notWindows1252, "", "\xEF\xBF\xBD"},
-        {"In\xEAs \x80", CsvEncoding::latin1, Conversion::ok, "In\xEAs \x80", "In\xC3\xAAs \xC2\x80"},
+        {"In\xEAs \x80", CsvEncoding::latin1, Conversion::ok, "In\xEAs \x80",
+         "In\xC3\xAAs \xC2\x80"},
         {"In\xC3\xAAs", CsvEncoding::utf8, Conversion::ok, "In\xEAs", "In\xC3\xAAs"},
         {"In\xEAs", CsvEncoding::utf8, Conversion::notUtf8, "", "In\xEF\xBF\xBDs"},
         {"\xE2\x82\xAC", CsvEncoding::utf8, Conversion::notLatin1, "", "\xE2\x82\xAC"},
@@ -160,8 +167,8 @@ TEST(Csv, SeparatorIsTheFirstThatSplitsTheHeaderIntoKnownNames) {
         {"\xEF\xBB\xBFisbn;price", ';'},
         {"isbn\tprice\n", '\t'},
         {"\"isbn\";\"price\"\n", ';'},
-        {"isbn\r\n", ','},           // one column: any separator splits it, the first wins
-        {"isbn;pages\r\n", ','},     // no separator gives known names
+        {"isbn\r\n", ','},        // one column: any separator splits it, the first wins
+        {"isbn;pages\r\n", ','},  // no separator gives known names
         {"", ','},
     };
     for (const auto& c : cases) {
@@ -175,9 +182,17 @@ TEST(Csv, DecimalCommaBecomesAPointOnlyInANumber) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"12,50", "12.50"}, {"3,", "3."},     {",5", ".5"},      {"1,5e3", "1.5e3"},
-        {"12.50", "12.50"}, {"1,234,5", "1,234,5"}, {"1.234,5", "1.234,5"},
-        {"a,b", "a,b"},     {",", ","},       {"", ""},          {"7", "7"},
+        {"12,50", "12.50"},
+        {"3,", "3."},
+        {",5", ".5"},
+        {"1,5e3", "1.5e3"},
+        {"12.50", "12.50"},
+        {"1,234,5", "1,234,5"},
+        {"1.234,5", "1.234,5"},
+        {"a,b", "a,b"},
+        {",", ","},
+        {"", ""},
+        {"7", "7"},
     };
     for (const auto& c : cases) EXPECT_EQ(shop::withDecimalPoint(c.in), c.out) << c.in;
 }
