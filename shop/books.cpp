@@ -145,9 +145,9 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
     bool lacking = false;
     bool ok = forEachBook(all, [&](const ShopBook& book) {
         const BookRecord& r = book.record;
-        std::string row;
+        const size_t rowStart = csv.size();
         // The ISBN in the CSV's characters too, so that an import finds the book again;
-        // it is a file name, which holds no "|" to show as a space.
+        // it is a file name, shown as it is (a "|" in it stands for no space).
         for (const char* field :
              {book.isbn.c_str(), r.name, r.price, r.quantity, r.author, r.publisher}) {
             char shown[kFieldSize];
@@ -163,14 +163,14 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
                                    csvEncodingName(writing.encoding) +
                                    " lacks; not exported (export as UTF-8 to keep it)");
                 lacking = true;
+                csv.resize(rowStart);
                 return;
             }
             if (writing.decimalComma && (field == r.price || field == r.quantity))
                 std::replace(text.begin(), text.end(), '.', ',');
-            if (field != book.isbn.c_str()) row += sep;
-            row += csvCell(std::move(text), sep);
+            if (field != book.isbn.c_str()) csv += sep;
+            csv += csvCell(std::move(text), sep);
         }
-        csv += row;
         csv += "\r\n";
         if (csv.size() >= 64 * 1024) flush();
     });
