@@ -18,7 +18,7 @@ std::string sofficePath() {
     std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/soffice";
+        std::string candidate = (dir.empty() ? "." : dir) + "/soffice";
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return "";
