@@ -66,8 +66,7 @@ class ShopFormatter : public CLI::Formatter {
 public:
     std::string make_group(std::string group, bool isPositional,
                            std::vector<const CLI::Option*> options) const override {
-        std::stable_partition(options.begin(), options.end(),
-                              [](const CLI::Option* o) { return o->check_lname("help"); });
+        // --help is made with the command, so it stays ahead of -C.
         std::stable_partition(options.begin(), options.end(), [](const CLI::Option* o) {
             return o->check_lname("help") || o->check_lname("directory");
         });
