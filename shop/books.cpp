@@ -105,17 +105,24 @@ int listBooks(bool all, Encoding encoding) {
 }
 
 int findBooks(const std::string& text, Encoding encoding) {
-    // The text comes from a terminal in UTF-8; the shop holds Latin-1.
-    std::string key = text;
-    if (encoding == Encoding::latin1 && utf8ToLatin1(text, &key) != Conversion::ok) key = text;
-    key = foldLatin1(key);
+    // The text comes from a terminal in UTF-8; the shop holds Latin-1, or UTF-8 with
+    // --encoding utf-8. Both sides are folded as Latin-1 letters, so a UTF-8 text is
+    // taken to Latin-1 first where it can be (folding its bytes one by one would
+    // match "aa" in "ê").
+    auto asLatin1 = [](const std::string& utf8) {
+        std::string latin1;
+        return utf8ToLatin1(utf8, &latin1) == Conversion::ok ? latin1 : utf8;
+    };
+    const std::string key = foldLatin1(asLatin1(text));
 
     std::vector<ShopBook> found;
     bool ok = forEachBook(false, [&](const ShopBook& book) {
         for (const char* field : {book.record.name, book.record.author, book.record.publisher}) {
             char shown[kFieldSize];
             fieldToDisplay(field, shown);
-            if (foldLatin1(shown).find(key) != std::string::npos) {
+            const std::string folded =
+                foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
+            if (folded.find(key) != std::string::npos) {
                 found.push_back(book);
                 return;
             }

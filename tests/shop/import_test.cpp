@@ -158,6 +158,10 @@ TEST_F(Import, Utf8EncodingPassesBytesThrough) {
     EXPECT_EQ(read("1"), "\xC5\x81\xC3\xB3\x64\xC5\xBA 1 1 In\xC3\xAAs P\n");
     EXPECT_NE(run({"export", "--encoding", "utf-8"}).out.find("1,\xC5\x81\xC3\xB3\x64\xC5\xBA,"),
               std::string::npos);
+    // find folds such a shop's letters too, as letters and not byte by byte.
+    EXPECT_EQ(run({"find", "--encoding", "utf-8", "ines"}).status, 0);
+    EXPECT_EQ(run({"find", "--encoding", "utf-8", "IN\xC3\x8As"}).status, 0);
+    EXPECT_EQ(run({"find", "--encoding", "utf-8", "inaa"}).status, 1);
 }
 
 TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
