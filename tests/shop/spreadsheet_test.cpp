@@ -40,6 +40,7 @@ protected:
             ::dup2(log, 1);
             ::dup2(log, 2);
             ::setenv("HOME", profile.c_str(), 1);
+            ::unsetenv("LD_PRELOAD");  // a sanitized run's preloads are for the suite alone
             ::chdir(top_.c_str());
             std::vector<char*> argv;
             for (std::string& a : all) argv.push_back(a.data());
