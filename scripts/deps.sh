@@ -11,6 +11,8 @@ packages=(
   glusterfs-server glusterfs-client
   # The shared-disk test's one-host CephFS (tests/shared/cephfs_cluster.sh).
   ceph ceph-mon ceph-osd ceph-mds ceph-mgr ceph-fuse uuid-runtime
+  # Only for the tests: the shop tool's CSV round trip through a real spreadsheet.
+  libreoffice-calc-nogui
 )
 missing=()
 for p in "${packages[@]}"; do
