@@ -31,7 +31,7 @@ struct Mounts {
     std::string a, b;
     bool expectSafe = false;
     std::string says;  // a text the self-test must print about this disk
-    std::string why;  // what is missing, when the checks can't run
+    std::string why;   // what is missing, when the checks can't run
 };
 
 Mounts mounts() {
