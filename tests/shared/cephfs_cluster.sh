@@ -79,6 +79,7 @@ run dir = $dir/run
 admin socket = $dir/run/\$name.asok
 log file = $dir/log/\$name.log
 pid file = $dir/run/\$name.pid
+crash dir = $dir/crash
 osd objectstore = memstore
 memstore device bytes = 536870912
 osd pool default size = 1
@@ -93,6 +94,7 @@ osd max object name len = 256
 osd max object namespace len = 64
 [mon]
 mon data = $dir/mon-\$id
+mon cluster log file = $dir/log/cluster.\$channel.log
 [osd]
 osd data = $dir/osd-\$id
 osd journal = $dir/osd-\$id/journal
