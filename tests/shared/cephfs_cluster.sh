@@ -164,6 +164,9 @@ end_by_pidfiles() {
         [ -f "$file" ] || continue
         pid=$(cat "$file" 2>/dev/null || true)
         [[ "$pid" =~ ^[0-9]+$ ]] || continue
+        # The file may be old (a run killed outright): its pid may now be another
+        # program's, which is left alone.
+        [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == ceph-* ]] || continue
         kill -TERM "$pid" 2>/dev/null && pids+=("$pid")
     done
     [ ${#pids[@]} -gt 0 ] || return 0

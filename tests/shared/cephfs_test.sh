@@ -13,6 +13,15 @@ set -uo pipefail
 checks=${1:?usage: cephfs_test.sh SHARED_DISK_CHECKS}
 cluster=$(cd "$(dirname "$0")" && pwd)/cephfs_cluster.sh
 
+# A run killed outright (SIGKILL, which no trap sees, as on a test's timeout)
+# leaves its daemons on Ceph's fixed ports and its mounts; one whose directory is
+# older than any run takes is taken down here, by the pid files in it.
+for old in $(find /tmp -maxdepth 1 -name 'tavora-cephfs*.*' -type d -mmin +15 2>/dev/null); do
+    if bash "$cluster" down "$old/cluster"; then
+        rm -rf --one-file-system "$old" && echo "removed what an earlier run left in $old"
+    fi
+done
+
 bash "$cluster" can
 can=$?
 [ "$can" -eq 0 ] || exit "$can"
