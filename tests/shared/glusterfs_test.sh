@@ -24,6 +24,25 @@ host=$(hostname)
 # The volume's brick is named by host; this machine's name must lead to loopback.
 getent hosts "$host" | awk '{ print $1 }' | grep -q '^127\.' ||
     skip "the host name $host does not resolve to 127.0.0.1"
+# A run killed outright (SIGKILL, which no trap sees) leaves its mounts, bricks and
+# glusterd behind; one whose directory is older than any run may take is ended
+# here, by the pid files in its own directory.
+for old in $(find /tmp -maxdepth 1 -name 'tavora-gluster.*' -type d -mmin +20 2>/dev/null); do
+    for m in "$old/a" "$old/b"; do
+        mountpoint -q "$m" 2>/dev/null && umount -l "$m" 2>/dev/null
+    done
+    old_volume=$(cat "$old/volume" 2>/dev/null)
+    for pidfile in "$old/glusterd.pid" ${old_volume:+/var/run/gluster/vols/"$old_volume"/*.pid}; do
+        [ -s "$pidfile" ] || continue
+        pid=$(cat "$pidfile")
+        case "$(cat /proc/"$pid"/comm 2>/dev/null)" in
+            glusterd | glusterfsd) kill -9 "$pid" 2>/dev/null ;;
+        esac
+    done
+    echo "removed what an earlier run left in $old"
+    rm -rf "$old" "/var/log/glusterfs/bricks/$(echo "${old#/}/brick" | tr / -).log"
+done
+
 if (exec 3<>/dev/tcp/127.0.0.1/24007) 2>/dev/null; then
     skip "port 24007 is taken (another glusterd runs here)"
 fi
@@ -71,6 +90,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 mkdir -p "$work/glusterd" "$work/brick" "$work/a" "$work/b"
+echo "$volume" >"$work/volume"
 cat >"$work/glusterd.vol" <<EOF
 volume management
     type mgmt/glusterd
