@@ -31,11 +31,13 @@ can_run() {
     command -v umount >/dev/null || { say "skipped: umount is missing"; return 77; }
     # Another cluster (or a left-over daemon) on the fixed ports would be joined
     # or clash; better to say so than to test someone else's cluster.
-    if command -v ss >/dev/null && ss -ltn 2>/dev/null | awk '{ print $4 }' \
-        | grep -Eq '[:.](3300|6789)$'; then
-        say "skipped: a Ceph monitor port (3300 or 6789) is already in use on this machine"
-        return 77
-    fi
+    local port
+    for port in 3300 6789; do
+        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            say "skipped: port $port (a Ceph monitor's) is already in use on this machine"
+            return 77
+        fi
+    done
     return 0
 }
 
