@@ -43,6 +43,12 @@ int checkShop() {
         say(where, what);
         ++problems;
     };
+    // What is worth knowing but no fault of the files: it leaves the exit status alone.
+    int warnings = 0;
+    auto warn = [&](const std::string& where, const std::string& what) {
+        say(where, what);
+        ++warnings;
+    };
 
     std::vector<ShopEntry> entries;
     if (!listShopEntries(&entries)) {
@@ -106,6 +112,10 @@ int checkShop() {
                 report(isbn,
                        std::string(number.what) + " " + quoted(number.text) + " is not a number");
         }
+        // A till sells past zero when more books were on the shelf than counted.
+        double stock;
+        if (fields >= 3 && readWholeNumber(record.quantity, &stock) && stock < 0)
+            warn(isbn, "stock " + latin1ToUtf8(record.quantity));
     }
 
     const std::set<std::string> isListed(listed.begin(), listed.end());
@@ -129,14 +139,17 @@ int checkShop() {
         }
     }
 
-    // A disk that can lose sales is named but is no problem of the shop's files:
-    // the shop may have shown it safe with the self-test.
+    // A disk that can lose sales is a warning, no problem of the shop's files: the
+    // shop may have shown it safe with the self-test.
     ShopDisk disk;
-    const std::string warning = findShopDisk(".", &disk) ? sharedDiskWarning(disk) : "";
-    if (!warning.empty()) say(".", "warning: " + warning);
+    const std::string diskWarning = findShopDisk(".", &disk) ? sharedDiskWarning(disk) : "";
+    if (!diskWarning.empty()) warn(".", "warning: " + diskWarning);
 
-    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s\n", kProgram,
-                 listed.size(), unlisted, problems, problems == 1 ? "" : "s");
+    std::string warned;
+    if (warnings > 0)
+        warned = ", " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s");
+    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s%s\n", kProgram,
+                 listed.size(), unlisted, problems, problems == 1 ? "" : "s", warned.c_str());
     return problems == 0 ? kExitOk : kExitProblem;
 }
 
