@@ -139,13 +139,13 @@ int checkShop() {
         }
     }
 
-    // A disk that can lose sales is named but is no problem of the shop's files:
-    // the shop may have shown it safe with the self-test. A network disk that
-    // keeps every sale is named too, with what keeps a sale short.
+    // A disk that can lose sales is a warning, no problem of the shop's files: the
+    // shop may have shown it safe with the self-test. A network disk that keeps
+    // every sale is named, with what keeps a sale short, and is neither.
     ShopDisk disk;
     if (findShopDisk(".", &disk)) {
-        const std::string warning = sharedDiskWarning(disk);
-        if (!warning.empty()) say(".", "warning: " + warning);
+        const std::string diskWarning = sharedDiskWarning(disk);
+        if (!diskWarning.empty()) warn(".", "warning: " + diskWarning);
         const std::string note = sharedDiskNote(disk);
         if (!note.empty()) say(".", note);
     }

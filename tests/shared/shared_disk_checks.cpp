@@ -268,7 +268,7 @@ TEST_F(SharedShopSelfTest, OnBothMountsAtOnceItTellsTheDisk) {
             ::dup2(out, 1);
             ::dup2(out, 2);
             ::execl(TAVORA_SHOP_PROGRAM, TAVORA_SHOP_PROGRAM, "selftest", "--shared", "--rounds",
-                    "60", "--wait", "20", dir.c_str(), static_cast<char*>(nullptr));
+                    "60", "--wait", "20", "-C", dir.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         return pid;

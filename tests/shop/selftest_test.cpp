@@ -31,7 +31,8 @@ TEST_F(SelfTestAlone, TwoProcessesTakeTheirTurnsAndLeaveTheShopAsItWas) {
         auto before = snapshot();
         before[".tavora.lock"] = "";
 
-        const tooltest::Result r = run({"selftest", "--shared", "--rounds", "20", "--wait", "1"});
+        const tooltest::Result r =
+            run({"selftest", "--shared", "--rounds", "20", "--wait", "1", "-C", shop_}, false);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("proves nothing about other machines"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("selftest: safe: 40 turns in all"), std::string::npos) << r.out;
@@ -40,7 +41,7 @@ TEST_F(SelfTestAlone, TwoProcessesTakeTheirTurnsAndLeaveTheShopAsItWas) {
 }
 
 TEST_F(SelfTestAlone, TestsOnlyASharedShop) {
-    const tooltest::Result r = run({"selftest"});
+    const tooltest::Result r = run({"selftest", "-C", shop_}, false);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--shared"), std::string::npos) << r.err;
 }
