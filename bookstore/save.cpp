@@ -89,6 +89,10 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
         char* field = bookField(merged, kTypedFields[i].field);
         if (kTypedFields[i].storedForm)
             fieldToStore(typed[i], field);
+        else if (kTypedFields[i].field == BookField::quantity && typed[i][0] == '-')
+            // A quantity that passed the checks with a sign is a zero ("-0", "-0.0"),
+            // and a stock is never written negative.
+            std::snprintf(field, kFieldSize, "0");
         else
             std::snprintf(field, kFieldSize, "%s", typed[i]);
     }

@@ -31,9 +31,14 @@ int openRetrying(const char* path, int flags, mode_t mode) {
 
 namespace {
 
-bool isRegularFile(int fd) {
+// 0 when the descriptor reaches a regular file of one name, else the errno
+// the open reports.
+int refusalOf(int fd) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    // One name, or none: a file read while a write renamed its successor over it.
+    return st.st_nlink <= 1 ? 0 : EMLINK;
 }
 
 }  // namespace
@@ -52,8 +57,8 @@ int openShopFile(const char* path, int access, bool create, bool* created) {
             if (created) *created = file.valid();
         }
         if (!file.valid()) return -1;
-        if (!isRegularFile(file.get())) {
-            errno = EINVAL;
+        if (int refusal = refusalOf(file.get())) {
+            errno = refusal;
             return -1;
         }
         return file.release();
@@ -62,6 +67,19 @@ int openShopFile(const char* path, int access, bool create, bool* created) {
 }
 
 int openForReading(const char* path, bool create) { return openShopFile(path, O_RDONLY, create); }
+
+FileId idOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+bool stillHolds(const char* path, const FileId& read) {
+    struct stat st;
+    if (::lstat(path, &st) != 0) return errno == ENOENT && !read.exists;
+    return read.exists && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_dev == read.device &&
+           st.st_ino == read.inode;
+}
 
 int createExclusive(const char* path, mode_t mode) {
     return openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, mode);
@@ -90,11 +108,11 @@ namespace {
 // change would wait for ourselves for ever; nested scopes share the outer lock.
 int lockDepth = 0;
 
-// Polls for the lock, so that a program that keeps it (or a hand with flock(1))
-// makes a sale fail after a while instead of freezing every till.
-bool takeLock(int fd) {
+}  // namespace
+
+bool lockWithin(int fd, int millis) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMillis);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
@@ -102,8 +120,6 @@ bool takeLock(int fd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
-
-}  // namespace
 
 ShopLock::ShopLock() {
     if (lockDepth > 0) {
@@ -114,7 +130,7 @@ ShopLock::ShopLock() {
         int fd = openShopFile(kLockName, O_RDWR, true);
         if (fd < 0) fd = openShopFile(kLockName, O_RDONLY, false);
         file_ = Descriptor(fd);
-        if (file_.valid()) held_ = takeLock(file_.get());
+        if (file_.valid()) held_ = lockWithin(file_.get(), kLockWaitMillis);
     }
     if (held_) ++lockDepth;
 }
@@ -200,11 +216,14 @@ bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool check
         // Cut to the field, or cut short by a zero byte inside it.
         if (length > kMaxToken || strnlen(field, kFieldSize) != length) read->whole = false;
     }
-    if (src.failed || src.overLimit) {
+    if (src.failed) {
         std::memset(record, 0, sizeof *record);
         *read = RecordTokens{};
         return false;
     }
+    // More than the limit before the fifth token ended: a token far longer than a
+    // field, which is a record that does not read back whole, like any other.
+    if (src.overLimit) read->whole = false;
     // A sixth token, or more bytes past the limit than can be looked at.
     if (checkWhole && read->tokens == 5 && (skipSpace(src) || src.overLimit || src.failed))
         read->whole = false;
