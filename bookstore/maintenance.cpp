@@ -408,11 +408,10 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         typedOf(book, typed);
         SaveResult& result = results[n];
         // A text's zero byte would end it there, and the rest would be lost.
-        const bool zeroByte = std::any_of(std::begin(book.typed), std::end(book.typed),
-                                          [](const std::string& t) {
-                                              return t.find('\0') != std::string::npos;
-                                          }) ||
-                              book.isbn.find('\0') != std::string::npos;
+        const bool zeroByte =
+            std::any_of(std::begin(book.typed), std::end(book.typed),
+                        [](const std::string& t) { return t.find('\0') != std::string::npos; }) ||
+            book.isbn.find('\0') != std::string::npos;
         if (zeroByte) {
             result = {SaveOutcome::refused, "Not saved: invalid characters"};
             continue;

@@ -205,9 +205,8 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
                              counts[static_cast<int>(SaveOutcome::changed)] +
                              counts[static_cast<int>(SaveOutcome::unchanged)];
         say(file + ":" + std::to_string(stoppedAt),
-            "the shop is locked by another program: import stopped after " +
-                std::to_string(saved) + " rows saved; " + std::to_string(notImported) +
-                " rows from here on not imported");
+            "the shop is locked by another program: import stopped after " + std::to_string(saved) +
+                " rows saved; " + std::to_string(notImported) + " rows from here on not imported");
     }
     std::fprintf(stderr, "%s: %s: %s%zu created, %zu changed, %zu unchanged, %zu refused\n",
                  kProgram, file.c_str(), dryRun ? "dry run, nothing written: would be " : "",

@@ -262,8 +262,7 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
     const std::string saved = "File saved!", failed = "Not saved: write failed";
     const std::map<std::string, std::string> savedBook = {{"index.txt", "111 222 "},
                                                           {"222", kTide}};
-    const std::map<std::string, std::string> removedBook = {{"index.txt", ""},
-                                                            {"111", kGoneEntry}};
+    const std::map<std::string, std::string> removedBook = {{"index.txt", ""}, {"111", kGoneEntry}};
     // clang-format off
     const HostileCase cases[] = {
         // Endless or blocking files where the shop's files belong.
@@ -434,8 +433,8 @@ TEST_F(StoreHostileTest, ImportWhoseLockIsKeptStopsAfterTheLocksWait) {
         EXPECT_EQ(answerWithin(importNewBook, false, &seconds, 12000), "stopped");
         EXPECT_GE(seconds, 4.5);
         EXPECT_LT(seconds, 7.0) << "the wait is the lock's, not more";
-        EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"111", kBook},
-                                                                     {"index.txt", "111 "}}));
+        EXPECT_EQ(listing("."),
+                  (std::map<std::string, std::string>{{"111", kBook}, {"index.txt", "111 "}}));
         ::close(keeper);
         EXPECT_EQ(answerWithin(importNewBook, false), "File saved!");
         EXPECT_EQ(fileBytes("222"), kTide);
@@ -490,7 +489,7 @@ TEST_F(StoreHostileTest, SaleAndRemoveKeepTheRewrittenFilesModeAndOwner) {
     };
     const Case cases[] = {
         {0664, 022, false}, {0664, 077, false}, {0600, 022, false},
-        {0640, 002, false}, {0644, 022, true}, {0600, 022, true},
+        {0640, 002, false}, {0644, 022, true},  {0600, 022, true},
     };
     struct Rewrite {
         const char* file;
@@ -498,9 +497,9 @@ TEST_F(StoreHostileTest, SaleAndRemoveKeepTheRewrittenFilesModeAndOwner) {
         std::string answer;
         std::string after;
     };
-    const Rewrite rewrites[] = {{"111", sell, "written", kSold},
-                                {"index.txt", [] { return removeText(removeBook("222")); },
-                                 "removed", "111 "}};
+    const Rewrite rewrites[] = {
+        {"111", sell, "written", kSold},
+        {"index.txt", [] { return removeText(removeBook("222")); }, "removed", "111 "}};
     for (const Case& c : cases) {
         for (const Rewrite& r : rewrites) {
             SCOPED_TRACE(std::string(r.file) + ", mode " + std::to_string(c.mode) + ", umask " +

@@ -37,7 +37,7 @@ const std::string kCsv =
     "151,1,A,2.5,B,C\r\n"
     "161,2.00,,,,\r\n" +
     std::string("171,1,Over\0written,1,B,C\r\n", 26) +  // a zero byte the store would cut at
-    "181,1,Zero,-0,B,C\r\n";                              // a stock written as 0
+    "181,1,Zero,-0,B,C\r\n";                            // a stock written as 0
 
 // Every kind of refused row, with its line: the update screen's reasons, then
 // what only a CSV can hold.
