@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -352,6 +353,43 @@ TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0755), 0);
     EXPECT_EQ(shop_.read("111"), kSold);
     EXPECT_EQ(shop_.read("222"), "Tide 3.00 5 Ann|Ong Bay|Press\n");
+    EXPECT_EQ(shop_.read("index.txt"), "111 222 ");
+}
+
+// A remove run by root rewrites an index that belongs to the shop's user: the
+// new index keeps its owner and mode, so the update screen, run as that user,
+// still lists new books.
+TEST_F(HostileShop, UpdateAsTheShopsUserStillSavesAfterARemoveByRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to remove as root and save as nobody";
+    ReferenceTexts texts({"File saved!"});
+    shop_.put("111", kBook);
+    shop_.put("999", kBook);
+    shop_.put("index.txt", "111 999 ");
+    for (const char* name : {"111", "index.txt"}) {
+        ASSERT_EQ(::chown(shop_.file(name).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(shop_.file(name).c_str(), 0600), 0);
+    }
+    pid_t tool = ::fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        ::execl(TAVORA_SHOP_PROGRAM, TAVORA_SHOP_PROGRAM, "remove", "-C", shop_.path().c_str(),
+                "999", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat index;
+    ASSERT_EQ(::stat(shop_.file("index.txt").c_str(), &index), 0);
+    EXPECT_EQ(index.st_uid, 65534u);
+    EXPECT_EQ(index.st_mode & 07777, 0600u);
+
+    start(kTavoraUpdate, true);
+    fill(*app_, update::isbn, "222");
+    typeNewBook();
+    Snapshot s;
+    ASSERT_TRUE(press(update::save, &s));
+    EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
     EXPECT_EQ(shop_.read("index.txt"), "111 222 ");
 }
 
