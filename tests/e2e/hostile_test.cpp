@@ -142,7 +142,7 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
         {"dangling", "Book not found", "Sale not recorded"},  // a link to outside/book
         {"linked", "Book not found", "Sale not recorded"},    // a link to 111
         {"alias", "Book not found", "Sale not recorded"},     // a second hard link of 111
-        {"huge", nullptr, "Book record not valid"},  // a first token past the read limit
+        {"huge", nullptr, "Book record not valid"},           // a first token past the read limit
         {"dune", "Dune", "Book record incomplete"},
         {"long", nullptr, "Book record not valid"},
         {"six", "Sea Birds", "Book record not valid"},
@@ -265,12 +265,9 @@ TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
         const char* status;
     };
     const Case cases[] = {
-        {"long", "Not saved: book record not valid"},
-        {"six", "Not saved: book record not valid"},
-        {"huge", "Not saved: book record not valid"},
-        {"INDEX.TXT", "Not saved: invalid ISBN"},
-        {"Index.Txt", "Not saved: invalid ISBN"},
-        {".TAVORA.LOCK", "Not saved: invalid ISBN"},
+        {"long", "Not saved: book record not valid"}, {"six", "Not saved: book record not valid"},
+        {"huge", "Not saved: book record not valid"}, {"INDEX.TXT", "Not saved: invalid ISBN"},
+        {"Index.Txt", "Not saved: invalid ISBN"},     {".TAVORA.LOCK", "Not saved: invalid ISBN"},
         {"222", "Not saved: write failed"},  // a new book, and the index is read-only
     };
     typeNewBook();
