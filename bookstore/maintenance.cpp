@@ -29,8 +29,8 @@ const BookField kFileOrder[kTypedBookFields] = {BookField::name, BookField::pric
 
 // Opens a file of the shop for reading as it is: no file is created, a link is
 // not followed, and anything but a regular file is refused.
-FileState openExisting(const char* name, Descriptor* file) {
-    *file = Descriptor(openShopFile(name, O_RDONLY, false));
+FileState openExisting(const char* name, Descriptor* file, struct stat* opened = nullptr) {
+    *file = Descriptor(openShopFile(name, O_RDONLY, false, nullptr, opened));
     if (file->valid()) return FileState::read;
     if (errno == ENOENT) return FileState::missing;
     // A link (not followed) or anything but a regular file.
@@ -116,13 +116,14 @@ FileState inspectFile(const char* isbn, BookRecord* record, int* tokens, bool* w
     if (id) *id = FileId{};
     if (!isValidBookName(isbn)) return FileState::unreadable;
     Descriptor file;
-    FileState state = openExisting(isbn, &file);
+    struct stat opened;
+    FileState state = openExisting(isbn, &file, &opened);
     if (state != FileState::read) return state;
-    if (id) *id = idOf(file.get());
+    if (id) *id = {true, opened.st_dev, opened.st_ino};
     RecordTokens read;
     // Only a caller that asks whether the record is whole pays for the read that
     // finds the end of the file.
-    if (!readRecordTokens(file.get(), record, &read, whole != nullptr))
+    if (!readRecordTokens(file.get(), record, &read, whole != nullptr, opened.st_size))
         return FileState::unreadable;
     *tokens = read.tokens;
     if (whole) *whole = read.whole;

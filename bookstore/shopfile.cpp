@@ -33,8 +33,7 @@ namespace {
 
 // 0 when the descriptor reaches a regular file of one name, else the errno
 // the open reports.
-int refusalOf(int fd) {
-    struct stat st;
+int refusalOf(int fd, struct stat& st) {
     if (::fstat(fd, &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return EINVAL;
     // One name, or none: a file read while a write renamed its successor over it.
@@ -45,7 +44,7 @@ int refusalOf(int fd) {
 
 // An existing file is opened without O_CREAT, which spares the directory's
 // write lock on the common path.
-int openShopFile(const char* path, int access, bool create, bool* created) {
+int openShopFile(const char* path, int access, bool create, bool* created, struct stat* opened) {
     const int flags = access | O_NOFOLLOW | O_NONBLOCK;
     if (created) *created = false;
     // A second round only when another program made the file between the two opens.
@@ -57,10 +56,12 @@ int openShopFile(const char* path, int access, bool create, bool* created) {
             if (created) *created = file.valid();
         }
         if (!file.valid()) return -1;
-        if (int refusal = refusalOf(file.get())) {
+        struct stat st;
+        if (int refusal = refusalOf(file.get(), st)) {
             errno = refusal;
             return -1;
         }
+        if (opened) *opened = st;
         return file.release();
     }
     return -1;
@@ -200,7 +201,24 @@ size_t readToken(ByteSource& src, char dst[kFieldSize]) {
     return length;
 }
 
-bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole) {
+namespace {
+
+// Whether another token follows: whitespace skipped, the end found by a read or,
+// when the file's size is known, by having read that much.
+bool tokenFollows(ByteSource& src, off_t knownSize) {
+    for (;;) {
+        while (src.pos < src.len && isSpace(static_cast<unsigned char>(src.buf[src.pos])))
+            ++src.pos;
+        if (src.pos < src.len) return true;
+        if (knownSize >= 0 && src.total >= static_cast<size_t>(knownSize)) return false;
+        if (!src.fill()) return false;
+    }
+}
+
+}  // namespace
+
+bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole,
+                      off_t knownSize) {
     std::memset(record, 0, sizeof *record);
     *read = RecordTokens{};
     // A book line is at most 250 bytes; one read takes a whole record.
@@ -225,7 +243,8 @@ bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool check
     // field, which is a record that does not read back whole, like any other.
     if (src.overLimit) read->whole = false;
     // A sixth token, or more bytes past the limit than can be looked at.
-    if (checkWhole && read->tokens == 5 && (skipSpace(src) || src.overLimit || src.failed))
+    if (checkWhole && read->tokens == 5 &&
+        (tokenFollows(src, knownSize) || src.overLimit || src.failed))
         read->whole = false;
     return true;
 }

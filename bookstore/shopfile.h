@@ -77,8 +77,10 @@ int openRetrying(const char* path, int flags, mode_t mode = 0);
 // with O_APPEND where wanted. Returns the descriptor, or -1 with errno set: ENOENT
 // for a missing file (create not set), EINVAL for a name that holds something
 // other than a regular file, EMLINK for a file with more than one name.
-// *created, when given, tells whether this open made the file.
-int openShopFile(const char* path, int access, bool create, bool* created = nullptr);
+// *created, when given, tells whether this open made the file; *opened gets the
+// fstat of what was opened.
+int openShopFile(const char* path, int access, bool create, bool* created = nullptr,
+                 struct stat* opened = nullptr);
 
 // The read-only open of a book file or the index: openShopFile with O_RDONLY.
 // The caller bounds a book read by kBookReadLimit (ByteSource::limit).
@@ -167,9 +169,10 @@ struct RecordTokens {
 // more than kBookReadLimit bytes. A file that holds more than the limit before its
 // fifth token ends gives what was read, cut, and is not whole. False, with the
 // record and read emptied, when a read fails. With checkWhole set it also looks
-// past the fifth token for a sixth, which costs one more read at the end of the
-// file.
-bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole);
+// past the fifth token for a sixth; with the file's size known from the open
+// (knownSize, -1 when not), a file read to that size needs no read to find its end.
+bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole,
+                      off_t knownSize = -1);
 
 // After a rename or a new file, the directory's sync makes it survive a crash.
 // A directory that can't be opened or synced (no read permission, a file system

@@ -34,12 +34,12 @@ bool readRecordFile(const char* isbn, BookRecord* record, bool create, RecordRea
                     bool checkWhole = false) {
     clearRecord(record);
     *read = RecordRead{};
-    Descriptor file(openForReading(isbn, create));
+    struct stat opened;
+    Descriptor file(openShopFile(isbn, O_RDONLY, create, nullptr, &opened));
     read->missing = !file.valid() && errno == ENOENT;
     if (!file.valid()) return false;
-    // Only a writer asks whether the record is whole, and only it needs the identity.
-    if (checkWhole) read->file = idOf(file.get());
-    return readRecordTokens(file.get(), record, read, checkWhole);
+    read->file = {true, opened.st_dev, opened.st_ino};
+    return readRecordTokens(file.get(), record, read, checkWhole, opened.st_size);
 }
 
 // The book's own hidden temporary file: one fixed name per book, so a crash
