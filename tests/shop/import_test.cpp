@@ -175,11 +175,12 @@ TEST_F(Import, LockKeptByAnotherProgramStopsTheImportWithOneMessage) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ::close(keeper);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "tavora-shop: " + path +
-                             ":2: the shop is locked by another program: import stopped after 0 "
-                             "rows saved; 600 rows from here on not imported\n"
-                             "tavora-shop: " +
-                             path + ": 0 created, 0 changed, 0 unchanged, 600 refused\n");
+        std::string told = "tavora-shop: " + path;
+        told +=
+            ":2: the shop is locked by another program: import stopped after 0 rows saved; "
+            "600 rows from here on not imported\n";
+        told += "tavora-shop: " + path + ": 0 created, 0 changed, 0 unchanged, 600 refused\n";
+        EXPECT_EQ(r.err, told);
         EXPECT_LT(seconds, 9.0) << "more than one lock's wait";
         EXPECT_EQ(read("index.txt"), "<none>");
         EXPECT_EQ(read("100000"), "<none>");
