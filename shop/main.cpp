@@ -191,6 +191,7 @@ int runTool(int argc, char** argv) {
         ->add_option("--wait", s.waitSeconds,
                      "seconds to wait for the runs on other machines (default 20)")
         ->check(CLI::Range(1, 3600));
+    addDirectory(selftest, s, true);
 
     addShopOption(app, s);
     // Words the tool does not take stay with it instead of failing the parse, so that a
