@@ -6,7 +6,8 @@
 #   cephfs_cluster.sh can          exit 0 if a cluster can come up here, else
 #                                  print why and exit 77
 #   cephfs_cluster.sh up DIR       bring it up under DIR (fresh, empty); mounts at
-#                                  DIR/mnt-a and DIR/mnt-b
+#                                  DIR/mnt-a and DIR/mnt-b (TAVORA_CEPH_MDS_DEFAULTS=1:
+#                                  with the MDS's default tick)
 #   cephfs_cluster.sh down DIR     unmount and end every daemon by its pid file,
 #                                  whatever state the bring-up reached; safe to
 #                                  run twice
@@ -65,6 +66,12 @@ up() {
     local fsid
     fsid=$(uuidgen)
     mkdir -p "$dir"/{run,log,mon-a,osd-0,mds-a,mnt-a,mnt-b}
+    # With the defaults a lookup after another client's rename waits for the MDS's
+    # 5-second tick; a tenth of a second keeps a sale's wait short.
+    # TAVORA_CEPH_MDS_DEFAULTS=1 leaves them out, to measure what they are for.
+    local mds_short_wait="mds tick interval = 0.1
+mds scatter nudge interval = 0.1"
+    [ "${TAVORA_CEPH_MDS_DEFAULTS:-}" = 1 ] && mds_short_wait="# the MDS's default tick"
     cat >"$dir/ceph.conf" <<EOF
 [global]
 fsid = $fsid
@@ -104,10 +111,7 @@ keyring = $dir/osd-\$id/keyring
 [mds]
 mds data = $dir/mds-\$id
 keyring = $dir/mds-\$id/keyring
-# With the defaults a lookup after another client's rename waits for the MDS's
-# 5-second tick; a tenth of a second keeps a sale's wait short.
-mds tick interval = 0.1
-mds scatter nudge interval = 0.1
+$mds_short_wait
 [client]
 client mount timeout = 20
 EOF
