@@ -4,6 +4,8 @@
 # tests/shared/cephfs_cluster.sh), runs bench/two_mounts on its two mounts beside
 # the local disk, and takes it all down again, also when a step fails.
 #   bench/cephfs.sh [BUILD_DIR [books]]
+# TAVORA_CEPH_MDS_DEFAULTS=1 runs it with the metadata server's default tick, to
+# show what the two settings of the shared-disk test are for.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
