@@ -186,6 +186,7 @@ int glutGet(GLenum what) {
     auto it = g.find(int(what));
     return it == g.end() ? 0 : it->second;
 }
+int glutGetModifiers() { return glrec::state().window.modifiers; }
 int glutCreateMenu(void (*callback)(int)) {
     auto& s = glrec::state();
     int id = s.nextMenu++;
@@ -239,9 +240,9 @@ void glutDisplayFunc(void (*f)()) {
     glrec::state().installed.display = f;
     rec("glutDisplayFunc", {});
 }
-void glutMenuStateFunc(void (*f)(int)) {
-    glrec::state().installed.menuState = f;
-    rec("glutMenuStateFunc", {});
+void glutMenuStatusFunc(void (*f)(int, int, int)) {
+    glrec::state().installed.menuStatus = f;
+    rec("glutMenuStatusFunc", {});
 }
 
 // ---------------------------------------------------------------- the glyph atlas's calls
