@@ -81,11 +81,11 @@ void muiTestType(const char* text);
 /// Chooses an entry of a pulldown menu, as a person does: moves the pointer onto the
 /// entry named @p barEntry of the active list's pulldown bar, so that the bar attaches
 /// that entry's GLUT menu to the left button, then presses there: GLUT shows the menu
-/// (the menu status callback hears 1, then 0 as it closes, with the pointer on the entry) and calls
-/// the menu's callback with the value of its entry named @p menuEntry. No press reaches the
-/// toolkit. Throws a `std::runtime_error` when there is no such bar entry, when no menu got
-/// attached, or when the menu has no such entry. A callback that ends the process (File, Exit) ends
-/// the test process too: expect it with a death test.
+/// (the menu status callback hears 1, then 0 as it closes, the pointer still on the
+/// entry) and calls the menu's callback with the value of its entry named @p menuEntry.
+/// No press reaches the toolkit. Throws a `std::runtime_error` when there is no such bar
+/// entry, when no menu got attached, or when the menu has no such entry. A callback that
+/// ends the process (File, Exit) ends the test process too: expect it with a death test.
 void muiTestChooseMenuEntry(const char* barEntry, const char* menuEntry);
 
 /// One string drawn with the toolkit's bitmap fonts.
