@@ -29,6 +29,9 @@ struct Settings {
     std::string csv;
     std::string text;
     std::vector<std::string> isbns;
+    bool shared = false;
+    int rounds = 100;
+    int waitSeconds = 20;
     CsvEncoding csvEncoding = CsvEncoding::automatic;
     std::string separator;
     bool decimalComma = false;
@@ -131,7 +134,7 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 int runTool(int argc, char** argv) {
     CLI::App app(
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
-        "imports and removes books.",
+        "imports and removes books, and tests a shared shop's disk.",
         shop::kProgram);
     app.formatter(std::make_shared<ShopFormatter>());
     app.set_version_flag("--version", std::string(shop::kProgram) + " " + TAVORA_VERSION);
@@ -175,6 +178,20 @@ int runTool(int argc, char** argv) {
     CLI::App* remove = app.add_subcommand("remove", "take books out of the shop");
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
+
+    CLI::App* selftest = app.add_subcommand(
+        "selftest", "tell whether the shop's disk is safe for tills on several machines");
+    selftest
+        ->add_flag("--shared", s.shared,
+                   "run at the same time on every machine that mounts the shop directory")
+        ->required();
+    selftest->add_option("--rounds", s.rounds, "turns this run takes (default 100)")
+        ->check(CLI::Range(1, 100000));
+    selftest
+        ->add_option("--wait", s.waitSeconds,
+                     "seconds to wait for the runs on other machines (default 20)")
+        ->check(CLI::Range(1, 3600));
+    addDirectory(selftest, s, true);
 
     addShopOption(app, s);
     // Words the tool does not take stay with it instead of failing the parse, so that a
@@ -251,6 +268,7 @@ int runTool(int argc, char** argv) {
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, s.encoding,
                                    {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));
         status = shop::kExitProblem;

@@ -116,5 +116,9 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {});
 int removeBooks(const std::vector<std::string>& isbns);
+// Run at the same time on every machine that mounts the shop directory: turns
+// under the shop lock that read and write as a sale does. kExitOk when no turn
+// met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.
+int selfTestShared(int rounds, int waitSeconds);
 
 }  // namespace shop
