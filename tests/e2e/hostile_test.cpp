@@ -146,11 +146,11 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
         {"dune", "Dune", "Book record incomplete"},
         {"long", nullptr, "Book record not valid"},
         {"six", "Sea Birds", "Book record not valid"},
-        {"222", "Sea Birds", "12.5"},  // its temporary name a FIFO
-        {"111", "Sea Birds", "12.5"},  // its temporary name hard-linked to outside/victim
+        {"222", "Sea Birds", "12.50"},  // its temporary name a FIFO
+        {"111", "Sea Birds", "12.50"},  // its temporary name hard-linked to outside/victim
     };
     ReferenceTexts texts({"Book not found", "Sale not recorded", "Book record incomplete",
-                          "Book record not valid", "Sea Birds", "Dune", "12.5"});
+                          "Book record not valid", "Sea Birds", "Dune", "12.50"});
     shop_.put("111", kBook);
     shop_.put("222", kBook);
     fifo(".222.tmp");
@@ -193,7 +193,7 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
 // A lock that another program keeps (as `flock .tavora.lock sleep 600` would)
 // fails the sale after a few seconds; the till goes on working.
 TEST_F(HostileShop, TillWhoseLockIsKeptSaysSaleNotRecordedAndGoesOnWorking) {
-    ReferenceTexts texts({"Sale not recorded", "12.5"});
+    ReferenceTexts texts({"Sale not recorded", "12.50"});
     shop_.put("111", kBook);
     int keeper = ::open(shop_.file(".tavora.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE(keeper, 0);
@@ -211,7 +211,7 @@ TEST_F(HostileShop, TillWhoseLockIsKeptSaysSaleNotRecordedAndGoesOnWorking) {
 
     ::close(keeper);
     ASSERT_TRUE(press(sale::total, &s));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "12.5"));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "12.50"));
     EXPECT_EQ(shop_.read("111"), kSold);
 }
 
@@ -326,7 +326,7 @@ TEST_F(HostileShop, UpdateWithAnIndexThatIsNoRegularFileSavesNothing) {
 // A shop directory that can't be read (so it can't be synced after the rename):
 // the book is written, and the screens say so.
 TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
-    ReferenceTexts texts({"12.5", "File saved!"});
+    ReferenceTexts texts({"12.50", "File saved!"});
     shop_.put("111", kBook);
     shop_.put("index.txt", "111 ");
     ASSERT_EQ(::chmod(shop_.file("111").c_str(), 0666), 0);
@@ -337,7 +337,7 @@ TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0333), 0);
     Snapshot s;
     ASSERT_TRUE(press(sale::total, &s));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "12.5"));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "12.50"));
     app_.reset();
 
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0777), 0);
