@@ -101,10 +101,13 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
     return exists ? UpdateAction::write : UpdateAction::writeAndIndex;
 }
 
-const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]) {
+const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
+                          JournalKind kind) {
     if (const char* refusal = typedBookRefusal(isbn, typed)) return refusal;
 
     const char* declined = "Not saved: fill in every field";
+    ChangeNote note;
+    note.kind = kind;
     const auto status = updateBookRecord(isbn, [&](BookRecord& record, const StoredBook& stored) {
         // Saved from what was read, a cut field or a sixth token would be lost.
         if (!stored.whole) {
@@ -112,7 +115,7 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
             return UpdateAction::keep;
         }
         return mergeTypedBook(record, stored.exists, typed);
-    });
+    }, &note);
 
     switch (status) {
         case UpdateStatus::written: return "File saved!";

@@ -167,6 +167,8 @@ void recordSale(muiObject*, int) {
     const char* refusal = "Book not found";
     char newStock[kFieldSize] = {};
     double total = 0;
+    ChangeNote note;
+    note.kind = JournalKind::sale;  // a return when the quantity is below zero
     const auto status = updateBookRecord(itemId, [&](BookRecord& record, const StoredBook& stored) {
         if (!stored.exists) return UpdateAction::keep;
         saleRecord = record;
@@ -209,10 +211,18 @@ void recordSale(muiObject*, int) {
             refusal = "Quantity out of range";
             return UpdateAction::keep;
         }
+        // On record as the amount to the cent, with the copies sold.
+        std::int64_t cents = 0;
+        if (saleAmountCents(record.price, quantitySold, &cents) != AmountStatus::ok) {
+            refusal = "Price not valid";
+            return UpdateAction::keep;
+        }
+        note.quantity = quantitySold;
+        note.cents = cents;
         formatStock(stock, newStock);
         copyText(record.quantity, newStock);
         return UpdateAction::write;
-    });
+    }, &note);
 
     switch (status) {
         case UpdateStatus::written:

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -128,6 +129,11 @@ std::map<std::string, std::string> listing(const std::string& dir) {
             entries[name] = "fifo";
         else if (S_ISDIR(st.st_mode))
             entries[name] = "dir";
+        else if (name == ".tavora-journal") {
+            const std::string lines = fileBytes(entry.path().string());
+            entries[name] = "journal of " +
+                            std::to_string(std::count(lines.begin(), lines.end(), '\n')) + " lines";
+        }
         else if (name != ".tavora.lock" || st.st_size != 0)
             entries[name] = fileBytes(entry.path().string());
     }
@@ -312,6 +318,9 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
                     after = "link:" + outsideDir() + after.substr(12);
                 expected[name] = after;
             }
+            // A change that was made is on record; one refused left no line.
+            if (answer == "written" || answer == saved)
+                expected[".tavora-journal"] = "journal of 1 lines";
             EXPECT_EQ(listing("."), expected);
             EXPECT_EQ(snapshot(outsideDir()), neighbour);
         }
