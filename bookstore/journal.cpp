@@ -469,7 +469,8 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
     }
     if (!found) return line + " does not exist";
     if (kind != JournalKind::sale && kind != JournalKind::returned)
-        return line + " is a " + journalKindName(kind) + ", not a sale or return";
+        return line + (kind == JournalKind::import ? " is an " : " is a ") +
+               journalKindName(kind) + ", not a sale or return";
     if (alreadyVoid) return line + " is already void";
 
     ChangeNote note;

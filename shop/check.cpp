@@ -101,6 +101,8 @@ int checkShop() {
         }
     }
 
+    checkJournal(report);
+
     std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s\n", kProgram,
                  listed.size(), unlisted, problems, problems == 1 ? "" : "s");
     return problems == 0 ? kExitOk : kExitProblem;

@@ -67,5 +67,23 @@ int findBooks(const std::string& text, Encoding encoding);
 int exportBooks(bool all, Encoding encoding, FILE* out);
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding);
 int removeBooks(const std::vector<std::string>& isbns);
+// The books whose stock is below `below`, as list shows them.
+int listBooksBelow(double below, Encoding encoding);
+
+struct SalesOptions {
+    std::string day;   // YYYY-MM-DD, local time; empty: today (unless from or to)
+    std::string from;  // a span of local days, both included
+    std::string to;
+    std::string till;  // only this till's lines
+    std::string by;    // "", "book", "till", "day" or "hour"
+    bool csv = false;
+};
+int salesReport(const SalesOptions& options);
+// The journal's lines (the last `tail` when above zero), as a table or CSV.
+int showJournal(long tail, bool csv);
+int voidLine(long long seq);
+// The journal's problems and the books whose stock is not what their last line
+// left, for check: where, what.
+void checkJournal(const std::function<void(const std::string&, const std::string&)>& report);
 
 }  // namespace shop
