@@ -424,6 +424,7 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
         f.price = shown->price;
         f.name = shown->name;
     }
+    if (!n.price.empty()) f.price = n.price;
     if (before) f.before = before->quantity;
     if (after) f.after = after->quantity;
     return f;
@@ -445,6 +446,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
     JournalKind kind = JournalKind::save;
     std::string isbn;
     std::string till;
+    std::string price;
     long quantity = 0;
     std::int64_t cents = 0;
     const JournalRead state = readJournal(
@@ -454,6 +456,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
                 kind = l.kind;
                 isbn = l.isbn;
                 till = l.till;
+                price = l.price;
                 quantity = l.quantity;
                 cents = l.cents;
             }
@@ -480,6 +483,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
     note.ref = seq;
     // The void belongs to the drawer that took the sale's money.
     note.till = till;
+    note.price = price;
     std::string refusal;
     const auto status = updateBookRecord(
         isbn.c_str(),

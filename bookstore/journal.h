@@ -38,6 +38,7 @@ struct ChangeNote {
     std::int64_t cents = 0;   // their amount, as the till showed it
     long long ref = 0;        // void: the line taken back
     std::string till;         // empty: this till (journalTill())
+    std::string price;        // empty: the book's price
     long long seq = 0;        // set by the store: the number of the line written
 };
 
