@@ -162,12 +162,14 @@ void printCsv(const std::vector<Row>& rows) {
 // The drawer's figures of a till, a day or an hour.
 struct Takings {
     long long sales = 0;
-    long long copies = 0;
+    long long copies = 0;     // sold
+    long long netCopies = 0;  // sold, less those returned and voided
     std::int64_t takings = 0;
     std::int64_t returns = 0;
     std::int64_t voids = 0;
 
     void add(const JournalLine& line) {
+        netCopies += line.quantity;
         switch (line.kind) {
             case JournalKind::sale:
                 ++sales;
@@ -178,14 +180,6 @@ struct Takings {
             case JournalKind::voided: voids += line.cents; break;
             default: break;
         }
-    }
-    Takings& operator+=(const Takings& o) {
-        sales += o.sales;
-        copies += o.copies;
-        takings += o.takings;
-        returns += o.returns;
-        voids += o.voids;
-        return *this;
     }
     Row row(const std::string& key) const {
         return {key,           std::to_string(sales), std::to_string(copies), cents(takings),
@@ -261,7 +255,7 @@ int salesReport(const SalesOptions& o) {
             tables[1].push_back(
                 {isbn, shownName(b.name, utf8), std::to_string(b.copies), cents(b.amount)});
         }
-        tables[1].push_back({"Total", "", std::to_string(total.copies + 0),
+        tables[1].push_back({"Total", "", std::to_string(total.netCopies),
                              cents(total.takings + total.returns + total.voids)});
     }
     if (o.csv) {

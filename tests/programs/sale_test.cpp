@@ -442,6 +442,31 @@ TEST_F(SaleTest, SaleWhoseWriteFailsIsNotShownAsDone) {
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 7. Lin|Ho Bay|Press\n");
 }
 
+// The journal line of each sale: the named till, the copies, the price text and
+// the amount to the cent; a return is a negative sale.
+TEST_F(SaleTest, EverySaleIsOnRecordWithItsTillCopiesAndAmount) {
+    put("111", "Sea|Birds 19.99 10 Lin|Ho Bay|Press\n");
+    ::setenv("TAVORA_TILL", "front desk", 1);
+    sell("111", "7");
+    sell("111", "-2");
+    ::unsetenv("TAVORA_TILL");
+    const std::string journal = std::regex_replace(read(".tavora-journal"),
+                                                   std::regex("\t[0-9T:-]+Z\t"), "\t<time>\t");
+    EXPECT_EQ(journal,
+              "1\t<time>\tfront desk\tsale\t111\t7\t19.99\t139.93\t10\t3.\tSea|Birds\t\n"
+              "2\t<time>\tfront desk\treturn\t111\t-2\t19.99\t-39.98\t3.\t5.\tSea|Birds\t\n");
+}
+
+// A sale that can't be put on record is not made.
+TEST_F(SaleTest, SaleWhoseJournalCannotBeWrittenIsNotMade) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    ASSERT_EQ(::mkdir(".tavora-journal", 0755), 0);
+    sell("111", "3");
+    EXPECT_EQ(shown(totalList), "Sale not recorded");
+    EXPECT_EQ(shown(stockList), "10");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+}
+
 TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
     put("111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
     constexpr int kProcesses = 4;
