@@ -2,12 +2,18 @@
 // table and an independent oracle, and the two actions on real book files.
 #include "sale.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "child_wait.h"
 #include "shop.h"
@@ -483,6 +489,60 @@ TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
     }
     for (pid_t pid : children) EXPECT_EQ(childwait::exitStatusBounded(pid), 0);
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 900. Lin|Ho Bay|Press\n");
+}
+
+// A till killed at random moments while it sells: the shop tool's check then
+// finds the books as their journal lines left them, or names the one sale cut
+// off between its line and its book; never a stock that moved with no line.
+TEST_F(SaleTest, SaleKilledAtAnyMomentIsOnRecordOrNamedByCheck) {
+    constexpr long kStock = 100000;
+    put("111", "Sea|Birds 12.50 100000 Lin|Ho Bay|Press\n");
+    put("index.txt", "111 ");
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> delay(0, 4000);
+    std::set<std::string> cutLines;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t till = fork();
+        ASSERT_GE(till, 0);
+        if (till == 0) {
+            for (;;) sell("111", "1");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(till, SIGKILL);
+        childwait::waitBounded(till);
+
+        const pid_t check = fork();
+        ASSERT_GE(check, 0);
+        if (check == 0) {
+            const int err = ::open("../check.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            ::execl(TAVORA_SHOP_PROGRAM, TAVORA_SHOP_PROGRAM, "check", ".", nullptr);
+            _exit(127);
+        }
+        childwait::waitBounded(check);
+        std::istringstream said(read("../check.err"));
+        std::string line;
+        int cuts = 0;
+        while (std::getline(said, line)) {
+            if (line.find("did not reach 111") != std::string::npos) {
+                ++cuts;
+                cutLines.insert(line);
+            } else {
+                EXPECT_TRUE(line.find("leftover temporary file") != std::string::npos ||
+                            line.find(" books listed, ") != std::string::npos)
+                    << line;
+            }
+        }
+        EXPECT_LE(cuts, 1);
+        long sales = 0;
+        readJournal([&](const JournalLine& l) { sales += l.kind == JournalKind::sale ? 1 : 0; },
+                    [](long long n, const char* why) { ADD_FAILURE() << n << ": " << why; });
+        BookRecord record;
+        ASSERT_TRUE(readBookRecord("111", &record, false));
+        EXPECT_EQ(std::atol(record.quantity), kStock - sales + static_cast<long>(cutLines.size()));
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 }  // namespace
