@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     text.reserve(static_cast<size_t>(lines) * 100);
     for (long i = 0; i < lines; ++i) {
         const int k = kind(random);
-        const JournalKind what = k < 94 ? JournalKind::sale
+        const JournalKind what = k < 94   ? JournalKind::sale
                                  : k < 98 ? JournalKind::returned
                                           : JournalKind::voided;
         long quantity = copies(random);
@@ -90,9 +90,17 @@ int main(int argc, char** argv) {
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
         return 1;
 
-    const std::vector<std::string> sales{TAVORA_SHOP_PROGRAM, "sales", "--from", "2026-01-01",
-                                         "--to",  "2026-12-31", "--by", "till",
-                                         "--csv", "-C", top};
+    const std::vector<std::string> sales{TAVORA_SHOP_PROGRAM,
+                                         "sales",
+                                         "--from",
+                                         "2026-01-01",
+                                         "--to",
+                                         "2026-12-31",
+                                         "--by",
+                                         "till",
+                                         "--csv",
+                                         "-C",
+                                         top};
     const std::vector<std::string> awk{"awk", "-F\t", "{ s += $8 } END { printf \"%.2f\\n\", s }",
                                        journal};
     std::vector<double> tool, floor;

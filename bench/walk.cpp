@@ -126,13 +126,13 @@ bool sellOneUnjournaled() {
         line[n] = '\0';
         char name[64], price[64], author[64], publisher[64];
         int stock = 0;
-        ok = std::sscanf(line, "%63s %63s %d %63s %63s", name, price, &stock, author,
-                         publisher) == 5;
+        ok = std::sscanf(line, "%63s %63s %d %63s %63s", name, price, &stock, author, publisher) ==
+             5;
         int size = std::snprintf(line, sizeof line, "%s %s %d %s %s\n", name, price, stock - 1,
                                  author, publisher);
         ::unlink(".B0000001.tmp");
-        int temp = ::open(".B0000001.tmp", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
+        int temp =
+            ::open(".B0000001.tmp", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         ok = ok && temp >= 0 && ::fchmod(temp, st.st_mode & 0777) == 0 &&
              ::write(temp, line, static_cast<size_t>(size)) == size && ::fsync(temp) == 0;
         if (temp >= 0) ok = ::close(temp) == 0 && ok;
@@ -247,8 +247,7 @@ int localRows(long books) {
             "targets: sequential / floor <= 1.25; read-ahead / floor <= 0.5; "
             "on one core read-ahead / sequential <= 1.05\n");
         const double journaled = median(sales), plain = median(unjournaled);
-        std::printf("locked sale with its journal line: %.3f ms median of %d\n", journaled,
-                    kSales);
+        std::printf("locked sale with its journal line: %.3f ms median of %d\n", journaled, kSales);
         std::printf("the same sale without a journal:   %.3f ms median of %d\n", plain, kSales);
         std::printf("journaled / without:  %.3f  (target <= 1.3)\n", journaled / plain);
     }

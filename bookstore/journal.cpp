@@ -223,8 +223,7 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
         reason = "no valid stock";
         return false;
     }
-    if (l.kind == JournalKind::voided ? !readCount(f[11], &l.ref) || l.ref == 0
-                                      : !f[11].empty()) {
+    if (l.kind == JournalKind::voided ? !readCount(f[11], &l.ref) || l.ref == 0 : !f[11].empty()) {
         reason = "no valid reference";
         return false;
     }
@@ -244,8 +243,8 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
 namespace {
 
 JournalRead openJournal(Descriptor* file, bool forWriting, bool* created = nullptr) {
-    *file = Descriptor(openShopFile(kJournalName, forWriting ? O_RDWR | O_APPEND : O_RDONLY,
-                                    forWriting, created));
+    *file = Descriptor(
+        openShopFile(kJournalName, forWriting ? O_RDWR | O_APPEND : O_RDONLY, forWriting, created));
     if (!file->valid()) {
         if (errno == ENOENT) return JournalRead::missing;
         return errno == ELOOP || errno == EINVAL || errno == EISDIR ? JournalRead::notRegular
@@ -270,7 +269,7 @@ JournalRead readJournal(const std::function<void(const JournalLine& line)>& visi
     if (state != JournalRead::read) return state;
 
     std::string buf(1 << 20, '\0');
-    size_t held = 0;       // bytes of an unfinished line at the start of buf
+    size_t held = 0;        // bytes of an unfinished line at the start of buf
     bool skipping = false;  // inside a line already found too long
     long long lineNumber = 0;
     JournalLine line;
@@ -328,7 +327,8 @@ bool lastNumber(int fd, off_t size, long long* last, bool* endsWithLine) {
     *last = 0;
     *endsWithLine = true;
     if (size == 0) return true;
-    const size_t want = size < static_cast<off_t>(kTailRead) ? static_cast<size_t>(size) : kTailRead;
+    const size_t want =
+        size < static_cast<off_t>(kTailRead) ? static_cast<size_t>(size) : kTailRead;
     std::string tail(want, '\0');
     size_t got = 0;
     while (got < want) {
@@ -472,8 +472,8 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
     }
     if (!found) return line + " does not exist";
     if (kind != JournalKind::sale && kind != JournalKind::returned)
-        return line + (kind == JournalKind::import ? " is an " : " is a ") +
-               journalKindName(kind) + ", not a sale or return";
+        return line + (kind == JournalKind::import ? " is an " : " is a ") + journalKindName(kind) +
+               ", not a sale or return";
     if (alreadyVoid) return line + " is already void";
 
     ChangeNote note;
@@ -493,7 +493,8 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
                 return UpdateAction::keep;
             }
             double stock;
-            if (!readWholeNumber(record.quantity, &stock) || stock != static_cast<long long>(stock)) {
+            if (!readWholeNumber(record.quantity, &stock) ||
+                stock != static_cast<long long>(stock)) {
                 refusal = isbn + ": stock \"" + record.quantity + "\" is not a whole number";
                 return UpdateAction::keep;
             }

@@ -34,12 +34,12 @@ bool journalKindCounts(JournalKind kind);
 // its quantity's sign: a negative one is a return.
 struct ChangeNote {
     JournalKind kind = JournalKind::save;
-    long quantity = 0;        // sale, return, void: the copies sold (returns below zero)
-    std::int64_t cents = 0;   // their amount, as the till showed it
-    long long ref = 0;        // void: the line taken back
-    std::string till;         // empty: this till (journalTill())
-    std::string price;        // empty: the book's price
-    long long seq = 0;        // set by the store: the number of the line written
+    long quantity = 0;       // sale, return, void: the copies sold (returns below zero)
+    std::int64_t cents = 0;  // their amount, as the till showed it
+    long long ref = 0;       // void: the line taken back
+    std::string till;        // empty: this till (journalTill())
+    std::string price;       // empty: the book's price
+    long long seq = 0;       // set by the store: the number of the line written
 };
 
 // One line of the journal as read back. The views point into the reader's

@@ -108,14 +108,17 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
     const char* declined = "Not saved: fill in every field";
     ChangeNote note;
     note.kind = kind;
-    const auto status = updateBookRecord(isbn, [&](BookRecord& record, const StoredBook& stored) {
-        // Saved from what was read, a cut field or a sixth token would be lost.
-        if (!stored.whole) {
-            declined = "Not saved: book record not valid";
-            return UpdateAction::keep;
-        }
-        return mergeTypedBook(record, stored.exists, typed);
-    }, &note);
+    const auto status = updateBookRecord(
+        isbn,
+        [&](BookRecord& record, const StoredBook& stored) {
+            // Saved from what was read, a cut field or a sixth token would be lost.
+            if (!stored.whole) {
+                declined = "Not saved: book record not valid";
+                return UpdateAction::keep;
+            }
+            return mergeTypedBook(record, stored.exists, typed);
+        },
+        &note);
 
     switch (status) {
         case UpdateStatus::written: return "File saved!";

@@ -169,60 +169,63 @@ void recordSale(muiObject*, int) {
     double total = 0;
     ChangeNote note;
     note.kind = JournalKind::sale;  // a return when the quantity is below zero
-    const auto status = updateBookRecord(itemId, [&](BookRecord& record, const StoredBook& stored) {
-        if (!stored.exists) return UpdateAction::keep;
-        saleRecord = record;
-        // The sale rewrites all five fields: an empty one would shift the fields
-        // after it ("Dune" would come back with the stock as its price).
-        if (!holdsEveryField(record)) {
-            refusal = "Book record incomplete";
-            return UpdateAction::keep;
-        }
-        // Rewritten from what was read, a cut field or a sixth token would be lost.
-        if (!stored.whole) {
-            refusal = "Book record not valid";
-            return UpdateAction::keep;
-        }
-        // NaN fails both comparisons and is refused with the rest.
-        if (!(asked >= kInt32Min && asked <= kInt32Max)) {
-            refusal = "Quantity out of range";
-            return UpdateAction::keep;
-        }
-        const int quantitySold = static_cast<int>(asked);
-        double unitPrice = 0;
-        // A stored "12,50" would otherwise sell at 12 and "abc" at 0.
-        if (!readWholeNumber(record.price, &unitPrice) || unitPrice < 0) {
-            refusal = "Price not valid";
-            return UpdateAction::keep;
-        }
-        total = quantitySold * unitPrice;
-        // A price so large that the amount overflows is no more usable than "inf".
-        if (!std::isfinite(total) || !std::isfinite(unitPrice)) {
-            refusal = "Price not valid";
-            return UpdateAction::keep;
-        }
-        double storedStock = 0;
-        if (!readWholeNumber(record.quantity, &storedStock)) {
-            refusal = "Stock not valid";
-            return UpdateAction::keep;
-        }
-        const double stock = std::trunc(storedStock - quantitySold);
-        if (!(std::fabs(stock) <= kLargestExactStock)) {
-            refusal = "Quantity out of range";
-            return UpdateAction::keep;
-        }
-        // On record as the amount to the cent, with the copies sold.
-        std::int64_t cents = 0;
-        if (saleAmountCents(record.price, quantitySold, &cents) != AmountStatus::ok) {
-            refusal = "Price not valid";
-            return UpdateAction::keep;
-        }
-        note.quantity = quantitySold;
-        note.cents = cents;
-        formatStock(stock, newStock);
-        copyText(record.quantity, newStock);
-        return UpdateAction::write;
-    }, &note);
+    const auto status = updateBookRecord(
+        itemId,
+        [&](BookRecord& record, const StoredBook& stored) {
+            if (!stored.exists) return UpdateAction::keep;
+            saleRecord = record;
+            // The sale rewrites all five fields: an empty one would shift the fields
+            // after it ("Dune" would come back with the stock as its price).
+            if (!holdsEveryField(record)) {
+                refusal = "Book record incomplete";
+                return UpdateAction::keep;
+            }
+            // Rewritten from what was read, a cut field or a sixth token would be lost.
+            if (!stored.whole) {
+                refusal = "Book record not valid";
+                return UpdateAction::keep;
+            }
+            // NaN fails both comparisons and is refused with the rest.
+            if (!(asked >= kInt32Min && asked <= kInt32Max)) {
+                refusal = "Quantity out of range";
+                return UpdateAction::keep;
+            }
+            const int quantitySold = static_cast<int>(asked);
+            double unitPrice = 0;
+            // A stored "12,50" would otherwise sell at 12 and "abc" at 0.
+            if (!readWholeNumber(record.price, &unitPrice) || unitPrice < 0) {
+                refusal = "Price not valid";
+                return UpdateAction::keep;
+            }
+            total = quantitySold * unitPrice;
+            // A price so large that the amount overflows is no more usable than "inf".
+            if (!std::isfinite(total) || !std::isfinite(unitPrice)) {
+                refusal = "Price not valid";
+                return UpdateAction::keep;
+            }
+            double storedStock = 0;
+            if (!readWholeNumber(record.quantity, &storedStock)) {
+                refusal = "Stock not valid";
+                return UpdateAction::keep;
+            }
+            const double stock = std::trunc(storedStock - quantitySold);
+            if (!(std::fabs(stock) <= kLargestExactStock)) {
+                refusal = "Quantity out of range";
+                return UpdateAction::keep;
+            }
+            // On record as the amount to the cent, with the copies sold.
+            std::int64_t cents = 0;
+            if (saleAmountCents(record.price, quantitySold, &cents) != AmountStatus::ok) {
+                refusal = "Price not valid";
+                return UpdateAction::keep;
+            }
+            note.quantity = quantitySold;
+            note.cents = cents;
+            formatStock(stock, newStock);
+            copyText(record.quantity, newStock);
+            return UpdateAction::write;
+        },
+        &note);
 
     switch (status) {
         case UpdateStatus::written:

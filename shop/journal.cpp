@@ -32,9 +32,8 @@ std::string journalProblem(JournalRead state) {
 // (said) when the journal can't be read.
 bool readForReport(const std::function<void(const JournalLine& line)>& visit) {
     const JournalRead state = readJournal(visit, [](long long lineNumber, const char* why) {
-        say(kJournalName,
-            "text line " + std::to_string(lineNumber) + " is not a journal line (" + why +
-                "), skipped");
+        say(kJournalName, "text line " + std::to_string(lineNumber) + " is not a journal line (" +
+                              why + "), skipped");
     });
     if (state == JournalRead::read || state == JournalRead::missing) return true;
     say(kJournalName, journalProblem(state));
@@ -182,8 +181,13 @@ struct Takings {
         }
     }
     Row row(const std::string& key) const {
-        return {key,           std::to_string(sales), std::to_string(copies), cents(takings),
-                cents(returns), cents(voids),         cents(takings + returns + voids)};
+        return {key,
+                std::to_string(sales),
+                std::to_string(copies),
+                cents(takings),
+                cents(returns),
+                cents(voids),
+                cents(takings + returns + voids)};
     }
 };
 
@@ -313,8 +317,8 @@ int showJournal(long tail, bool csv) {
         table.push_back({"seq", "time", "till", "kind", "isbn", "quantity", "price", "amount",
                          "before", "after", "name", "ref"});
     else
-        table.push_back({"Line", "Time", "Till", "Kind", "ISBN", "Copies", "Price", "Amount",
-                         "Stock", "Name"});
+        table.push_back(
+            {"Line", "Time", "Till", "Kind", "ISBN", "Copies", "Price", "Amount", "Stock", "Name"});
     table.insert(table.end(), rows.begin(), rows.end());
     if (csv) {
         printCsv(table);
@@ -331,7 +335,8 @@ int voidLine(long long seq) {
         say("void", refusal);
         return kExitProblem;
     }
-    say("journal line " + std::to_string(seq), "void (journal line " + std::to_string(voidSeq) + ")");
+    say("journal line " + std::to_string(seq),
+        "void (journal line " + std::to_string(voidSeq) + ")");
     return kExitOk;
 }
 

@@ -18,8 +18,18 @@ using namespace storetest;
 const char* const kBook = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
 
 JournalFields fields(JournalKind kind, long quantity, std::int64_t cents, const char* name) {
-    return {7,   "2026-12-25T14:03:09Z", "till-1", kind,  "9780000000019", quantity, "12.50",
-            cents, "10",                  "8",      name, kind == JournalKind::voided ? 3 : 0};
+    return {7,
+            "2026-12-25T14:03:09Z",
+            "till-1",
+            kind,
+            "9780000000019",
+            quantity,
+            "12.50",
+            cents,
+            "10",
+            "8",
+            name,
+            kind == JournalKind::voided ? 3 : 0};
 }
 
 TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
@@ -30,7 +40,8 @@ TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
     };
     const Case cases[] = {
         {"a sale", fields(JournalKind::sale, 2, 2500, "Sea|Birds"),
-         "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t9780000000019\t2\t12.50\t25.00\t10\t8\tSea|Birds\t\n"},
+         "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t9780000000019\t2\t12.50\t25.00\t10\t8\tSea|"
+         "Birds\t\n"},
         {"a return: negative copies and amount", fields(JournalKind::returned, -1, -1250, "X"),
          "7\t2026-12-25T14:03:09Z\ttill-1\treturn\t9780000000019\t-1\t12.50\t-12.50\t10\t8\tX\t\n"},
         {"a void names the line it takes back", fields(JournalKind::voided, -2, -2500, "X"),
@@ -94,7 +105,8 @@ TEST(JournalLineFormat, RefusesWhatIsNoJournalLine) {
         {"7\t2026-12-25T14:03:09Z\tt\tsave\t111\t2\t\t\t10\t8\tS\t",
          "a quantity or amount on a line that does not count"},
         {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\t2\t12.50\t25.00\t1 0\t8\tS\t", "no valid stock"},
-        {"7\t2026-12-25T14:03:09Z\tt\tvoid\t111\t-2\t12.50\t-25.00\t8\t10\tS\t", "no valid reference"},
+        {"7\t2026-12-25T14:03:09Z\tt\tvoid\t111\t-2\t12.50\t-25.00\t8\t10\tS\t",
+         "no valid reference"},
         {good + "3", "no valid reference"},
     };
     for (const Case& c : cases) {
@@ -117,9 +129,8 @@ TEST(JournalTill, IsTheNamedTillElseTheHostName) {
         {"", host},
         {nullptr, host},
         {"back\toffice", "back_office"},
-        {"a-very-long-till-name-that-goes-on-past-the-field-size", std::string(
-                                                                    "a-very-long-till-name-that-goes-on-past-the-field-size")
-                                                                    .substr(0, 49)},
+        {"a-very-long-till-name-that-goes-on-past-the-field-size",
+         std::string("a-very-long-till-name-that-goes-on-past-the-field-size").substr(0, 49)},
     };
     const char* old = std::getenv("TAVORA_TILL");
     const std::string saved = old ? old : "";
@@ -176,7 +187,8 @@ protected:
                                journalKindName(l.kind) + " " + std::string(l.isbn) + " " +
                                std::to_string(l.quantity) + " " + std::to_string(l.cents) + " " +
                                std::string(l.before) + ">" + std::string(l.after) + " " +
-                               std::string(l.name) + (l.ref ? " ref " + std::to_string(l.ref) : ""));
+                               std::string(l.name) +
+                               (l.ref ? " ref " + std::to_string(l.ref) : ""));
             },
             [&](long long n, const char* why) {
                 read.push_back("bad " + std::to_string(n) + ": " + why);
@@ -207,10 +219,9 @@ TEST_F(JournalTest, AChangeRefusedOrFailedLeavesNoLine) {
     const std::string before = fileBytes(kJournalName);
     EXPECT_EQ(sell("999", 1), UpdateStatus::unchanged);  // no such book
     putFile("333", "Cut 1.00\n");
-    EXPECT_EQ(updateBookRecord("333", [](BookRecord&, const StoredBook&) {
-                  return UpdateAction::keep;
-              }),
-              UpdateStatus::unchanged);
+    EXPECT_EQ(
+        updateBookRecord("333", [](BookRecord&, const StoredBook&) { return UpdateAction::keep; }),
+        UpdateStatus::unchanged);
     // A shop directory that is not writable: the book's new file can't be made.
     ASSERT_EQ(::chmod(".", 0555), 0);
     if (::access(".", W_OK) != 0) {
@@ -271,7 +282,8 @@ TEST_F(JournalTest, AGigabyteWithoutALineEndIsRefusedWithoutReadingItWhole) {
 }
 
 TEST_F(JournalTest, TheReaderTellsEachLineThatIsNoJournalLineAndGoesOn) {
-    const std::string line1 = "1\t2026-12-25T14:03:09Z\tt\tsale\t111\t1\t12.50\t12.50\t10\t9\tS\t\n";
+    const std::string line1 =
+        "1\t2026-12-25T14:03:09Z\tt\tsale\t111\t1\t12.50\t12.50\t10\t9\tS\t\n";
     const std::string line2 = "2\t2026-12-25T14:04:09Z\tt\tsale\t111\t1\t12.50\t12.50\t9\t8\tS\t\n";
     putFile(kJournalName, "note by hand\n" + line1 + std::string(3 * 1024 * 1024, 'x') + "\n" +
                               line2 + "3\t2026-12-25T14");
@@ -297,7 +309,8 @@ TEST_F(JournalTest, AJournalThatIsNotAPlainFileOfTheShopFailsTheChange) {
              putFile(victim, "");
              ASSERT_EQ(::symlink(victim.c_str(), kJournalName), 0);
          }},
-        {"a dangling symbolic link", [&] { ASSERT_EQ(::symlink(victim.c_str(), kJournalName), 0); }},
+        {"a dangling symbolic link",
+         [&] { ASSERT_EQ(::symlink(victim.c_str(), kJournalName), 0); }},
         {"a FIFO", [] { ASSERT_EQ(::mkfifo(kJournalName, 0644), 0); }},
         {"a directory", [] { ASSERT_EQ(::mkdir(kJournalName, 0755), 0); }},
         {"a hard link to a file outside",
@@ -318,7 +331,8 @@ TEST_F(JournalTest, AJournalThatIsNotAPlainFileOfTheShopFailsTheChange) {
         putFile("111", kBook);
         c.plant();
         const auto outside = snapshot(parent() + "/outside");
-        if (std::string(c.what) == "a file that can't be written" && ::access(kJournalName, W_OK) == 0)
+        if (std::string(c.what) == "a file that can't be written" &&
+            ::access(kJournalName, W_OK) == 0)
             continue;  // root writes it anyway
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(sell("111", 1), UpdateStatus::writeFailed);
@@ -377,10 +391,10 @@ TEST_F(JournalTest, VoidOfABookNoLongerInTheShopIsRefused) {
 
 TEST_F(JournalTest, AnImportPutsEveryBookItWritesOnRecord) {
     std::vector<TypedBook> books = {
-        {"111", {"", "12.50", "4", "", ""}},                       // changed
-        {"222", {"Tide", "3.00", "5", "Ann Ong", "Bay Press"}},    // created
-        {"111", {"", "12.50", "4", "", ""}},                       // unchanged: no line
-        {"333", {"Cut", "", "", "", ""}},                          // refused: no line
+        {"111", {"", "12.50", "4", "", ""}},                     // changed
+        {"222", {"Tide", "3.00", "5", "Ann Ong", "Bay Press"}},  // created
+        {"111", {"", "12.50", "4", "", ""}},                     // unchanged: no line
+        {"333", {"Cut", "", "", "", ""}},                        // refused: no line
     };
     std::vector<SaveResult> results(books.size());
     size_t done = 0;

@@ -133,8 +133,7 @@ std::map<std::string, std::string> listing(const std::string& dir) {
             const std::string lines = fileBytes(entry.path().string());
             entries[name] = "journal of " +
                             std::to_string(std::count(lines.begin(), lines.end(), '\n')) + " lines";
-        }
-        else if (name != ".tavora.lock" || st.st_size != 0)
+        } else if (name != ".tavora.lock" || st.st_size != 0)
             entries[name] = fileBytes(entry.path().string());
     }
     return entries;

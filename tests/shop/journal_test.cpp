@@ -84,37 +84,43 @@ TEST_F(JournalTool, SalesGroupsAndFiltersAsAsked) {
         std::string out;
     };
     const Case cases[] = {
-        {{"sales", "--day", "2026-12-24", "--by", "hour"}, "UTC0",
+        {{"sales", "--day", "2026-12-24", "--by", "hour"},
+         "UTC0",
          "Sales 2026-12-24 (local time)\n\n"
          "Hour              Sales  Copies  Takings  Returns   Voids     Net\n"
          "2026-12-24 09:00      2       3    44.99     0.00    0.00   44.99\n"
          "2026-12-24 10:00      1       1    12.50     0.00    0.00   12.50\n"
          "2026-12-24 11:00      1       3    59.97   -12.50  -59.97  -12.50\n"
          "Total                 4       7   117.46   -12.50  -59.97   44.99\n"},
-        {{"sales", "--from", "2026-12-23", "--to", "2026-12-25", "--by", "day"}, "UTC0",
+        {{"sales", "--from", "2026-12-23", "--to", "2026-12-25", "--by", "day"},
+         "UTC0",
          "Sales 2026-12-23 to 2026-12-25 (local time)\n\n"
          "Day         Sales  Copies  Takings  Returns   Voids    Net\n"
          "2026-12-23      1       1    12.50     0.00    0.00  12.50\n"
          "2026-12-24      4       7   117.46   -12.50  -59.97  44.99\n"
          "2026-12-25      1       1    12.50     0.00    0.00  12.50\n"
          "Total           6       9   142.46   -12.50  -59.97  69.99\n"},
-        {{"sales", "--day", "2026-12-24", "--till", "till-2", "--by", "till"}, "UTC0",
+        {{"sales", "--day", "2026-12-24", "--till", "till-2", "--by", "till"},
+         "UTC0",
          "Sales 2026-12-24 (local time), till till-2\n\n"
          "Till    Sales  Copies  Takings  Returns  Voids   Net\n"
          "till-2      1       1    19.99   -12.50   0.00  7.49\n"
          "Total       1       1    19.99   -12.50   0.00  7.49\n"},
         // Five and a half hours east, the local 24th begins at 18:30 on the 23rd
         // and ends at 18:30 on the 24th: line 1 is in, and all the rest of that day.
-        {{"sales", "--day", "2026-12-24", "--by", "till"}, "IST-5:30",
+        {{"sales", "--day", "2026-12-24", "--by", "till"},
+         "IST-5:30",
          "Sales 2026-12-24 (local time)\n\n"
          "Till    Sales  Copies  Takings  Returns   Voids    Net\n"
          "till-1      3       6    97.47     0.00  -59.97  37.50\n"
          "till-2      2       2    32.49   -12.50    0.00  19.99\n"
          "Total       5       8   129.96   -12.50  -59.97  57.49\n"},
-        {{"sales", "--day", "2026-12-24", "--by", "book", "--csv"}, "UTC0",
+        {{"sales", "--day", "2026-12-24", "--by", "book", "--csv"},
+         "UTC0",
          "ISBN,Name,Copies,Amount\r\n111,Sea Birds,2,25.00\r\n222,Caf\xC3\xA9 Noir,1,19.99\r\n"
          "Total,,3,44.99\r\n"},
-        {{"sales", "--day", "2026-12-20"}, "UTC0",
+        {{"sales", "--day", "2026-12-20"},
+         "UTC0",
          "Sales 2026-12-20 (local time)\n\n"
          "Till   Sales  Copies  Takings  Returns  Voids   Net\n"
          "Total      0       0     0.00     0.00   0.00  0.00\n\n"
@@ -246,8 +252,7 @@ TEST_F(JournalTool, AJournalThatIsNotAFileIsNamedAndNothingIsReported) {
     std::filesystem::remove(shop_ + "/.tavora-journal");
     ASSERT_EQ(::symlink("/etc/passwd", (shop_ + "/.tavora-journal").c_str()), 0);
     Result check = run({"check"});
-    EXPECT_NE(check.err.find("tavora-shop: .tavora-journal: not a regular file"),
-              std::string::npos)
+    EXPECT_NE(check.err.find("tavora-shop: .tavora-journal: not a regular file"), std::string::npos)
         << check.err;
     Result sales = tool({"sales"});
     EXPECT_EQ(sales.status, 1);

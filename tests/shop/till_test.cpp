@@ -137,8 +137,8 @@ TEST(NamedTills, SalesReportsEachTillsTakingsAsTheTillsShowedThem) {
     csv << in.rdbuf();
     auto money = [](long cents) {
         char text[32];
-        std::snprintf(text, sizeof text, "%s%ld.%02ld", cents < 0 ? "-" : "", std::labs(cents) / 100,
-                      std::labs(cents) % 100);
+        std::snprintf(text, sizeof text, "%s%ld.%02ld", cents < 0 ? "-" : "",
+                      std::labs(cents) / 100, std::labs(cents) % 100);
         return std::string(text);
     };
     auto row = [&](const std::string& till, int count, long copies) {
