@@ -434,7 +434,18 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
 
 // ---------------------------------------------------------------- the void
 
-std::string voidJournalLine(long long seq, long long* voidSeq) {
+bool sameStockText(std::string_view a, std::string_view b) {
+    double x, y;
+    const std::string first(a), second(b);
+    if (readWholeNumber(first.c_str(), &x) && readWholeNumber(second.c_str(), &y)) return x == y;
+    return a == b;
+}
+
+bool changeDidNotReach(std::string_view before, std::string_view after, std::string_view now) {
+    return !before.empty() && !sameStockText(before, after) && sameStockText(now, before);
+}
+
+std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) {
     const std::string line = "journal line " + std::to_string(seq);
     ShopLock lock;
     if (!lock.held()) return "the shop is locked by another program";
@@ -447,16 +458,25 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
     std::string isbn;
     std::string till;
     std::string price;
+    std::string before, after;
     long quantity = 0;
     std::int64_t cents = 0;
+    bool followed = false;  // a later line of the same book tells whether it reached
+    bool reached = true;
     const JournalRead state = readJournal(
         [&](const JournalLine& l) {
+            if (found && !followed && l.isbn == isbn) {
+                followed = true;
+                reached = !changeDidNotReach(before, after, l.before);
+            }
             if (l.seq == seq && !found) {
                 found = true;
                 kind = l.kind;
                 isbn = l.isbn;
                 till = l.till;
                 price = l.price;
+                before = l.before;
+                after = l.after;
                 quantity = l.quantity;
                 cents = l.cents;
             }
@@ -498,6 +518,9 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
                 refusal = isbn + ": stock \"" + record.quantity + "\" is not a whole number";
                 return UpdateAction::keep;
             }
+            // The last line of the book: the book itself tells.
+            if (!followed) reached = !changeDidNotReach(before, after, record.quantity);
+            if (!reached) return UpdateAction::write;  // the stock never moved
             const long long back = static_cast<long long>(stock) + quantity;
             std::snprintf(record.quantity, kFieldSize, "%lld", back);
             return UpdateAction::write;
@@ -506,6 +529,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq) {
     switch (status) {
         case UpdateStatus::written:
             if (voidSeq) *voidSeq = note.seq;
+            if (stockBack) *stockBack = reached;
             return "";
         case UpdateStatus::unchanged: return refusal;
         case UpdateStatus::recordNotValid: return isbn + ": book record not valid";

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "shop.h"
@@ -330,24 +331,19 @@ int showJournal(long tail, bool csv) {
 
 int voidLine(long long seq) {
     long long voidSeq = 0;
-    const std::string refusal = voidJournalLine(seq, &voidSeq);
+    bool stockBack = true;
+    const std::string refusal = voidJournalLine(seq, &voidSeq, &stockBack);
     if (!refusal.empty()) {
         say("void", refusal);
         return kExitProblem;
     }
     say("journal line " + std::to_string(seq),
-        "void (journal line " + std::to_string(voidSeq) + ")");
+        "void (journal line " + std::to_string(voidSeq) + ")" +
+            (stockBack ? "" : "; it had not reached its book, whose stock is unchanged"));
     return kExitOk;
 }
 
 namespace {
-
-// Stocks compare as numbers where both are ("7." and "7"), else as texts.
-bool sameStock(const std::string& a, const std::string& b) {
-    double x, y;
-    if (readWholeNumber(a.c_str(), &x) && readWholeNumber(b.c_str(), &y)) return x == y;
-    return a == b;
-}
 
 struct LastLine {
     long long seq;
@@ -360,15 +356,27 @@ struct LastLine {
 
 void checkJournal(const std::function<void(const std::string&, const std::string&)>& report) {
     std::map<std::string, LastLine> last;
+    std::vector<std::pair<long long, std::string>> notReached;  // line, what
+    std::set<long long> voided;
     long long previous = 0;
+    auto cut = [](const LastLine& line, const std::string& isbn) {
+        return std::string("the ") + journalKindName(line.kind) + " did not reach " + isbn;
+    };
     const JournalRead state = readJournal(
         [&](const JournalLine& l) {
             if (l.seq <= previous)
                 report(kJournalName, "journal line " + std::to_string(l.seq) + " follows line " +
                                          std::to_string(previous));
             previous = l.seq;
-            last[std::string(l.isbn)] =
-                LastLine{l.seq, l.kind, std::string(l.before), std::string(l.after)};
+            if (l.kind == JournalKind::voided) voided.insert(l.ref);
+            const std::string isbn(l.isbn);
+            auto known = last.find(isbn);
+            // A line whose next one starts from the stock before it: its change never
+            // reached the book (a till cut off in between).
+            if (known != last.end() && known->second.kind != JournalKind::remove &&
+                changeDidNotReach(known->second.before, known->second.after, l.before))
+                notReached.push_back({known->second.seq, cut(known->second, isbn)});
+            last[isbn] = LastLine{l.seq, l.kind, std::string(l.before), std::string(l.after)};
         },
         [&](long long lineNumber, const char* why) {
             report(kJournalName, "text line " + std::to_string(lineNumber) +
@@ -378,6 +386,9 @@ void checkJournal(const std::function<void(const std::string&, const std::string
         if (state != JournalRead::missing) report(kJournalName, journalProblem(state));
         return;
     }
+    // A cut sale once voided is settled: its amount is off the takings.
+    for (const auto& [seq, what] : notReached)
+        if (voided.count(seq) == 0) report("journal line " + std::to_string(seq), what);
     // Only books with lines are compared: changes made before the journal are
     // not on record, and are no problem.
     for (const auto& [isbn, line] : last) {
@@ -387,8 +398,7 @@ void checkJournal(const std::function<void(const std::string&, const std::string
         if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
         const bool present = file == FileState::read && fields > 0;
         const std::string at = "journal line " + std::to_string(line.seq);
-        const std::string notReached =
-            std::string("the ") + journalKindName(line.kind) + " did not reach " + isbn;
+        const std::string notReached = cut(line, isbn);
         if (line.kind == JournalKind::remove) {
             if (present) report(at, notReached);
             continue;
@@ -401,11 +411,12 @@ void checkJournal(const std::function<void(const std::string&, const std::string
             continue;
         }
         const std::string stock = fields >= 3 ? record.quantity : "";
-        if (sameStock(stock, line.after)) continue;
-        if (!line.before.empty() && sameStock(stock, line.before))
-            report(at, notReached);
-        else
+        if (sameStockText(stock, line.after)) continue;
+        if (changeDidNotReach(line.before, line.after, stock)) {
+            if (voided.count(line.seq) == 0) report(at, notReached);
+        } else {
             report(isbn, "stock " + stock + " in the book, " + line.after + " after " + at);
+        }
     }
 }
 

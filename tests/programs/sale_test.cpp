@@ -492,8 +492,9 @@ TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
 }
 
 // A till killed at random moments while it sells: the shop tool's check then
-// finds the books as their journal lines left them, or names the one sale cut
-// off between its line and its book; never a stock that moved with no line.
+// names every sale cut off between its line and its book, the round's kill adding
+// at most one, and the stock is the start less the sales that reached it; never
+// a stock that moved with no line.
 TEST_F(SaleTest, SaleKilledAtAnyMomentIsOnRecordOrNamedByCheck) {
     constexpr long kStock = 100000;
     put("111", "Sea|Birds 12.50 100000 Lin|Ho Bay|Press\n");
@@ -523,10 +524,11 @@ TEST_F(SaleTest, SaleKilledAtAnyMomentIsOnRecordOrNamedByCheck) {
         childwait::waitBounded(check);
         std::istringstream said(read("../check.err"));
         std::string line;
-        int cuts = 0;
+        const size_t cutBefore = cutLines.size();
+        size_t named = 0;
         while (std::getline(said, line)) {
             if (line.find("did not reach 111") != std::string::npos) {
-                ++cuts;
+                ++named;
                 cutLines.insert(line);
             } else {
                 EXPECT_TRUE(line.find("leftover temporary file") != std::string::npos ||
@@ -534,7 +536,8 @@ TEST_F(SaleTest, SaleKilledAtAnyMomentIsOnRecordOrNamedByCheck) {
                     << line;
             }
         }
-        EXPECT_LE(cuts, 1);
+        EXPECT_EQ(named, cutLines.size()) << "a cut sale of an earlier round is no longer named";
+        EXPECT_LE(cutLines.size() - cutBefore, 1u);
         long sales = 0;
         readJournal([&](const JournalLine& l) { sales += l.kind == JournalKind::sale ? 1 : 0; },
                     [](long long n, const char* why) { ADD_FAILURE() << n << ": " << why; });

@@ -196,6 +196,37 @@ TEST_F(JournalTool, VoidTakesBackOnceAndSaysWhyNot) {
         << "voided today, not on the 24th: " << sales.out;
 }
 
+// A sale whose till was cut off before its book changed is voided off the
+// takings alone: the stock it never took stays, and check no longer names it.
+TEST_F(JournalTool, VoidOfASaleThatDidNotReachItsBookLeavesTheStock) {
+    struct Case {
+        const char* what;
+        std::string extra;  // after the fixture, whose line 9 sells 111 from 8 to 7
+        const char* stock;  // 111's stock, as it stays
+    };
+    const Case cases[] = {
+        {"the book's last line", "", "8"},
+        {"a later line starts from the stock before it",
+         "10\t2026-12-25T01:00:00Z\ttill-2\tsale\t111\t1\t12.50\t12.50\t8\t7\tSea|Birds\t\n", "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(".tavora-journal", kJournal + c.extra);
+        put("111", std::string("Sea|Birds 12.50 ") + c.stock + " Lin|Ho Bay|Press\n");
+        EXPECT_NE(run({"check"}).err.find("journal line 9: the sale did not reach 111"),
+                  std::string::npos);
+        Result r = tool({"void", "9"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("journal line 9: void (journal line "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("; it had not reached its book, whose stock is unchanged"),
+                  std::string::npos);
+        EXPECT_EQ(read("111"), std::string("Sea|Birds 12.50 ") + c.stock + " Lin|Ho Bay|Press\n");
+        Result check = run({"check"});
+        EXPECT_EQ(check.err.find("did not reach"), std::string::npos) << check.err;
+        EXPECT_EQ(check.err.find("stock"), std::string::npos) << check.err;
+    }
+}
+
 TEST_F(JournalTool, ListBelowIsTheReorderList) {
     put("index.txt", "111 222 333 ");
     put("333", "Low 1.00 0 A B\n");
@@ -225,6 +256,9 @@ TEST_F(JournalTool, CheckComparesEachBookWithItsLastLine) {
         {"a remove that did not reach its book", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n", removed,
          "tavora-shop: journal line 10: the remove did not reach 111\n"},
         {"a remove that was made", nullptr, removed, ""},
+        {"a cut sale followed by a later one", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n",
+         "10\t2026-12-25T01:00:00Z\ttill-2\tsale\t111\t1\t12.50\t12.50\t8\t7\tSea|Birds\t\n",
+         "tavora-shop: journal line 9: the sale did not reach 111\n"},
         {"numbers out of order", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n",
          "3\t2026-12-25T01:00:00Z\toffice\tsave\t222\t\t\t\t4\t4\tCaf\xE9|Noir\t\n",
          "tavora-shop: .tavora-journal: journal line 3 follows line 9\n"},
