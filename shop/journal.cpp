@@ -248,8 +248,7 @@ int salesReport(const SalesOptions& o) {
     if (!byBook) {
         const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
         tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net"});
-        for (const auto& [name, takings] : groups)
-            tables[0].push_back(takings.row(o.csv || !utf8 ? name : latin1ToUtf8(name)));
+        for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name));
         tables[0].push_back(total.row("Total"));
     }
     if (o.by.empty() || byBook) {
@@ -293,17 +292,18 @@ int showJournal(long tail, bool csv) {
     };
     const bool ok = readForReport([&](const JournalLine& l) {
         const bool counts = journalKindCounts(l.kind);
-        std::string till(l.till);
+        // A till's name is the environment's bytes, already in the session's
+        // character set; only book names are the shop's Latin-1.
+        const std::string till(l.till);
         if (csv) {
-            rows.push_back({std::to_string(l.seq), std::string(l.time), latin1ToUtf8(till),
+            rows.push_back({std::to_string(l.seq), std::string(l.time), till,
                             journalKindName(l.kind), std::string(l.isbn),
                             counts ? std::to_string(l.quantity) : "", std::string(l.price),
                             counts ? cents(l.cents) : "", std::string(l.before),
                             std::string(l.after), shownName(l.name, true),
                             l.ref ? std::to_string(l.ref) : ""});
         } else {
-            rows.push_back({std::to_string(l.seq), local.of(l.time),
-                            utf8 ? latin1ToUtf8(till) : till, journalKindName(l.kind),
+            rows.push_back({std::to_string(l.seq), local.of(l.time), till, journalKindName(l.kind),
                             std::string(l.isbn), counts ? std::to_string(l.quantity) : "",
                             counts ? std::string(l.price) : "", counts ? cents(l.cents) : "",
                             stock(l.before, l.after),
