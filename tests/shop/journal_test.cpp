@@ -1,6 +1,9 @@
 // The shop tool over the journal: sales (a small journal and its tables to the
 // cent), journal, void, list --below, and check against the books.
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 
 #include "tool_support.h"
 
@@ -282,17 +285,67 @@ TEST_F(JournalTool, CheckComparesEachBookWithItsLastLine) {
     }
 }
 
+// A journal that is not a file of the shop: check names it, the reports say so and
+// print nothing, void and the tool's changes are refused, and it is left as it is.
 TEST_F(JournalTool, AJournalThatIsNotAFileIsNamedAndNothingIsReported) {
-    std::filesystem::remove(shop_ + "/.tavora-journal");
-    ASSERT_EQ(::symlink("/etc/passwd", (shop_ + "/.tavora-journal").c_str()), 0);
+    const std::string journal = shop_ + "/.tavora-journal";
+    const std::string outside = top_ + "/outside";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a symbolic link", [&] { ASSERT_EQ(::symlink("/etc/passwd", journal.c_str()), 0); },
+         "not a regular file (a link, a directory or a FIFO)"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0); },
+         "not a regular file (a link, a directory or a FIFO)"},
+        {"a directory", [&] { ASSERT_EQ(::mkdir(journal.c_str(), 0755), 0); },
+         "not a regular file (a link, a directory or a FIFO)"},
+        {"a hard link to a file outside",
+         [&] {
+             putBytes(outside, kJournal);
+             ASSERT_EQ(::link(outside.c_str(), journal.c_str()), 0);
+         },
+         "has a second hard link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(journal);
+        std::filesystem::remove(outside);
+        c.plant();
+        Result check = run({"check"});
+        EXPECT_NE(check.err.find(std::string("tavora-shop: .tavora-journal: ") + c.named),
+                  std::string::npos)
+            << check.err;
+        for (const char* command : {"sales", "journal"}) {
+            Result r = tool({command});
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_EQ(r.out, "") << command;
+        }
+        EXPECT_EQ(tool({"void", "2"}).status, 1);
+        EXPECT_EQ(tool({"remove", "111"}).status, 1);
+        EXPECT_EQ(read("111"), "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n");
+    }
+    EXPECT_EQ(fileBytes(outside), kJournal);
+}
+
+// A journal that ends in a long run of bytes with no line end (a file of the
+// wrong kind copied over it) is read to its end once and named; the lines
+// before it still count.
+TEST_F(JournalTool, AJournalEndingWithoutALineEndIsNamedAndItsLinesStillCount) {
+    put(".tavora-journal", kJournal + std::string(16 * 1024 * 1024, 'x'));
     Result check = run({"check"});
-    EXPECT_NE(check.err.find("tavora-shop: .tavora-journal: not a regular file"), std::string::npos)
+    EXPECT_NE(check.err.find("tavora-shop: .tavora-journal: text line 11 is not a journal line "
+                             "(no line end at the end of the journal)"),
+              std::string::npos)
         << check.err;
-    Result sales = tool({"sales"});
-    EXPECT_EQ(sales.status, 1);
-    EXPECT_EQ(sales.out, "");
-    EXPECT_EQ(tool({"void", "1"}).status, 1);
-    EXPECT_EQ(std::filesystem::read_symlink(shop_ + "/.tavora-journal"), "/etc/passwd");
+    Result sales = tool({"sales", "--day", "2026-12-24", "--by", "till", "--csv"});
+    EXPECT_EQ(sales.status, 0);
+    EXPECT_NE(sales.out.find("Total,4,7,117.46,-12.50,-59.97,44.99"), std::string::npos);
+    // No change is made on it: its last line can't be found.
+    EXPECT_EQ(tool({"remove", "111"}).status, 1);
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n");
 }
 
 TEST_F(JournalTool, AShopWithoutAJournalHasNoProblemAndNoSales) {
