@@ -288,9 +288,7 @@ JournalRead readJournal(const std::function<void(const JournalLine& line)>& visi
             const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - data);
             ++lineNumber;
             const char* why = nullptr;
-            if (skipping)
-                bad(lineNumber, "longer than 4096 bytes");
-            else if (stop - start > kMaxJournalLine)
+            if (skipping || stop - start > kMaxJournalLine)
                 bad(lineNumber, "longer than 4096 bytes");
             else if (parseJournalLine(std::string_view(data + start, stop - start), &line, &why))
                 visit(line);

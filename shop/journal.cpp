@@ -415,7 +415,10 @@ void checkJournal(const std::function<void(const std::string&, const std::string
         if (changeDidNotReach(line.before, line.after, stock)) {
             if (voided.count(line.seq) == 0) report(at, notReached);
         } else {
-            report(isbn, "stock " + stock + " in the book, " + line.after + " after " + at);
+            std::string what = "stock " + stock;
+            what += " in the book, " + line.after;
+            what += " after " + at;
+            report(isbn, what);
         }
     }
 }

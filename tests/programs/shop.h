@@ -76,7 +76,8 @@ protected:
             // The journal's times change from one run of a change to the next.
             if (name == ".tavora-journal")
                 bytes = std::regex_replace(bytes, std::regex("\t[0-9T:-]+Z\t"), "\t<time>\t");
-            lines.push_back(name + "=[" + bytes + "]");
+            bytes.insert(0, name + "=[");
+            lines.push_back(bytes + "]");
         }
         std::sort(lines.begin(), lines.end());
         std::string all;
