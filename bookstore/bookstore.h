@@ -105,11 +105,12 @@ constexpr int kTypedBookFields = 5;
 
 // Creates the book, listing it in the index, or replaces the fields typed here
 // (an empty text keeps the stored field), as one locked read-modify-write after
-// the checks of typed texts. Returns the status text: "File saved!" or the first
-// reason it was not saved.
-// The journal names the change by kind (an import's saves are "import").
+// the checks of typed texts. With keepEqualNumbers a typed price or quantity of
+// the stored number's value ("13.5" over "13.50") keeps the stored text. Returns
+// the status text: "File saved!" or the first reason it was not saved. The
+// journal names the change by kind (an import's saves are "import").
 const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
-                          JournalKind kind = JournalKind::save);
+                          bool keepEqualNumbers = false, JournalKind kind = JournalKind::save);
 
 // ---------------------------------------------------------------- numbers
 
@@ -123,6 +124,11 @@ double readDecimal(const char* text, const char** end = nullptr);
 // Whether the whole text, leading whitespace aside, is one decimal number; its
 // value goes to *value.
 bool readWholeNumber(const char* text, double* value);
+
+// Whether both texts are whole decimal numbers (as readWholeNumber takes them) of
+// exactly the same value: "13.50" and "13.5", "3." and "3", "11.00" and "1.1e1"
+// are; "0.1" and "0.10000000000000001" are not, though they read as one double.
+bool sameDecimal(const char* a, const char* b);
 
 // ---------------------------------------------------------------- the index
 
@@ -180,9 +186,11 @@ void addMenuBar();             // the pulldown bar with "File" and the help entr
 // The first reason why typed texts cannot be saved ("Not saved: ..."), or null.
 const char* typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]);
 
-// The save's change of a record read from its file (exists: the file held a token).
+// The save's change of a record read from its file (exists: the file held a token);
+// keepEqualNumbers as for saveTypedBook.
 UpdateAction mergeTypedBook(BookRecord& record, bool exists,
-                            const char* const typed[kTypedBookFields]);
+                            const char* const typed[kTypedBookFields],
+                            bool keepEqualNumbers = false);
 
 enum class EntryKind { regular, directory, symlink, other };
 struct ShopEntry {
@@ -224,7 +232,8 @@ struct SaveResult {
     const char* status;  // saveTypedBook's status text; "File saved!" when not refused
 };
 
-// Saves books in order, each exactly as saveTypedBook would, as one group: each
+// Saves books in order, each exactly as saveTypedBook with keepEqualNumbers would
+// (a spreadsheet's "13.5" leaves a stored "13.50" alone), as one group: each
 // book is read, merged and its new file written aside, then one sync of the file
 // system; then under the shop lock the group's new ISBNs are appended to the
 // index in one write, each book still as it was read is renamed into place (one

@@ -361,7 +361,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             continue;
         }
         p.merged = p.seen;
-        UpdateAction action = mergeTypedBook(p.merged, p.seenFields > 0, typed);
+        UpdateAction action = mergeTypedBook(p.merged, p.seenFields > 0, typed, true);
         if (action == UpdateAction::keep) {
             result = {SaveOutcome::refused, "Not saved: fill in every field"};
             continue;
@@ -416,7 +416,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             }
             const char* typed[kTypedBookFields];
             typedOf(book, typed);
-            const char* status = saveTypedBook(book.isbn.c_str(), typed, JournalKind::import);
+            const char* status = saveTypedBook(book.isbn.c_str(), typed, true, JournalKind::import);
             const bool saved = std::strcmp(status, "File saved!") == 0;
             results[p.book] = {!saved          ? SaveOutcome::refused
                                : nowFields > 0 ? SaveOutcome::changed

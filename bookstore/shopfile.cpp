@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -251,4 +252,52 @@ bool readWholeNumber(const char* text, double* value) {
     const char* end = nullptr;
     *value = readDecimal(text, &end);
     return end != text && *end == '\0';
+}
+
+namespace {
+
+// A decimal number as its significant digits (no leading or trailing zeros) and
+// the power of ten of the first of them; zero has no digits.
+struct DecimalValue {
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+};
+
+// Only for a text readWholeNumber takes, so the grammar is already known good.
+DecimalValue decimalValue(const char* text) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* p = text;
+    while (shopfile::isSpace(static_cast<unsigned char>(*p))) ++p;
+    DecimalValue v;
+    if (*p == '+' || *p == '-') v.negative = *p++ == '-';
+    std::string mantissa;
+    long long pointAt = 0;  // digits before the point
+    for (; isDigit(*p); ++p, ++pointAt) mantissa += *p;
+    if (*p == '.')
+        for (++p; isDigit(*p); ++p) mantissa += *p;
+    long long written = 0;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        bool down = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        // Past any exponent a decimal field can hold, the value is out of reach anyway.
+        for (; isDigit(*p); ++p) written = std::min(written * 10 + (*p - '0'), 1000000000LL);
+        if (down) written = -written;
+    }
+    size_t first = mantissa.find_first_not_of('0');
+    if (first == std::string::npos) return DecimalValue{};  // zero, of either sign
+    size_t last = mantissa.find_last_not_of('0');
+    v.digits = mantissa.substr(first, last - first + 1);
+    v.exponent = pointAt - static_cast<long long>(first) - 1 + written;
+    return v;
+}
+
+}  // namespace
+
+bool sameDecimal(const char* a, const char* b) {
+    double ignored;
+    if (!readWholeNumber(a, &ignored) || !readWholeNumber(b, &ignored)) return false;
+    const DecimalValue x = decimalValue(a), y = decimalValue(b);
+    return x.negative == y.negative && x.digits == y.digits && x.exponent == y.exponent;
 }

@@ -1,5 +1,6 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books and the directory, one line each.
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -15,6 +16,24 @@ bool isTemporaryName(const std::string& name) {
 
 std::string quoted(const std::string& text) { return "\"" + latin1ToUtf8(text) + "\""; }
 
+// A file whose first line begins with a CSV header, as export writes it and import reads
+// it ("isbn,name,...", in any case and order): a CSV left in the shop, not a book. Its
+// first word is taken as a book's name field would be, through the book file reader.
+bool looksLikeCsv(const std::string& name) {
+    BookRecord record;
+    int fields = 0;
+    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::read || fields == 0)
+        return false;
+    std::string first(record.name);
+    const size_t comma = first.find(',');
+    if (comma == std::string::npos) return false;
+    std::string cell = first.substr(0, comma);
+    for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* column : {"isbn", "name", "price", "quantity", "author", "publisher"})
+        if (cell == column) return true;
+    return false;
+}
+
 }  // namespace
 
 int checkShop() {
@@ -22,6 +41,12 @@ int checkShop() {
     auto report = [&](const std::string& where, const std::string& what) {
         say(where, what);
         ++problems;
+    };
+    // What is worth knowing but no fault of the files: it leaves the exit status alone.
+    int warnings = 0;
+    auto warn = [&](const std::string& where, const std::string& what) {
+        say(where, what);
+        ++warnings;
     };
 
     std::vector<ShopEntry> entries;
@@ -86,6 +111,10 @@ int checkShop() {
                 report(isbn,
                        std::string(number.what) + " " + quoted(number.text) + " is not a number");
         }
+        // A till sells past zero when more books were on the shelf than counted.
+        double stock;
+        if (fields >= 3 && readWholeNumber(record.quantity, &stock) && stock < 0)
+            warn(isbn, "stock " + latin1ToUtf8(record.quantity));
     }
 
     const std::set<std::string> isListed(listed.begin(), listed.end());
@@ -96,15 +125,22 @@ int checkShop() {
             report(entry.name, "leftover temporary file");
         } else if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
                    isListed.count(entry.name) == 0) {
-            report(entry.name, std::string("book file not listed in ") + kIndexFile);
-            ++unlisted;
+            if (looksLikeCsv(entry.name)) {
+                report(entry.name, "a CSV file, not a book");
+            } else {
+                report(entry.name, std::string("book file not listed in ") + kIndexFile);
+                ++unlisted;
+            }
         }
     }
 
     checkJournal(report);
 
-    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s\n", kProgram,
-                 listed.size(), unlisted, problems, problems == 1 ? "" : "s");
+    std::string warned;
+    if (warnings > 0)
+        warned = ", " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s");
+    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s%s\n", kProgram,
+                 listed.size(), unlisted, problems, problems == 1 ? "" : "s", warned.c_str());
     return problems == 0 ? kExitOk : kExitProblem;
 }
 

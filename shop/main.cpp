@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -16,10 +17,11 @@
 
 namespace {
 
+using shop::CsvEncoding;
 using shop::Encoding;
 
 struct Settings {
-    std::string directory = ".";
+    std::string directory = ".";  // -C DIR, or a command's trailing DIR
     bool all = false;
     bool dryRun = false;
     Encoding encoding = Encoding::latin1;
@@ -32,14 +34,83 @@ struct Settings {
     long tail = 0;
     bool csvOut = false;
     long long line = 0;
+    CsvEncoding csvEncoding = CsvEncoding::automatic;
+    std::string separator;
+    bool decimalComma = false;
 };
 
+constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
+
+// The trailing DIR that check, list, find, export and import have always taken;
+// -C DIR is added to every command in one place (addShopOption).
 void addDirectory(CLI::App* command, Settings& s, bool positional) {
-    if (positional)
-        command->add_option("DIR", s.directory, "the shop directory (default: the current one)");
-    else
-        command->add_option("-C,--directory", s.directory,
-                            "the shop directory (default: the current one)");
+    if (positional) command->add_option("DIR", s.directory, kDirectoryHelp)->type_name("");
+}
+
+// -C DIR / --directory DIR, before the command's name or after it, as git, make
+// and tar take it; given here after every command is made, so that each has it.
+void addShopOption(CLI::App& app, Settings& s) {
+    app.add_option("-C,--directory", s.directory, kDirectoryHelp)->type_name("DIR");
+    for (CLI::App* command : app.get_subcommands({}))
+        command->add_option("-C,--directory", s.directory, kDirectoryHelp)->type_name("DIR");
+}
+
+// How many times the parsed command line named the shop: more than once is a
+// usage error, never a silent choice.
+size_t shopNamings(const CLI::App& app) {
+    size_t count = app.count("--directory");
+    for (const CLI::App* command : app.get_subcommands()) {
+        count += command->count("--directory");
+        if (command->get_option_no_throw("DIR") != nullptr) count += command->count("DIR");
+    }
+    return count;
+}
+
+// Help lists -C first after --help: it is the option every command shares.
+class ShopFormatter : public CLI::Formatter {
+public:
+    std::string make_group(std::string group, bool isPositional,
+                           std::vector<const CLI::Option*> options) const override {
+        // --help is made with the command, so it stays ahead of -C.
+        std::stable_partition(options.begin(), options.end(), [](const CLI::Option* o) {
+            return o->check_lname("help") || o->check_lname("directory");
+        });
+        return CLI::Formatter::make_group(std::move(group), isPositional, std::move(options));
+    }
+};
+
+void addCsvEncoding(CLI::App* command, Settings& s, bool reading) {
+    std::map<std::string, CsvEncoding> names{{"utf-8", CsvEncoding::utf8},
+                                             {"windows-1252", CsvEncoding::windows1252}};
+    if (reading) {
+        names.emplace("auto", CsvEncoding::automatic);
+        names.emplace("latin-1", CsvEncoding::latin1);
+    } else {
+        names.emplace("utf-8-bom", CsvEncoding::utf8Bom);
+    }
+    command
+        ->add_option("--csv-encoding", s.csvEncoding,
+                     reading ? "the CSV's characters: auto (the default: UTF-8 when the file is, "
+                               "else Windows-1252), utf-8, windows-1252 or latin-1"
+                             : "the CSV's characters: utf-8 (the default), utf-8-bom (for Excel) "
+                               "or windows-1252")
+        ->transform(CLI::CheckedTransformer(names, CLI::ignore_case).description(""))
+        ->type_name("NAME");
+}
+
+void addSeparator(CLI::App* command, Settings& s, bool reading) {
+    command
+        ->add_option("--separator", s.separator,
+                     reading ? "what parts the cells: \",\", \";\" or tab (default: found "
+                               "from the header line)"
+                             : "what parts the cells: \",\" (the default), \";\" or tab")
+        ->check(CLI::IsMember({",", ";", "tab", "\t"}).description(""))
+        ->type_name("SEP");
+}
+
+char separatorOf(const std::string& name) {
+    if (name.empty()) return 0;
+    return name == "tab" ? '\t' : name[0];
 }
 
 void addEncoding(CLI::App* command, Settings& s) {
@@ -67,6 +138,7 @@ int runTool(int argc, char** argv) {
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
         "imports and removes books, and reports and voids the sales on record.",
         shop::kProgram);
+    app.formatter(std::make_shared<ShopFormatter>());
     app.set_version_flag("--version", std::string(shop::kProgram) + " " + TAVORA_VERSION);
     app.require_subcommand(1);
     Settings s;
@@ -82,8 +154,9 @@ int runTool(int argc, char** argv) {
     addEncoding(list, s);
     addDirectory(list, s, true);
 
-    CLI::App* find = app.add_subcommand(
-        "find", "the listed books whose name, author or publisher holds TEXT, in any case");
+    CLI::App* find = app.add_subcommand("find",
+                                        "the listed books whose name, author or publisher holds "
+                                        "TEXT, in any case and with or without accents");
     find->add_option("TEXT", s.text, "the text to look for")->required();
     addEncoding(find, s);
     addDirectory(find, s, true);
@@ -91,12 +164,19 @@ int runTool(int argc, char** argv) {
     CLI::App* exporter = app.add_subcommand("export", "the books as CSV");
     exporter->add_flag("--all", s.all, "add the book files the index does not list");
     exporter->add_option("-o,--output", s.output, "write the CSV to FILE, not standard output");
+    addCsvEncoding(exporter, s, false);
+    addSeparator(exporter, s, false);
+    exporter->add_flag("--decimal-comma", s.decimalComma,
+                       "write prices and quantities with a decimal comma (\"12,50\"); needs "
+                       "--separator \";\" or tab");
     addEncoding(exporter, s);
     addDirectory(exporter, s, true);
 
     CLI::App* importer = app.add_subcommand("import", "create or change books from a CSV");
     importer->add_option("FILE", s.csv, "the CSV file")->required();
     importer->add_flag("-n,--dry-run", s.dryRun, "say what would happen; write nothing");
+    addCsvEncoding(importer, s, true);
+    addSeparator(importer, s, true);
     addEncoding(importer, s);
     addDirectory(importer, s, true);
 
@@ -114,25 +194,57 @@ int runTool(int argc, char** argv) {
     sales->add_option("--by", s.sales.by, "one table: by book, till, day or hour")
         ->check(CLI::IsMember({"book", "till", "day", "hour"}));
     sales->add_flag("--csv", s.sales.csv, "CSV for a spreadsheet (UTF-8)");
-    addDirectory(sales, s, false);
 
     CLI::App* journal = app.add_subcommand("journal", "the shop's changes on record, line by line");
     journal->add_option("--tail", s.tail, "only the last N lines")->check(CLI::PositiveNumber);
     journal->add_flag("--csv", s.csvOut, "CSV for a spreadsheet (UTF-8)");
-    addDirectory(journal, s, false);
 
     CLI::App* voider = app.add_subcommand("void", "take back a sale or return by its journal line");
     voider->add_option("N", s.line, "the journal line's number")
         ->required()
         ->check(CLI::PositiveNumber);
-    addDirectory(voider, s, false);
+
+    addShopOption(app, s);
+    // Words the tool does not take stay with it instead of failing the parse, so that a
+    // command it does not know is told as such, with the list of commands; anything
+    // else it does not take is reported as CLI11 reports it.
+    app.allow_extras();
+    auto extras = [&app]() -> int {
+        const std::vector<std::string> left = app.remaining();
+        if (left.empty() || left.front().rfind('-', 0) == 0) {
+            const int status = app.exit(CLI::ExtrasError(left));
+            return status == 0 ? shop::kExitOk : shop::kExitUsage;
+        }
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands({}))
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        std::fprintf(stderr, "%s: unknown command \"%s\"; the commands are %s\n", shop::kProgram,
+                     left.front().c_str(), names.c_str());
+        std::fprintf(stderr, "Run with --help for more information.\n");
+        return shop::kExitUsage;
+    };
 
     try {
         app.parse(argc, argv);
+        if (shopNamings(app) > 1)
+            throw CLI::ValidationError("the shop directory is given more than once");
+        if (exporter->parsed() && s.decimalComma && separatorOf(s.separator) != ';' &&
+            separatorOf(s.separator) != '\t')
+            throw CLI::ValidationError(
+                "--decimal-comma needs --separator \";\" or tab: a comma parts the cells");
+        // With --encoding utf-8 the shop's bytes go through unchanged, so there are
+        // no characters to write in another encoding.
+        if (s.encoding == Encoding::utf8 &&
+            (s.csvEncoding == CsvEncoding::windows1252 || s.csvEncoding == CsvEncoding::latin1))
+            throw CLI::ValidationError(
+                "--csv-encoding " + std::string(shop::csvEncodingName(s.csvEncoding)) +
+                " needs the shop's Latin-1: --encoding utf-8 passes bytes unchanged");
     } catch (const CLI::ParseError& e) {
+        if (!app.remaining().empty()) return extras();
         int status = app.exit(e);
         return status == 0 ? shop::kExitOk : shop::kExitUsage;
     }
+    if (!app.remaining().empty()) return extras();
 
     // Files named on the command line are taken from where the tool was started.
     std::string csvBytes;
@@ -162,8 +274,15 @@ int runTool(int argc, char** argv) {
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut);
     if (voider->parsed()) status = shop::voidLine(s.line);
     if (find->parsed()) status = shop::findBooks(s.text, s.encoding);
-    if (exporter->parsed()) status = shop::exportBooks(s.all, s.encoding, out);
-    if (importer->parsed()) status = shop::importBooks(s.csv, csvBytes, s.dryRun, s.encoding);
+    if (exporter->parsed())
+        status = shop::exportBooks(
+            s.all, s.encoding,
+            {s.csvEncoding == CsvEncoding::automatic ? CsvEncoding::utf8 : s.csvEncoding,
+             s.separator.empty() ? ',' : separatorOf(s.separator), s.decimalComma},
+            out);
+    if (importer->parsed())
+        status = shop::importBooks(s.csv, csvBytes, s.dryRun, s.encoding,
+                                   {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));

@@ -69,7 +69,7 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
 
     Result r = run({"import", csv});
     EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
-                         ": 3 created, 1 changed, 0 unchanged, 11 refused\n");
+                         ": read as UTF-8; 3 created, 1 changed, 0 unchanged, 11 refused\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     EXPECT_EQ(read("222"), "Say|\"hi\",|then 3.50 5 Ann,|Ong X\n");
@@ -90,7 +90,7 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
     auto before = snapshot();
     Result again = run({"import", csv});
     EXPECT_EQ(again.err, refusals(csv) + "tavora-shop: " + csv +
-                             ": 0 created, 0 changed, 4 unchanged, 11 refused\n");
+                             ": read as UTF-8; 0 created, 0 changed, 4 unchanged, 11 refused\n");
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -101,21 +101,23 @@ TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
     std::string csv = beside("books.csv", kCsv);
     auto before = snapshot();
     Result r = run({"import", "--dry-run", csv});
-    EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
-                         ": dry run, nothing written: would be 3 created, 1 changed, 0 "
-                         "unchanged, 11 refused\n");
+    EXPECT_EQ(r.err,
+              refusals(csv) + "tavora-shop: " + csv +
+                  ": read as UTF-8; dry run, nothing written: would be 3 created, 1 changed, 0 "
+                  "unchanged, 11 refused\n");
     EXPECT_EQ(snapshot(), before);
 
     // A second row of a new book is told as a change of what the first would make,
     // as the import then does.
     std::string twice =
         beside("twice.csv", "isbn,name,price,quantity,author,publisher\n7,A,1,1,B,C\n7,,2,,,\n");
-    EXPECT_EQ(run({"import", "-n", twice}).err,
-              "tavora-shop: " + twice +
-                  ": dry run, nothing written: would be 1 created, 1 changed, 0 unchanged, 0 "
-                  "refused\n");
+    EXPECT_EQ(run({"import", "-n", twice}).err, "tavora-shop: " + twice +
+                                                    ": read as UTF-8; dry run, nothing written: "
+                                                    "would be 1 created, 1 changed, 0 unchanged, 0 "
+                                                    "refused\n");
     EXPECT_EQ(run({"import", twice}).err,
-              "tavora-shop: " + twice + ": 1 created, 1 changed, 0 unchanged, 0 refused\n");
+              "tavora-shop: " + twice +
+                  ": read as UTF-8; 1 created, 1 changed, 0 unchanged, 0 refused\n");
     EXPECT_EQ(read("7"), "A 2 1 B C\n");
 }
 
@@ -156,6 +158,10 @@ TEST_F(Import, Utf8EncodingPassesBytesThrough) {
     EXPECT_EQ(read("1"), "\xC5\x81\xC3\xB3\x64\xC5\xBA 1 1 In\xC3\xAAs P\n");
     EXPECT_NE(run({"export", "--encoding", "utf-8"}).out.find("1,\xC5\x81\xC3\xB3\x64\xC5\xBA,"),
               std::string::npos);
+    // find folds such a shop's letters too, as letters and not byte by byte.
+    EXPECT_EQ(run({"find", "--encoding", "utf-8", "ines"}).status, 0);
+    EXPECT_EQ(run({"find", "--encoding", "utf-8", "IN\xC3\x8As"}).status, 0);
+    EXPECT_EQ(run({"find", "--encoding", "utf-8", "inaa"}).status, 1);
 }
 
 TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
@@ -167,7 +173,8 @@ TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
     Result r = run({"import", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(": 1501 of 1501 rows\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(": 1500 created, 1 changed, 0 unchanged, 0 refused\n"), std::string::npos);
+    EXPECT_NE(r.err.find(": read as UTF-8; 1500 created, 1 changed, 0 unchanged, 0 refused\n"),
+              std::string::npos);
     EXPECT_EQ(read("100007"), "Book|7 2.00 3 A B\n");
     std::istringstream index(read("index.txt"));
     std::vector<std::string> entries{std::istream_iterator<std::string>(index), {}};
@@ -175,6 +182,196 @@ TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
     EXPECT_EQ(entries.front(), "100000");
     EXPECT_EQ(entries.back(), "101499");
     EXPECT_EQ(run({"check"}).status, 0);
+}
+
+// The same two books as spreadsheets write them: each encoding and separator,
+// with accented names and prices, makes the same shop.
+TEST_F(Import, EveryCommonEncodingAndSeparatorMakesTheSameShop) {
+    const std::map<std::string, std::string> shop{
+        {"index.txt", "111 222 "},
+        {"111", "Cr\xE8me|Br\xFBl\xE9\x65 12.50 3 In\xEAs N\xF3s\n"},
+        {"222", "Sea,|Birds 9.99 10 Lin|Ho Bay\n"},
+    };
+    const struct {
+        const char* what;
+        std::string csv;
+        std::vector<std::string> options;
+        const char* readAs;
+    } cases[] = {
+        {"UTF-8",
+         "isbn,name,price,quantity,author,publisher\n"
+         "111,Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9\x65,12.50,3,In\xC3\xAAs,N\xC3\xB3s\n"
+         "222,\"Sea, Birds\",9.99,10,Lin Ho,Bay\n",
+         {},
+         "read as UTF-8"},
+        {"UTF-8 with a byte-order mark, as Excel's CSV UTF-8",
+         "\xEF\xBB\xBFisbn,name,price,quantity,author,publisher\r\n"
+         "111,Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9\x65,12.50,3,In\xC3\xAAs,N\xC3\xB3s\r\n"
+         "222,\"Sea, Birds\",9.99,10,Lin Ho,Bay\r\n",
+         {},
+         "read as UTF-8"},
+        {"Windows-1252, as Excel's CSV (Comma delimited)",
+         "isbn,name,price,quantity,author,publisher\r\n"
+         "111,Cr\xE8me Br\xFBl\xE9\x65,12.50,3,In\xEAs,N\xF3s\r\n"
+         "222,\"Sea, Birds\",9.99,10,Lin Ho,Bay\r\n",
+         {},
+         "read as Windows-1252"},
+        {"Latin-1, named",
+         "isbn,name,price,quantity,author,publisher\n"
+         "111,Cr\xE8me Br\xFBl\xE9\x65,12.50,3,In\xEAs,N\xF3s\n"
+         "222,\"Sea, Birds\",9.99,10,Lin Ho,Bay\n",
+         {"--csv-encoding", "latin-1"},
+         "read as Latin-1"},
+        {"\";\" and decimal commas in Windows-1252",
+         "isbn;name;price;quantity;author;publisher\r\n"
+         "111;Cr\xE8me Br\xFBl\xE9\x65;12,50;3;In\xEAs;N\xF3s\r\n"
+         "222;Sea, Birds;9,99;10;Lin Ho;Bay\r\n",
+         {},
+         "read as Windows-1252, \";\" between cells"},
+        {"\";\" and decimal commas in UTF-8 with a mark, quoted as LibreOffice quotes",
+         "\xEF\xBB\xBF\"isbn\";\"name\";\"price\";\"quantity\";\"author\";\"publisher\"\n"
+         "111;\"Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9\x65\";12,50;3;\"In\xC3\xAAs\";\"N\xC3\xB3s\"\n"
+         "222;\"Sea, Birds\";9,99;10;\"Lin Ho\";\"Bay\"\n",
+         {},
+         "read as UTF-8, \";\" between cells"},
+        {"tabs",
+         "isbn\tname\tprice\tquantity\tauthor\tpublisher\n"
+         "111\tCr\xC3\xA8me Br\xC3\xBBl\xC3\xA9\x65\t12.50\t3\tIn\xC3\xAAs\tN\xC3\xB3s\n"
+         "222\tSea, Birds\t9.99\t10\tLin Ho\tBay\n",
+         {},
+         "read as UTF-8, tabs between cells"},
+        {"Windows-1252 and \";\" named by hand",
+         "isbn;name;price;quantity;author;publisher\r\n"
+         "111;Cr\xE8me Br\xFBl\xE9\x65;12,50;3;In\xEAs;N\xF3s\r\n"
+         "222;Sea, Birds;9,99;10;Lin Ho;Bay\r\n",
+         {"--csv-encoding", "windows-1252", "--separator", ";"},
+         "read as Windows-1252, \";\" between cells"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::string csv = beside("books.csv", c.csv);
+        std::vector<std::string> args{"import"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(csv);
+        Result r = run(args);
+        EXPECT_EQ(r.err, "tavora-shop: " + csv + ": " + c.readAs +
+                             "; 2 created, 0 changed, 0 unchanged, 0 refused\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(books(), shop);
+    }
+}
+
+TEST_F(Import, CharactersTheShopLacksAreRefusedWithTheirLineAndColumn) {
+    const struct {
+        const char* what;
+        std::string csv;
+        std::vector<std::string> options;
+        std::string lines;  // after "tavora-shop: FILE"
+    } cases[] = {
+        {"Windows-1252's euro sign, quotes, dash and undefined bytes",
+         "isbn,name,price,quantity,author,publisher\r\n"
+         "1,Caf\xE9,1,1,A,B\r\n"
+         "2,Caf\xE9 \x80,1,1,A,B\r\n"
+         "3,A,1,1,\x93Lin\x94,B\r\n"
+         "4,A,1,1,B,Bay \x96 Co\r\n"
+         "5,A\x81,1,1,B,C\r\n"
+         "6,A,1,1,B,\x9D\r\n",
+         {},
+         ":3: column name: \"Caf\xC3\xA9 \xE2\x82\xAC\" holds a character Latin-1 lacks\n"
+         ":4: column author: \"\xE2\x80\x9CLin\xE2\x80\x9D\" holds a character Latin-1 lacks\n"
+         ":5: column publisher: \"Bay \xE2\x80\x93 Co\" holds a character Latin-1 lacks\n"
+         ":6: column name: not Windows-1252\n"
+         ":7: column publisher: not Windows-1252\n"
+         ": read as Windows-1252; 1 created, 0 changed, 0 unchanged, 5 refused\n"},
+        {"UTF-8 beyond Latin-1, and a stray byte in a UTF-8 file",
+         "isbn,name,price,quantity,author,publisher\n"
+         "1,In\xC3\xAAs,1,1,A,B\n"
+         "2,12 \xE2\x82\xAC,1,1,A,B\n"
+         "3,A,1,1,\xC5\x81\xC3\xB3\x64\xC5\xBA,B\n"
+         "4,Caf\xE9,1,1,A,B\n",
+         {},
+         ":3: column name: \"12 \xE2\x82\xAC\" holds a character Latin-1 lacks\n"
+         ":4: column author: \"\xC5\x81\xC3\xB3\x64\xC5\xBA\" holds a character Latin-1 lacks\n"
+         ":5: column name: not UTF-8\n"
+         ": read as UTF-8; 1 created, 0 changed, 0 unchanged, 3 refused\n"},
+        {"a Windows-1252 file named UTF-8",
+         "isbn,name,price,quantity,author,publisher\n1,Caf\xE9,1,1,A,B\n",
+         {"--csv-encoding", "utf-8"},
+         ":2: column name: not UTF-8\n"
+         ": read as UTF-8; 0 created, 0 changed, 0 unchanged, 1 refused\n"},
+        {"a decimal comma where commas part the cells",
+         "isbn,name,price,quantity,author,publisher\n1,A,\"12,50\",1,B,C\n",
+         {},
+         ":2: 1: Not saved: price not valid\n"
+         ": read as UTF-8; 0 created, 0 changed, 0 unchanged, 1 refused\n"},
+        {"a separator named by hand that the file does not use",
+         "isbn,name\n1,A\n",
+         {"--separator", ";"},
+         ":1: unknown column \"isbn,name\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::string csv = beside("books.csv", c.csv);
+        std::vector<std::string> args{"import"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(csv);
+        Result r = run(args);
+        std::string expected;
+        for (size_t at = 0, end; at < c.lines.size(); at = end + 1) {
+            end = c.lines.find('\n', at);
+            expected += "tavora-shop: " + csv + c.lines.substr(at, end + 1 - at);
+        }
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+// What a spreadsheet's save does to the numbers of an export: "13.50" comes back
+// as "13.5", a stock "3." as "3", "11.00" as "11", or with decimal commas.
+TEST_F(Import, NumbersOfTheStoredValueLeaveTheBookUntouched) {
+    put("index.txt", "111 222 ");
+    put("111", "Caf\xE9 13.50 3. In\xEAs Bay\n");
+    put("222", "Tide 11.00 12 Ann Sud\n");
+    const auto before = books();
+    struct stat was;
+    ASSERT_EQ(::stat((shop_ + "/111").c_str(), &was), 0);
+    const struct {
+        const char* what;
+        std::string csv;
+    } same[] = {
+        {"Windows-1252 as Excel writes it",
+         "isbn,name,price,quantity,author,publisher\r\n"
+         "111,Caf\xE9,13.5,3,In\xEAs,Bay\r\n222,Tide,11,12,Ann,Sud\r\n"},
+        {"decimal commas",
+         "isbn;name;price;quantity;author;publisher\r\n"
+         "111;Caf\xE9;13,5;3;In\xEAs;Bay\r\n222;Tide;11,0;12,;Ann;Sud\r\n"},
+        {"other forms of the same numbers",
+         "isbn,name,price,quantity,author,publisher\n"
+         "111,Caf\xC3\xA9,1.350e1,03,In\xC3\xAAs,Bay\n222,Tide,11.000,1.2e1,Ann,Sud\n"},
+    };
+    for (const auto& c : same) {
+        SCOPED_TRACE(c.what);
+        std::string csv = beside("books.csv", c.csv);
+        Result r = run({"import", csv});
+        EXPECT_NE(r.err.find("; 0 created, 0 changed, 2 unchanged, 0 refused\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(books(), before);
+        struct stat now;
+        ASSERT_EQ(::stat((shop_ + "/111").c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino) << "the book file was replaced";
+    }
+    // Another number is a change, written as the spreadsheet wrote it.
+    std::string csv = beside("books.csv",
+                             "isbn,name,price,quantity,author,publisher\n"
+                             "111,Caf\xC3\xA9,13.6,3,In\xC3\xAAs,Bay\n");
+    Result r = run({"import", csv});
+    EXPECT_NE(r.err.find("; 0 created, 1 changed, 0 unchanged, 0 refused\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read("111"), "Caf\xE9 13.6 3. In\xEAs Bay\n");
 }
 
 }  // namespace
