@@ -316,17 +316,16 @@ namespace shopfile {
 
 namespace {
 
-// The number of the journal's last line, from at most kTailRead bytes of its
+// The number of the journal's last line, from at most `limit` bytes of its
 // end. A cut last line (a power cut during its write) still gives its number
 // when it holds one; else the line before it does. False when no line of the
 // tail begins with a number, so a journal not of this suite is never taken for
 // an empty one.
-bool lastNumber(int fd, off_t size, long long* last, bool* endsWithLine) {
+bool lastNumberWithin(int fd, off_t size, size_t limit, long long* last, bool* endsWithLine) {
     *last = 0;
     *endsWithLine = true;
     if (size == 0) return true;
-    const size_t want =
-        size < static_cast<off_t>(kTailRead) ? static_cast<size_t>(size) : kTailRead;
+    const size_t want = size < static_cast<off_t>(limit) ? static_cast<size_t>(size) : limit;
     std::string tail(want, '\0');
     size_t got = 0;
     while (got < want) {
@@ -352,6 +351,13 @@ bool lastNumber(int fd, off_t size, long long* last, bool* endsWithLine) {
         if (begin == 0) return false;
         end = begin - 1;
     }
+}
+
+// A line is about a hundred bytes: the last 4 KiB nearly always hold the last
+// line whole, and only a journal whose end is odd costs the longer read.
+bool lastNumber(int fd, off_t size, long long* last, bool* endsWithLine) {
+    return lastNumberWithin(fd, size, 4096, last, endsWithLine) ||
+           lastNumberWithin(fd, size, kTailRead, last, endsWithLine);
 }
 
 }  // namespace

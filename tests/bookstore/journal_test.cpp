@@ -243,6 +243,7 @@ TEST_F(JournalTest, TheNextNumberComesFromTheTail) {
         {"an empty journal", "", "1\t"},
         {"after line 5", line5, "6\t"},
         {"after a hand-written note", line5 + "checked by Ann\n", "6\t"},
+        {"after 10 KiB of notes", line5 + std::string(10 * 1024, 'n') + "\n", "6\t"},
         {"after a cut last line", line5 + "6\t2026-12-25T14:0", "\n7\t"},
         {"after a line end only", line5 + "\n", "6\t"},
         {"no line of the suite at all", "a note\nanother\n", nullptr},
