@@ -38,8 +38,9 @@ bool isValidBookName(const char* isbn);
 
 // Reads up to five tokens into the record (emptied first). With create set, a
 // missing file is created empty. False, with an empty record, when the name is not
-// valid or the file can't be read as a book: it is a symbolic link or anything
-// but a regular file, or holds more than 64 KiB before its fifth token ends.
+// valid or the file can't be read as a book: it is a symbolic link, anything but a
+// regular file, or a file with a second hard link. A file that holds more than
+// 64 KiB before its fifth token ends reads as far as that, its token cut.
 bool readBookRecord(const char* isbn, BookRecord* record, bool create);
 
 // Replaces the book file atomically with the record's line, keeping its mode and,
@@ -218,8 +219,12 @@ FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparat
 
 enum class RemoveStatus { removed, unknown, invalidName, failed };
 // Under the shop lock: moves the book file aside to its temporary name, rewrites
-// the index without the ISBN's entries (a new file renamed over it), then
-// deletes the moved file. unknown: not listed and no file; nothing changed.
+// the index without the ISBN's entries (a new file with the old one's owner and
+// mode, renamed over it), then deletes the moved file, or the one a remove cut
+// off left there. The index is read and written as a stream. removed once the
+// index no longer lists the ISBN and its file is gone from its name; a directory
+// sync or a delete that fails after that is told on standard error. unknown: not
+// listed, no file and no leftover; nothing changed.
 RemoveStatus removeBook(const char* isbn);
 
 struct TypedBook {
@@ -239,7 +244,9 @@ struct SaveResult {
 // index in one write, each book still as it was read is renamed into place (one
 // that changed meanwhile is saved again as a single save), and the directory is
 // synced. Stops after maxMillis of work or before an ISBN the group already
-// holds; returns how many books it took (at least one). With write false nothing
+// holds; returns how many books it took (at least one), or 0 when the import's
+// lock or the shop lock could not be had within the lock's wait, in which case
+// nothing was written and no result filled. With write false nothing
 // is written (and no lock taken) and the results say what would happen, a second
 // book of one ISBN seeing what the first would leave.
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,

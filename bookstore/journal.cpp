@@ -247,10 +247,12 @@ JournalRead openJournal(Descriptor* file, bool forWriting, bool* created = nullp
         openShopFile(kJournalName, forWriting ? O_RDWR | O_APPEND : O_RDONLY, forWriting, created));
     if (!file->valid()) {
         if (errno == ENOENT) return JournalRead::missing;
+        if (errno == EMLINK) return JournalRead::linked;
         return errno == ELOOP || errno == EINVAL || errno == EISDIR ? JournalRead::notRegular
                                                                     : JournalRead::unreadable;
     }
-    // A second name would let the appends reach a file outside the shop.
+    // A second name would let the appends reach a file outside the shop (the
+    // open refuses one too; this holds whatever the open checks).
     struct stat st;
     if (::fstat(file->get(), &st) != 0) return JournalRead::unreadable;
     if (st.st_nlink != 1) {
@@ -404,6 +406,13 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
 }
 
 void withdrawJournal(off_t sizeBefore) {
+    // An empty journal is no journal: it goes, as a shop without one is as before.
+    if (sizeBefore == 0) {
+        if (::unlink(kJournalName) != 0)
+            std::fprintf(stderr, "%s: the line of a change that failed could not be removed\n",
+                         kJournalName);
+        return;
+    }
     Descriptor file;
     if (openJournal(&file, true) != JournalRead::read || ::ftruncate(file.get(), sizeBefore) != 0 ||
         ::fsync(file.get()) != 0)

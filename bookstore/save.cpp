@@ -93,6 +93,10 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
             continue;
         if (kTypedFields[i].storedForm)
             fieldToStore(typed[i], field);
+        else if (kTypedFields[i].field == BookField::quantity && typed[i][0] == '-')
+            // A quantity that passed the checks with a sign is a zero ("-0", "-0.0"),
+            // and a stock is never written negative.
+            std::snprintf(field, kFieldSize, "0");
         else
             std::snprintf(field, kFieldSize, "%s", typed[i]);
     }

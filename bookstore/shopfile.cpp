@@ -32,16 +32,20 @@ int openRetrying(const char* path, int flags, mode_t mode) {
 
 namespace {
 
-bool isRegularFile(int fd) {
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// 0 when the descriptor reaches a regular file of one name, else the errno
+// the open reports.
+int refusalOf(int fd, struct stat& st) {
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    // One name, or none: a file read while a write renamed its successor over it.
+    return st.st_nlink <= 1 ? 0 : EMLINK;
 }
 
 }  // namespace
 
 // An existing file is opened without O_CREAT, which spares the directory's
 // write lock on the common path.
-int openShopFile(const char* path, int access, bool create, bool* created) {
+int openShopFile(const char* path, int access, bool create, bool* created, struct stat* opened) {
     const int flags = access | O_NOFOLLOW | O_NONBLOCK;
     if (created) *created = false;
     // A second round only when another program made the file between the two opens.
@@ -53,16 +57,31 @@ int openShopFile(const char* path, int access, bool create, bool* created) {
             if (created) *created = file.valid();
         }
         if (!file.valid()) return -1;
-        if (!isRegularFile(file.get())) {
-            errno = EINVAL;
+        struct stat st;
+        if (int refusal = refusalOf(file.get(), st)) {
+            errno = refusal;
             return -1;
         }
+        if (opened) *opened = st;
         return file.release();
     }
     return -1;
 }
 
 int openForReading(const char* path, bool create) { return openShopFile(path, O_RDONLY, create); }
+
+FileId idOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+bool stillHolds(const char* path, const FileId& read) {
+    struct stat st;
+    if (::lstat(path, &st) != 0) return errno == ENOENT && !read.exists;
+    return read.exists && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_dev == read.device &&
+           st.st_ino == read.inode;
+}
 
 int createExclusive(const char* path, mode_t mode) {
     return openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, mode);
@@ -91,11 +110,11 @@ namespace {
 // change would wait for ourselves for ever; nested scopes share the outer lock.
 int lockDepth = 0;
 
-// Polls for the lock, so that a program that keeps it (or a hand with flock(1))
-// makes a sale fail after a while instead of freezing every till.
-bool takeLock(int fd) {
+}  // namespace
+
+bool lockWithin(int fd, int millis) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMillis);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
@@ -103,8 +122,6 @@ bool takeLock(int fd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
-
-}  // namespace
 
 ShopLock::ShopLock() {
     if (lockDepth > 0) {
@@ -115,7 +132,7 @@ ShopLock::ShopLock() {
         int fd = openShopFile(kLockName, O_RDWR, true);
         if (fd < 0) fd = openShopFile(kLockName, O_RDONLY, false);
         file_ = Descriptor(fd);
-        if (file_.valid()) held_ = takeLock(file_.get());
+        if (file_.valid()) held_ = lockWithin(file_.get(), kLockWaitMillis);
     }
     if (held_) ++lockDepth;
 }
@@ -185,7 +202,24 @@ size_t readToken(ByteSource& src, char dst[kFieldSize]) {
     return length;
 }
 
-bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole) {
+namespace {
+
+// Whether another token follows: whitespace skipped, the end found by a read or,
+// when the file's size is known, by having read that much.
+bool tokenFollows(ByteSource& src, off_t knownSize) {
+    for (;;) {
+        while (src.pos < src.len && isSpace(static_cast<unsigned char>(src.buf[src.pos])))
+            ++src.pos;
+        if (src.pos < src.len) return true;
+        if (knownSize >= 0 && src.total >= static_cast<size_t>(knownSize)) return false;
+        if (!src.fill()) return false;
+    }
+}
+
+}  // namespace
+
+bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole,
+                      off_t knownSize) {
     std::memset(record, 0, sizeof *record);
     *read = RecordTokens{};
     // A book line is at most 250 bytes; one read takes a whole record.
@@ -201,13 +235,17 @@ bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool check
         // Cut to the field, or cut short by a zero byte inside it.
         if (length > kMaxToken || strnlen(field, kFieldSize) != length) read->whole = false;
     }
-    if (src.failed || src.overLimit) {
+    if (src.failed) {
         std::memset(record, 0, sizeof *record);
         *read = RecordTokens{};
         return false;
     }
+    // More than the limit before the fifth token ended: a token far longer than a
+    // field, which is a record that does not read back whole, like any other.
+    if (src.overLimit) read->whole = false;
     // A sixth token, or more bytes past the limit than can be looked at.
-    if (checkWhole && read->tokens == 5 && (skipSpace(src) || src.overLimit || src.failed))
+    if (checkWhole && read->tokens == 5 &&
+        (tokenFollows(src, knownSize) || src.overLimit || src.failed))
         read->whole = false;
     return true;
 }

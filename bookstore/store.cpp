@@ -24,29 +24,23 @@ void clearRecord(BookRecord* record) { std::memset(record, 0, sizeof *record); }
 // What a read of a book file found besides its fields.
 struct RecordRead : RecordTokens {
     bool missing = false;  // no file of that name
+    FileId file;           // the file read, for a write that replaces it
 };
 
 // Reads a book file already checked by name: up to its fifth token, never more
-// than kBookReadLimit bytes. Returns false (record empty) when it can't be opened
-// or read, or holds more than the limit before its fifth token ends. With
-// checkWhole set, it also looks past the fifth token for a sixth.
+// than kBookReadLimit bytes (a longer token is cut and the record not whole).
+// Returns false (record empty) when it can't be opened or read. With checkWhole
+// set, it also looks past the fifth token for a sixth.
 bool readRecordFile(const char* isbn, BookRecord* record, bool create, RecordRead* read,
                     bool checkWhole = false) {
     clearRecord(record);
     *read = RecordRead{};
-    Descriptor file(openForReading(isbn, create));
+    struct stat opened;
+    Descriptor file(openShopFile(isbn, O_RDONLY, create, nullptr, &opened));
     read->missing = !file.valid() && errno == ENOENT;
     if (!file.valid()) return false;
-    return readRecordTokens(file.get(), record, read, checkWhole);
-}
-
-// After a rename or a new file, the directory's sync makes it survive a crash.
-// A directory that can't be opened or synced (no read permission, a file system
-// that refuses) does not undo what is written, so it is only told.
-void syncDirectoryOrSay(const char* written) {
-    if (!syncDirectory())
-        std::fprintf(stderr, "%s: written, but the shop directory could not be synced: %s\n",
-                     written, std::strerror(errno));
+    read->file = {true, opened.st_dev, opened.st_ino};
+    return readRecordTokens(file.get(), record, read, checkWhole, opened.st_size);
 }
 
 // The book's own hidden temporary file: one fixed name per book, so a crash
@@ -62,8 +56,11 @@ void temporaryName(const char* isbn, char temp[kFieldSize + 8]) {
 // Writes the book line to the book's own hidden temporary file, synced, to be
 // renamed over the book file by commitRecordFile, so that a reader, or the file
 // after a crash, holds the old line or the new one and never a part of either.
-// Called under the shop lock.
-bool prepareRecordFile(const char* isbn, const BookRecord& record, char temp[kFieldSize + 8]) {
+// With `read` given, the name must still hold the file read (or still nothing),
+// so that a file put in its place since is never replaced by a record it did not
+// hold. Called under the shop lock.
+bool prepareRecordFile(const char* isbn, const BookRecord& record, char temp[kFieldSize + 8],
+                       const FileId* read = nullptr) {
     const char* fields[] = {record.name, record.price, record.quantity, record.author,
                             record.publisher};
     char line[5 * kFieldSize];
@@ -83,6 +80,7 @@ bool prepareRecordFile(const char* isbn, const BookRecord& record, char temp[kFi
     const bool replacing = ::lstat(isbn, &old) == 0;
     if (!replacing && errno != ENOENT) return false;
     if (replacing && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) return false;
+    if (read && !stillHolds(isbn, *read)) return false;
 
     // Whatever holds the temporary name, a leftover or a planted link, FIFO or
     // hard link, is removed, and the new file made exclusively: nothing of that
@@ -141,6 +139,12 @@ bool takeOwnerAndMode(int fd, const struct stat& old) {
         // Not permitted: the file stays the writer's, with the old bits.
     }
     return ::fchmod(fd, old.st_mode & 0777) == 0;
+}
+
+void syncDirectoryOrSay(const char* written) {
+    if (!syncDirectory())
+        std::fprintf(stderr, "%s: written, but the shop directory could not be synced: %s\n",
+                     written, std::strerror(errno));
 }
 
 // The entries, each followed by its separator, appended in one write; an index
@@ -236,14 +240,6 @@ bool appendToIndex(const char* isbn) {
 }
 
 // ---------------------------------------------------------------- the index
-
-struct IndexReader {
-    Descriptor file;
-    ByteSource source;
-    char buf[64 * 1024];
-
-    explicit IndexReader(int fd) : file(fd), source{fd, buf, sizeof buf} {}
-};
 
 namespace {
 
@@ -348,7 +344,7 @@ UpdateStatus updateBookRecord(
     if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn))
         return UpdateStatus::writeFailed;
     char temp[kFieldSize + 8];
-    if (!prepareRecordFile(isbn, record, temp)) return UpdateStatus::writeFailed;
+    if (!prepareRecordFile(isbn, record, temp, &read.file)) return UpdateStatus::writeFailed;
     // On record before it is made: the line is synced, then the new file renamed
     // into place. A change cut off between the two leaves a line whose book did
     // not change, which the check names; a change without its line can't happen.

@@ -174,15 +174,16 @@ void recordSale(muiObject*, int) {
         [&](BookRecord& record, const StoredBook& stored) {
             if (!stored.exists) return UpdateAction::keep;
             saleRecord = record;
+            // Rewritten from what was read, a cut field or a sixth token would be lost.
+            // A token cut by the read limit leaves fields unread, so this comes first.
+            if (!stored.whole) {
+                refusal = "Book record not valid";
+                return UpdateAction::keep;
+            }
             // The sale rewrites all five fields: an empty one would shift the fields
             // after it ("Dune" would come back with the stock as its price).
             if (!holdsEveryField(record)) {
                 refusal = "Book record incomplete";
-                return UpdateAction::keep;
-            }
-            // Rewritten from what was read, a cut field or a sixth token would be lost.
-            if (!stored.whole) {
-                refusal = "Book record not valid";
                 return UpdateAction::keep;
             }
             // NaN fails both comparisons and is refused with the rest.

@@ -40,11 +40,15 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
     for (const std::string* name : names) {
         const std::string& isbn = *name;
         int fields;
-        switch (inspectBookFile(isbn.c_str(), &book.record, &fields)) {
+        bool whole;
+        switch (inspectBookFile(isbn.c_str(), &book.record, &fields, &whole)) {
             case FileState::read:
                 book.isbn = isbn;
                 visit(book);
-                continue;
+                if (whole) continue;
+                // Shown as far as it was read, and told, as check tells it.
+                say(isbn, kNotWhole);
+                break;
             case FileState::missing: say(isbn, "listed but has no file"); break;
             case FileState::notRegular: say(isbn, "not a regular file"); break;
             case FileState::unreadable: say(isbn, "cannot be read"); break;

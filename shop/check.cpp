@@ -95,7 +95,7 @@ int checkShop() {
             continue;
         }
         // The programs refuse to rewrite such a record: its cut end would be lost.
-        if (!whole) report(isbn, "a field longer than 49 bytes, a zero byte or a sixth field");
+        if (!whole) report(isbn, kNotWhole);
         if (fields < kTypedBookFields)
             report(isbn,
                    std::to_string(fields) + " fields, not " + std::to_string(kTypedBookFields));

@@ -94,6 +94,8 @@ std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, const Ce
     for (size_t c = 0; c < row.cells.size(); ++c) {
         std::string& text = slots[c] < 0 ? book->isbn : book->typed[slots[c]];
         const std::string column = std::string("column ") + columnName(slots[c]);
+        // The store takes texts up to their first zero byte: the rest would be lost.
+        if (row.cells[c].find('\0') != std::string::npos) return column + ": holds a zero byte";
         Conversion conversion = Conversion::ok;
         if (form.shop == Encoding::utf8)
             text = row.cells[c];
@@ -194,21 +196,36 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
 
     std::vector<SaveResult> results(books.size());
     Progress progress(file, pending.size());
-    // A dry run takes no lock, so it goes in one group.
-    for (size_t done = 0; done < books.size();) {
+    // A dry run takes no lock, so it goes in one group. Once a lock could not be
+    // had, the shop is busy beyond the lock's wait: the import stops there rather
+    // than wait that long again for every group.
+    size_t done = 0;
+    while (done < books.size()) {
         size_t group = dryRun ? books.size() - done : std::min(kGroupBooks, books.size() - done);
-        done += saveTypedBooks(&books[done], group, !dryRun, dryRun ? INT_MAX : kGroupMillis,
-                               &results[done]);
+        size_t taken = saveTypedBooks(&books[done], group, !dryRun, dryRun ? INT_MAX : kGroupMillis,
+                                      &results[done]);
+        if (taken == 0) break;
+        done += taken;
         progress.show(done + (pending.size() - books.size()));
     }
+    const bool stopped = done < books.size();
 
     size_t counts[4] = {};  // by SaveOutcome
     size_t next = 0;
+    size_t notImported = 0;
+    int stoppedAt = 0;
     for (const Pending& row : pending) {
         const std::string where = file + ":" + std::to_string(row.line);
         if (!row.refusal.empty()) {
             say(where, row.refusal);
             ++counts[static_cast<int>(SaveOutcome::refused)];
+            continue;
+        }
+        if (next >= done) {
+            // Refused together, in one message below.
+            if (notImported++ == 0) stoppedAt = row.line;
+            ++counts[static_cast<int>(SaveOutcome::refused)];
+            ++next;
             continue;
         }
         const TypedBook& book = books[next];
@@ -217,6 +234,14 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         if (result.outcome == SaveOutcome::refused)
             say(where, (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) + ": " +
                            result.status);
+    }
+    if (stopped) {
+        const size_t saved = counts[static_cast<int>(SaveOutcome::created)] +
+                             counts[static_cast<int>(SaveOutcome::changed)] +
+                             counts[static_cast<int>(SaveOutcome::unchanged)];
+        say(file + ":" + std::to_string(stoppedAt),
+            "the shop is locked by another program: import stopped after " + std::to_string(saved) +
+                " rows saved; " + std::to_string(notImported) + " rows from here on not imported");
     }
     std::fprintf(stderr, "%s: %s: %s%s%zu created, %zu changed, %zu unchanged, %zu refused\n",
                  kProgram, file.c_str(), readAs(form).c_str(),

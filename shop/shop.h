@@ -13,6 +13,9 @@ namespace shop {
 
 constexpr const char* kProgram = "tavora-shop";
 constexpr const char* kIndexFile = "index.txt";  // named in messages
+// What a book file that did not read back whole holds; the programs refuse to
+// rewrite it, as its cut end would be lost.
+constexpr const char* kNotWhole = "a field longer than 49 bytes, a zero byte or a sixth field";
 
 // Exit statuses: all went well, a problem was found or met, a usage error.
 constexpr int kExitOk = 0;
@@ -100,7 +103,8 @@ struct ShopBook {
 };
 // Visits the listed books in index order (each ISBN once), and with all the
 // unlisted book files after them. Books that can't be read are reported and
-// make the result false.
+// make the result false; so do books that did not read back whole, which are
+// visited as far as they were read.
 bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit);
 
 // ---------------------------------------------------------------- commands

@@ -401,7 +401,7 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
         {"111", "Dune\n", "3e9", "Book record incomplete"},
         {"111", "B 2 10\n", "3", "Book record incomplete"},
         {"111", "B 2 10 A\n", "3", "Book record incomplete"},
-        {"111", "\0Dune 2 10 A P\n"s, "1", "Book record incomplete"},  // reads as empty
+        {"111", "\0Dune 2 10 A P\n"s, "1", "Book record not valid"},  // a zero byte cuts the name
         {"111", kName60 + " 2 10 A P\n", "1", "Book record not valid"},
         {"111", "B 2 10 A " + kName60 + "\n", "1", "Book record not valid"},
         {"111", "B 2 10 A P extra\n", "3e9", "Book record not valid"},

@@ -57,6 +57,29 @@ TEST_F(Books, ListShowsListedBooksInIndexOrderAndAllAddsUnlisted) {
     EXPECT_FALSE(std::filesystem::exists(shop_ + "/444")) << "list created a book file";
 }
 
+// Records that did not read back whole are shown as far as they were read, and
+// named on standard error as check names them; the command then exits 1.
+TEST_F(Books, ListFindAndExportTellRecordsThatDidNotReadBackWhole) {
+    put("index.txt", "111 222 333 ");
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press extra\n");  // a sixth token
+    put("222", "Sea|" + std::string(60, 'n') + " 1 1 A B\n");   // a token cut
+    put("333", "Sea|Tide 1 1 A B\n");
+    const std::string told =
+        "tavora-shop: 111: a field longer than 49 bytes, a zero byte or a sixth field\n"
+        "tavora-shop: 222: a field longer than 49 bytes, a zero byte or a sixth field\n";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"find", "sea"}, {"export"}}) {
+        SCOPED_TRACE(command[0]);
+        Result r = run(command);
+        EXPECT_EQ(r.err, told);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("333"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("111"), std::string::npos) << r.out;
+    }
+    put("index.txt", "333 ");
+    EXPECT_EQ(run({"list"}).status, 0);
+}
+
 TEST_F(Books, FindIgnoresLetterCaseAndAccents) {
     put("index.txt", "1 2 3 4 5 6 ");
     put("1", "Sea|Birds 1 1 Lin|Ho Bay|Press\n");

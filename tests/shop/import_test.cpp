@@ -1,6 +1,10 @@
 // import: a CSV as spreadsheets write it, each row saved as the update screen
 // saves typed texts; refused rows named by line and reason; nothing written for
 // a bad header; a second import of the same CSV changes nothing.
+#include <sys/file.h>
+
+#include <chrono>
+
 #include "tool_support.h"
 
 namespace {
@@ -31,7 +35,9 @@ const std::string kCsv =
     "121,9.99,In\xC3\xAAs,3,Jos\xC3\xA9,N\xC3\xB3s\r\n"
     "131,\"3,50\",A,1,B,C\r\n"
     "151,1,A,2.5,B,C\r\n"
-    "161,2.00,,,,\r\n";
+    "161,2.00,,,,\r\n" +
+    std::string("171,1,Over\0written,1,B,C\r\n", 26) +  // a zero byte the store would cut at
+    "181,1,Zero,-0,B,C\r\n";                            // a stock written as 0
 
 // Every kind of refused row, with its line: the update screen's reasons, then
 // what only a CSV can hold.
@@ -51,6 +57,7 @@ std::string refusals(const std::string& csv) {
         {16, "131: Not saved: price not valid"},
         {17, "151: Not saved: quantity not valid"},
         {18, "161: Not saved: book record not valid"},
+        {19, "column name: holds a zero byte"},
     };
     std::string lines;
     for (const auto& row : rows)
@@ -69,7 +76,7 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
 
     Result r = run({"import", csv});
     EXPECT_EQ(r.err, refusals(csv) + "tavora-shop: " + csv +
-                         ": read as UTF-8; 3 created, 1 changed, 0 unchanged, 11 refused\n");
+                         ": read as UTF-8; 4 created, 1 changed, 0 unchanged, 12 refused\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     EXPECT_EQ(read("222"), "Say|\"hi\",|then 3.50 5 Ann,|Ong X\n");
@@ -77,8 +84,10 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
     EXPECT_EQ(read("333"), "Old|Name 13.00 4 Old|Author Old|House\n");
     // "Inês" as a till stores it: one byte a character, Latin-1.
     EXPECT_EQ(read("121"), "In\xEAs 9.99 3 Jos\xE9 N\xF3s\n");
-    EXPECT_EQ(read("index.txt"), "333 111 222 121 ");
-    for (const char* refused : {"444", "555", "666", "777", "888", "999", "101", "131", "151"})
+    EXPECT_EQ(read("181"), "Zero 1 0 B C\n");
+    EXPECT_EQ(read("index.txt"), "333 111 222 121 181 ");
+    for (const char* refused :
+         {"444", "555", "666", "777", "888", "999", "101", "131", "151", "171"})
         EXPECT_FALSE(std::filesystem::exists(shop_ + "/" + refused)) << refused;
 
     // And back out as UTF-8.
@@ -90,7 +99,7 @@ TEST_F(Import, SavesEachRowAsTheUpdateScreenWouldAndRefusesTheRest) {
     auto before = snapshot();
     Result again = run({"import", csv});
     EXPECT_EQ(again.err, refusals(csv) + "tavora-shop: " + csv +
-                             ": read as UTF-8; 0 created, 0 changed, 4 unchanged, 11 refused\n");
+                             ": read as UTF-8; 0 created, 0 changed, 5 unchanged, 12 refused\n");
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -103,8 +112,8 @@ TEST_F(Import, DryRunSaysWhatWouldHappenAndWritesNothing) {
     Result r = run({"import", "--dry-run", csv});
     EXPECT_EQ(r.err,
               refusals(csv) + "tavora-shop: " + csv +
-                  ": read as UTF-8; dry run, nothing written: would be 3 created, 1 changed, 0 "
-                  "unchanged, 11 refused\n");
+                  ": read as UTF-8; dry run, nothing written: would be 4 created, 1 changed, 0 "
+                  "unchanged, 12 refused\n");
     EXPECT_EQ(snapshot(), before);
 
     // A second row of a new book is told as a change of what the first would make,
@@ -147,6 +156,40 @@ TEST_F(Import, BadHeaderOrFileWritesNothingAndNamesTheFault) {
     Result missing = run({"import", top_ + "/none.csv"});
     EXPECT_EQ(missing.err, "tavora-shop: " + top_ + "/none.csv: No such file or directory\n");
     EXPECT_EQ(missing.status, 1);
+}
+
+// A lock kept by another program (as `flock .tavora.lock sleep 60` keeps it):
+// the import gives up after one lock's wait, not one for each group, and says
+// in one message what it did not import.
+TEST_F(Import, LockKeptByAnotherProgramStopsTheImportWithOneMessage) {
+    std::string csv = "isbn,name,price,quantity,author,publisher\n";
+    for (int i = 0; i < 600; ++i)
+        csv += std::to_string(100000 + i) + ",Book " + std::to_string(i) + ",1.50,3,A,B\n";
+    std::string path = beside("many.csv", csv);
+    for (const char* kept : {".tavora.lock", ".tavora-import.lock"}) {
+        SCOPED_TRACE(kept);
+        int keeper = ::open((shop_ + "/" + kept).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(keeper, 0);
+        ASSERT_EQ(::flock(keeper, LOCK_EX), 0);
+        const auto start = std::chrono::steady_clock::now();
+        Result r = run({"import", path});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ::close(keeper);
+        EXPECT_EQ(r.status, 1);
+        std::string told = "tavora-shop: " + path;
+        told +=
+            ":2: the shop is locked by another program: import stopped after 0 rows saved; "
+            "600 rows from here on not imported\n";
+        told += "tavora-shop: " + path +
+                ": read as UTF-8; 0 created, 0 changed, 0 unchanged, 600 refused\n";
+        EXPECT_EQ(r.err, told);
+        EXPECT_LT(seconds, 9.0) << "more than one lock's wait";
+        EXPECT_EQ(read("index.txt"), "<none>");
+        EXPECT_EQ(read("100000"), "<none>");
+    }
+    Result r = run({"import", path});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(Import, Utf8EncodingPassesBytesThrough) {
