@@ -362,6 +362,20 @@ bool lastNumber(int fd, off_t size, long long* last, bool* endsWithLine) {
            lastNumberWithin(fd, size, kTailRead, last, endsWithLine);
 }
 
+// A new journal belongs to the shop, not to whichever program made the first
+// change: it takes the index's owner, group and mode (root's remove must not
+// leave a journal that the shop's own user can't append to), else the shop
+// directory's owner and group.
+void shareWithTheShop(int fd) {
+    struct stat shop;
+    if (::lstat(kIndexName, &shop) == 0 && S_ISREG(shop.st_mode)) {
+        takeOwnerAndMode(fd, shop);
+    } else if (::stat(".", &shop) == 0 && ::fchown(fd, shop.st_uid, shop.st_gid) != 0 &&
+               ::fchown(fd, static_cast<uid_t>(-1), shop.st_gid) != 0) {
+        // Not permitted: the journal stays the writer's.
+    }
+}
+
 }  // namespace
 
 bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
@@ -371,6 +385,7 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     Descriptor file;
     bool created = false;
     if (openJournal(&file, true, &created) != JournalRead::read) return false;
+    if (created) shareWithTheShop(file.get());
     struct stat st;
     if (::fstat(file.get(), &st) != 0) return false;
     long long last;

@@ -348,6 +348,20 @@ TEST_F(JournalTest, AJournalThatIsNotAPlainFileOfTheShopFailsTheChange) {
     }
 }
 
+// The first change, made by root, leaves a journal that the shop's own user can
+// go on appending to: it takes the index's owner, group and mode.
+TEST_F(JournalTest, ANewJournalBelongsToTheShopNotToItsFirstWriter) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to write as another user's shop";
+    ASSERT_EQ(::chown("index.txt", 65534, 65534), 0);
+    ASSERT_EQ(::chmod("index.txt", 0640), 0);
+    ASSERT_EQ(sell("111", 1), UpdateStatus::written);
+    struct stat st;
+    ASSERT_EQ(::stat(kJournalName, &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(JournalTest, VoidGivesTheCopiesBackOnceAndOnlyForASaleOrReturn) {
     ASSERT_EQ(sell("111", 3), UpdateStatus::written);   // line 1: 10 -> 7
     ASSERT_EQ(sell("111", -1), UpdateStatus::written);  // line 2: 7 -> 8
