@@ -176,7 +176,11 @@ void createMenus();            // File and About, in the current window
 void menuSelected(int value);  // File, Exit ends the program with status 0
 void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
 
-// Start-up: window, buildScreen, the toolkit's callbacks, the GLUT main loop.
+// On standard error, the warning of sharedDiskWarning for the current directory.
+void warnOfSharedDisk();
+
+// Start-up: the shared-disk warning, window, buildScreen, the toolkit's callbacks, the GLUT main
+// loop.
 [[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,
                              void (*buildScreen)());
 
@@ -251,3 +255,82 @@ struct SaveResult {
 // book of one ISBN seeing what the first would leave.
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
                       SaveResult* results);
+
+// ---------------------------------------------------------------- shared disks
+// For tills on several machines: what the mount table says about the shop's disk,
+// and the files of tavora-shop's self-test of a shared shop.
+
+// What the suite knows of one kind of file system, by its name in the mount table.
+struct DiskKind {
+    const char* type;  // "nfs4", "fuse.glusterfs", ...
+    const char* name;  // for people: "GlusterFS"
+    bool network;      // reached by other machines
+    // What the shop needs of it to lose no sale, one sentence; null for a local disk.
+    const char* needs;
+    // Whether the settings it needs can all be read in the mount table: then a
+    // mount that has them is not warned about, and one with any of unsafeOptions
+    // is. Otherwise every mount of it is warned about.
+    bool settingsSeen;
+    // Mount options (whole, or up to their "=") that lose sales; null-terminated.
+    const char* const* unsafeOptions;
+};
+extern const DiskKind kDiskKinds[];
+extern const size_t kDiskKindCount;
+
+struct ShopDisk {
+    std::string type;        // as the mount table names it; "" when not found
+    std::string mountPoint;  // where it is mounted
+    std::string source;      // what is mounted: "server:/export", a device
+    std::string options;     // the mount's options, comma separated
+    const DiskKind* kind;    // null for a kind the table does not hold
+};
+
+// The file system that holds the directory, from /proc/self/mountinfo (by device
+// number). False when it can't be told.
+bool findShopDisk(const char* directory, ShopDisk* disk);
+
+// When the shop is on a network file system that the suite has not been shown
+// safe on with the settings it sees: one sentence that names it, says what it
+// needs and where the guide tells more. "" for a local disk or a safe setting.
+std::string sharedDiskWarning(const ShopDisk& disk);
+
+// The self-test's files: hidden names beginning ".tavora-selftest.", which the
+// name check refuses as ISBNs, at most 49 bytes of letters, digits, ".", "-" and
+// "_". Read and written exactly as a sale reads and writes a book.
+constexpr const char* kSelfTestPrefix = ".tavora-selftest.";
+bool isSelfTestName(const char* name);
+
+// The shop lock, held for the scope's lifetime as a sale holds it; held() is false
+// when another program kept it past the sale's wait.
+class SelfTestLock {
+public:
+    SelfTestLock();
+    ~SelfTestLock();
+    SelfTestLock(const SelfTestLock&) = delete;
+    SelfTestLock& operator=(const SelfTestLock&) = delete;
+    bool held() const;
+
+private:
+    struct Held;
+    Held* held_;
+};
+
+// Reads the file as a sale reads a book under the lock: tokens gets how many of
+// the five fields it held. errno tells why a read failed (ESTALE for a disk
+// that stayed out of date).
+FileState readSelfTestFile(const char* name, BookRecord* record, int* tokens);
+// Writes the record as a sale writes a book: its temporary file, synced, renamed
+// over the name, the directory synced. Called under a SelfTestLock.
+bool writeSelfTestFile(const char* name, const BookRecord& record);
+// Makes the file exclusively (O_CREAT | O_EXCL): false with errno EEXIST when the
+// name is taken.
+bool createSelfTestFile(const char* name);
+bool removeSelfTestFile(const char* name);  // true when it is gone
+
+// How many opens of this process met ESTALE and were tried again, and how many
+// failed after every try.
+struct StaleOpens {
+    long retried;
+    long failed;
+};
+StaleOpens staleOpens();

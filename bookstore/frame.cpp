@@ -2,7 +2,10 @@
 // the three programs, which differ only in their constants and their screen.
 #include <GL/freeglut.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bookstore.h"
 #include "toolkit.h"
@@ -43,7 +46,17 @@ void addMenuBar() {
     muiAddPulldownEntry(bar, "About", aboutMenu, 1);
 }
 
+void warnOfSharedDisk() {
+    ShopDisk disk;
+    if (!findShopDisk(".", &disk)) return;
+    const std::string warning = sharedDiskWarning(disk);
+    // Only told: the shop may have shown its disk safe with the self-test.
+    if (!warning.empty())
+        std::fprintf(stderr, "%s: warning: %s\n", program_invocation_short_name, warning.c_str());
+}
+
 void runProgram(int argc, char** argv, const FrameConstants& frame, void (*buildScreen)()) {
+    warnOfSharedDisk();
     glutInit(&argc, argv);
     glutInitWindowPosition(frame.x, frame.y);
     glutInitWindowSize(frame.width, frame.height);

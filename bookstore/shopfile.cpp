@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,13 +43,12 @@ int refusalOf(int fd, struct stat& st) {
     return st.st_nlink <= 1 ? 0 : EMLINK;
 }
 
-}  // namespace
-
 // An existing file is opened without O_CREAT, which spares the directory's
 // write lock on the common path.
-int openShopFile(const char* path, int access, bool create, bool* created, struct stat* opened) {
+// A descriptor that fstat found out of date is handed to *stale, open.
+int openOnce(const char* path, int access, bool create, bool* created, struct stat* opened,
+             Descriptor* stale) {
     const int flags = access | O_NOFOLLOW | O_NONBLOCK;
-    if (created) *created = false;
     // A second round only when another program made the file between the two opens.
     for (int round = 0; round < 2; ++round) {
         Descriptor file(openRetrying(path, flags));
@@ -59,6 +60,10 @@ int openShopFile(const char* path, int access, bool create, bool* created, struc
         if (!file.valid()) return -1;
         struct stat st;
         if (int refusal = refusalOf(file.get(), st)) {
+            if (refusal == ESTALE)
+                *stale = std::move(file);
+            else
+                file.close();
             errno = refusal;
             return -1;
         }
@@ -67,6 +72,41 @@ int openShopFile(const char* path, int access, bool create, bool* created, struc
     }
     return -1;
 }
+
+std::atomic<long> staleRetried{0};
+std::atomic<long> staleFailed{0};
+
+}  // namespace
+
+// A network disk answers ESTALE to an open or an fstat when another machine
+// replaced the file (a sale's rename) after this machine looked its name up:
+// the handle it holds names a file that is gone. The name, looked up again,
+// finds the new file, so the open is tried again a few times, a few
+// milliseconds apart; a disk that stays out of date is told on standard error.
+// The out-of-date descriptors stay open until the tries end: a FUSE client
+// (GlusterFS's) then takes the next open of that file to its server, whose
+// ESTALE makes the kernel look the name up anew, where a client that had no
+// open of it would once more answer from its cache.
+int openShopFile(const char* path, int access, bool create, bool* created, struct stat* opened) {
+    if (created) *created = false;
+    Descriptor stale[kStaleTries];
+    for (int attempt = 1;; ++attempt) {
+        const int fd = openOnce(path, access, create, created, opened, &stale[attempt - 1]);
+        if (fd >= 0 || errno != ESTALE) return fd;
+        if (attempt == kStaleTries) break;
+        ++staleRetried;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStaleWaitMillis));
+    }
+    ++staleFailed;
+    std::fprintf(stderr,
+                 "%s: %s: the shop's disk is out of date (the file was replaced on another "
+                 "machine and still could not be opened)\n",
+                 program_invocation_short_name, path);
+    errno = ESTALE;
+    return -1;
+}
+
+StaleCounts staleCounts() { return {staleRetried.load(), staleFailed.load()}; }
 
 int openForReading(const char* path, bool create) { return openShopFile(path, O_RDONLY, create); }
 

@@ -79,9 +79,22 @@ int openRetrying(const char* path, int flags, mode_t mode = 0);
 // for a missing file (create not set), EINVAL for a name that holds something
 // other than a regular file, EMLINK for a file with more than one name.
 // *created, when given, tells whether this open made the file; *opened gets the
-// fstat of what was opened.
+// fstat of what was opened. An open or fstat that fails with ESTALE (a network
+// disk whose file another machine replaced) is tried again by name, kStaleTries
+// times in all, and then fails with errno ESTALE and a line on standard error.
 int openShopFile(const char* path, int access, bool create, bool* created = nullptr,
                  struct stat* opened = nullptr);
+
+constexpr int kStaleTries = 5;
+constexpr int kStaleWaitMillis = 2;
+
+// How many opens of this process met ESTALE and were tried again, and how many
+// still failed after every try.
+struct StaleCounts {
+    long retried;
+    long failed;
+};
+StaleCounts staleCounts();
 
 // The read-only open of a book file or the index: openShopFile with O_RDONLY.
 // The caller bounds a book read by kBookReadLimit (ByteSource::limit).

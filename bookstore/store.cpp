@@ -379,3 +379,62 @@ void convertField(const char* src, char dst[kFieldSize], char from, char to) {
 void fieldToDisplay(const char* src, char dst[kFieldSize]) { convertField(src, dst, '|', ' '); }
 
 void fieldToStore(const char* src, char dst[kFieldSize]) { convertField(src, dst, ' ', '|'); }
+
+// ---------------------------------------------------------------- the self-test's files
+
+bool isSelfTestName(const char* name) {
+    const size_t prefix = std::strlen(kSelfTestPrefix);
+    const size_t length = strnlen(name, kFieldSize);
+    if (length <= prefix || length > kMaxToken || std::strncmp(name, kSelfTestPrefix, prefix) != 0)
+        return false;
+    for (size_t i = prefix; i < length; ++i) {
+        const char c = name[i];
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+struct SelfTestLock::Held {
+    ShopLock lock;
+};
+
+SelfTestLock::SelfTestLock() : held_(new Held) {}
+SelfTestLock::~SelfTestLock() { delete held_; }
+bool SelfTestLock::held() const { return held_->lock.held(); }
+
+FileState readSelfTestFile(const char* name, BookRecord* record, int* tokens) {
+    *tokens = 0;
+    clearRecord(record);
+    if (!isSelfTestName(name)) {
+        errno = EINVAL;
+        return FileState::unreadable;
+    }
+    RecordRead read;
+    if (readRecordFile(name, record, false, &read, true)) {
+        *tokens = read.tokens;
+        return FileState::read;
+    }
+    if (read.missing) return FileState::missing;
+    return errno == ELOOP || errno == EINVAL ? FileState::notRegular : FileState::unreadable;
+}
+
+bool writeSelfTestFile(const char* name, const BookRecord& record) {
+    return isSelfTestName(name) && writeRecordFile(name, record);
+}
+
+bool createSelfTestFile(const char* name) {
+    if (!isSelfTestName(name)) return false;
+    Descriptor file(createExclusive(name, 0666));
+    return file.valid() && file.close();
+}
+
+bool removeSelfTestFile(const char* name) {
+    return isSelfTestName(name) && (::unlink(name) == 0 || errno == ENOENT);
+}
+
+StaleOpens staleOpens() {
+    const StaleCounts counts = staleCounts();
+    return {counts.retried, counts.failed};
+}

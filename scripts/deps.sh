@@ -8,6 +8,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils doxygen
   libcli11-dev libcsv-dev groff man-db dpkg-dev file lintian librsvg2-bin
+  glusterfs-server glusterfs-client
   # Only for the tests: the shop tool's CSV round trip through a real spreadsheet.
   libreoffice-calc-nogui
 )

@@ -1,6 +1,7 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books and the directory, one line each.
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -123,6 +124,10 @@ int checkShop() {
     for (const ShopEntry& entry : entries) {
         if (isTemporaryName(entry.name)) {
             report(entry.name, "leftover temporary file");
+        } else if (entry.name.compare(0, std::strlen(kSelfTestPrefix), kSelfTestPrefix) == 0) {
+            report(entry.name,
+                   "left by a self-test that was cut off (remove it when no "
+                   "self-test runs)");
         } else if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
                    isListed.count(entry.name) == 0) {
             if (looksLikeCsv(entry.name)) {
@@ -135,6 +140,12 @@ int checkShop() {
     }
 
     checkJournal(report);
+
+    // A disk that can lose sales is a warning, no problem of the shop's files: the
+    // shop may have shown it safe with the self-test.
+    ShopDisk disk;
+    const std::string diskWarning = findShopDisk(".", &disk) ? sharedDiskWarning(disk) : "";
+    if (!diskWarning.empty()) warn(".", "warning: " + diskWarning);
 
     std::string warned;
     if (warnings > 0)

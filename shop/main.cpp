@@ -34,6 +34,9 @@ struct Settings {
     long tail = 0;
     bool csvOut = false;
     long long line = 0;
+    bool shared = false;
+    int rounds = 100;
+    int waitSeconds = 20;
     CsvEncoding csvEncoding = CsvEncoding::automatic;
     std::string separator;
     bool decimalComma = false;
@@ -136,7 +139,8 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 int runTool(int argc, char** argv) {
     CLI::App app(
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
-        "imports and removes books, and reports and voids the sales on record.",
+        "imports and removes books, reports and voids the sales on record, and tests a "
+        "shared shop's disk.",
         shop::kProgram);
     app.formatter(std::make_shared<ShopFormatter>());
     app.set_version_flag("--version", std::string(shop::kProgram) + " " + TAVORA_VERSION);
@@ -203,6 +207,20 @@ int runTool(int argc, char** argv) {
     voider->add_option("N", s.line, "the journal line's number")
         ->required()
         ->check(CLI::PositiveNumber);
+
+    CLI::App* selftest = app.add_subcommand(
+        "selftest", "tell whether the shop's disk is safe for tills on several machines");
+    selftest
+        ->add_flag("--shared", s.shared,
+                   "run at the same time on every machine that mounts the shop directory")
+        ->required();
+    selftest->add_option("--rounds", s.rounds, "turns this run takes (default 100)")
+        ->check(CLI::Range(1, 100000));
+    selftest
+        ->add_option("--wait", s.waitSeconds,
+                     "seconds to wait for the runs on other machines (default 20)")
+        ->check(CLI::Range(1, 3600));
+    addDirectory(selftest, s, true);
 
     addShopOption(app, s);
     // Words the tool does not take stay with it instead of failing the parse, so that a
@@ -284,6 +302,7 @@ int runTool(int argc, char** argv) {
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, s.encoding,
                                    {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));
         status = shop::kExitProblem;

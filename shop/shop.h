@@ -134,5 +134,9 @@ int voidLine(long long seq);
 // The journal's problems and the books whose stock is not what their last line
 // left, for check: where, what.
 void checkJournal(const std::function<void(const std::string&, const std::string&)>& report);
+// Run at the same time on every machine that mounts the shop directory: turns
+// under the shop lock that read and write as a sale does. kExitOk when no turn
+// met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.
+int selfTestShared(int rounds, int waitSeconds);
 
 }  // namespace shop
