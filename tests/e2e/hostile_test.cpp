@@ -15,7 +15,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
+#include <sstream>
 
 #include "programs_support.h"
 
@@ -190,8 +190,13 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
     before["111"] = kSold;
     auto after = entries(shop_.path());
     // The two sales made, and no refused one, are on record (time and till aside).
-    const std::string journal =
-        std::regex_replace(after[".tavora-journal"], std::regex("\t[0-9T:-]+Z\t[^\t]*\t"), "\t");
+    std::string journal;
+    std::istringstream lines(after[".tavora-journal"]);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t time = line.find('\t');
+        const size_t kind = line.find('\t', line.find('\t', time + 1) + 1);
+        journal += line.substr(0, time) + line.substr(kind) + "\n";
+    }
     EXPECT_EQ(journal,
               "1\tsale\t222\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\n"
               "2\tsale\t111\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\n");

@@ -520,8 +520,7 @@ TEST_F(SaleTest, EverySaleIsOnRecordWithItsTillCopiesAndAmount) {
     sell("111", "7");
     sell("111", "-2");
     ::unsetenv("TAVORA_TILL");
-    const std::string journal =
-        std::regex_replace(read(".tavora-journal"), std::regex("\t[0-9T:-]+Z\t"), "\t<time>\t");
+    const std::string journal = journalWithoutTimes(read(".tavora-journal"));
     EXPECT_EQ(journal,
               "1\t<time>\tfront desk\tsale\t111\t7\t19.99\t139.93\t10\t3.\tSea|Birds\t\n"
               "2\t<time>\tfront desk\treturn\t111\t-2\t19.99\t-39.98\t3.\t5.\tSea|Birds\t\n");

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +22,25 @@
 #include "bookstore.h"
 #include "glrecord.h"
 #include "internal.h"
+
+// The journal's text with each line's time (its second field) put as "<time>":
+// times change from one run of a change to the next.
+inline std::string journalWithoutTimes(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        out += second == std::string::npos
+                   ? line
+                   : line.substr(0, first + 1) + "<time>" + line.substr(second);
+        start = end;
+    }
+    return out;
+}
 
 namespace shop {
 
@@ -74,8 +92,7 @@ protected:
             if (name == ".tavora.lock") continue;
             std::string bytes = entry.is_regular_file() ? read(name) : "<dir>";
             // The journal's times change from one run of a change to the next.
-            if (name == ".tavora-journal")
-                bytes = std::regex_replace(bytes, std::regex("\t[0-9T:-]+Z\t"), "\t<time>\t");
+            if (name == ".tavora-journal") bytes = journalWithoutTimes(bytes);
             bytes.insert(0, name + "=[");
             lines.push_back(bytes + "]");
         }
