@@ -8,6 +8,8 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils doxygen
   libcli11-dev libcsv-dev groff man-db dpkg-dev file lintian librsvg2-bin
+  # the window benchmarks' peers
+  libfltk1.3-dev libimgui-dev libstb-dev
 )
 missing=()
 for p in "${packages[@]}"; do
