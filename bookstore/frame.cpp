@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "bookstore.h"
 #include "toolkit.h"
@@ -43,12 +44,35 @@ void addMenuBar() {
     muiAddPulldownEntry(bar, "About", aboutMenu, 1);
 }
 
+namespace {
+
+// Mesa's software renderer wakes a worker thread a core for every frame; on windows as
+// small as these the program's own thread draws a frame for less CPU and as soon
+// (bench/run-window-benches.sh BUILD --only threads). So unless the user has set
+// LP_NUM_THREADS, the renderer gets no worker threads. It is read when the window's
+// GL context is made, and by that renderer alone; under any other renderer the
+// variable is taken back once the window shows which renderer it has.
+bool chooseRendererThreads() {
+    if (std::getenv("LP_NUM_THREADS")) return false;  // the user's own setting
+    return setenv("LP_NUM_THREADS", "0", 1) == 0;
+}
+
+void keepRendererThreads(bool chosen) {
+    if (!chosen) return;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || !std::strstr(renderer, "llvmpipe")) unsetenv("LP_NUM_THREADS");
+}
+
+}  // namespace
+
 void runProgram(int argc, char** argv, const FrameConstants& frame, void (*buildScreen)()) {
+    const bool threadsChosen = chooseRendererThreads();
     glutInit(&argc, argv);
     glutInitWindowPosition(frame.x, frame.y);
     glutInitWindowSize(frame.width, frame.height);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutCreateWindow(frame.title);
+    keepRendererThreads(threadsChosen);
     buildScreen();
     muiInit();
     glutMainLoop();

@@ -251,6 +251,8 @@ GLUTproc glutGetProcAddress(const char*) { return nullptr; }
 int glutGetWindow() { return 1; }
 GLboolean glIsEnabled(GLenum) { return GL_FALSE; }
 GLenum glGetError() { return GL_NO_ERROR; }
+// The frame asks which renderer its window got; this one is no renderer a setting is for.
+const GLubyte* glGetString(GLenum) { return reinterpret_cast<const GLubyte*>("glrecord"); }
 void glGetBooleanv(GLenum, GLboolean* v) { *v = GL_FALSE; }
 void glGetIntegerv(GLenum, GLint* v) { *v = 0; }
 void glGetFloatv(GLenum, GLfloat* v) { *v = 0; }
