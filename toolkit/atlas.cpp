@@ -1,6 +1,7 @@
 // The glyph atlas behind muiDrawString: one alpha texture per window and font, built by
 // drawing every character code once with the glBitmap path into an offscreen
-// framebuffer and reading it back, and the string routine that draws from it.
+// framebuffer and reading it back, and the string routine that draws from it, into the
+// frame's batch when one is gathering.
 #include "atlas.h"
 
 #include <GL/freeglut.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "internal.h"
 #include "toolkit.h"
 
 namespace {
@@ -42,7 +44,7 @@ struct Atlas {
     void* font;
     bool usable;  // false: the build failed, the glBitmap path draws this font
     GLuint texture;
-    int texHeight;
+    int texHeight;  // the glyphs' rows, a row between, and the row of the opaque texel
     Glyph glyphs[kCodes];
 };
 
@@ -171,8 +173,11 @@ bool pack(Atlas* a, const std::vector<unsigned char>& lit, const int* advance,
         g.u = u, g.v = v;
         u += g.w + 1;
     }
-    a->texHeight = v + rowHeight;
+    // Below the glyphs, with a row between, one opaque texel: solid shapes of the
+    // batch draw through it in the same run as the text.
+    a->texHeight = v + rowHeight + 2;
     image->assign(static_cast<size_t>(kTexWidth) * a->texHeight, 0);
+    (*image)[static_cast<size_t>(a->texHeight - 1) * kTexWidth] = 255;
     for (int code = 1; code < kCodes; ++code) {
         const Glyph& g = a->glyphs[code];
         const unsigned char* cell = lit.data() + static_cast<size_t>(code) * kCell * kCell;
@@ -270,6 +275,7 @@ Atlas* atlasFor(void* font, int style) {
     const int window = glutGetWindow();
     for (Atlas& a : atlases)
         if (a.window == window && a.font == font) return &a;
+    muiFlushBatch();  // the build draws in a framebuffer of its own
     atlases.push_back(Atlas{window, font, false, 0, 0, {}});
     Atlas* a = &atlases.back();
     a->usable = build(a, style);
@@ -325,6 +331,14 @@ bool mapsWindowPixels(const GLint* viewport) {
     return true;
 }
 
+// The raster position moves on as glutBitmapCharacter moves it: one glBitmap of no
+// pixels per character, so that GL adds the same widths in the same order.
+void advance(const Atlas& a, const unsigned char* text) {
+    for (const unsigned char* p = text; *p; ++p)
+        if (a.glyphs[*p].advance)
+            glBitmap(0, 0, 0, 0, static_cast<float>(a.glyphs[*p].advance), 0, nullptr);
+}
+
 }  // namespace
 
 bool muiAtlasDrawString(void* font, int style, const char* text) {
@@ -358,9 +372,26 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
         x += static_cast<float>(g.advance);
     }
 
+    const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
+    glGetFloatv(GL_CURRENT_RASTER_COLOR, rasterColor);
+    if (muiBatchActive() && mapsWindowPixels(viewport)) {
+        const MuiBatchTexture texture{a->texture, 0.5f * su,
+                                      (static_cast<float>(a->texHeight) - 0.5f) * sv};
+        x = raster[0];
+        for (const unsigned char* p = bytes; *p; ++p) {
+            const Glyph& g = a->glyphs[*p];
+            if (g.w) {
+                const float uv[4] = {g.u * su, g.v * sv, (g.u + g.w) * su, (g.v + g.h) * sv};
+                muiBatchGlyph(texture, floorPixel(x) + g.dx, y + g.dy, g.w, g.h, uv, rasterColor);
+            }
+            x += static_cast<float>(g.advance);
+        }
+        advance(*a, bytes);
+        return true;
+    }
+
     GLint matrixMode = 0, binding = 0, alphaFunc = 0, envMode = 0;
     GLfloat alphaRef = 0;
-    glGetFloatv(GL_CURRENT_RASTER_COLOR, rasterColor);
     glGetFloatv(GL_CURRENT_COLOR, color);
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
@@ -392,7 +423,6 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
     glEnable(GL_ALPHA_TEST);
     glColor4fv(rasterColor);  // a bitmap takes the colour of its raster position
 
-    const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
     glBegin(GL_QUADS);
     x = raster[0];
     for (const unsigned char* p = bytes; *p; ++p) {
@@ -429,11 +459,6 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
     }
     glColor4fv(color);
     glTexCoord4fv(texCoord);
-
-    // The raster position moves on as glutBitmapCharacter moves it: one glBitmap of no
-    // pixels per character, so that GL adds the same widths in the same order.
-    for (const unsigned char* p = bytes; *p; ++p)
-        if (a->glyphs[*p].advance)
-            glBitmap(0, 0, 0, 0, static_cast<float>(a->glyphs[*p].advance), 0, nullptr);
+    advance(*a, bytes);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "internal.h"
 #include "toolkit.h"
 
 namespace {
@@ -36,6 +37,7 @@ void clear() {
 void drawChars() {
     pixelProjection(kWidth, kHeight);
     clear();
+    muiBeginBatch();  // the codes' glyphs as the toolkit's frame gathers them
     for (int style : {2, 3}) {
         const int top = style == 2 ? 400 : 240;
         for (int row = 0; row < 8; ++row) {
@@ -51,6 +53,7 @@ void drawChars() {
             muiDrawString(text, style);
         }
     }
+    muiEndBatch();
     glutSwapBuffers();
 }
 

@@ -280,3 +280,9 @@ void glTexParameteri(GLenum, GLenum, GLint) {}
 void glTexEnvi(GLenum, GLenum, GLint) {}
 void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {}
 void glBitmap(GLsizei, GLsizei, GLfloat, GLfloat, GLfloat, GLfloat, const GLubyte*) {}
+// The batch's arrays: never drawn here, as glGetString gives no GL version.
+void glEnableClientState(GLenum) {}
+void glVertexPointer(GLint, GLenum, GLsizei, const void*) {}
+void glColorPointer(GLint, GLenum, GLsizei, const void*) {}
+void glTexCoordPointer(GLint, GLenum, GLsizei, const void*) {}
+void glDrawArrays(GLenum, GLint, GLsizei) {}
