@@ -332,6 +332,14 @@ Program bitmapTavoraOf(const Options& o) {
     return p;
 }
 
+// tavora with every primitive drawn at once, the toolkit's unbatched path.
+Program immediateTavoraOf(const Options& o) {
+    Program p = tavoraOf(o);
+    p.name = "tavora immediate";
+    p.env = {{"TAVORA_DRAW_PATH", "immediate"}};
+    return p;
+}
+
 Program samePixelsOf(const Options& o) {
     return {kSamePixels, o.samePixels, {o.samePixelsScript}, 348, 460, {}, true};
 }
@@ -393,6 +401,7 @@ void startupBench(const Options& o, std::vector<Row>* rows) {
     if (same) tavoraFloors.push_back(samePixelsOf(o));
     tavoraFloors.push_back(minimalFor(o, tavora, 10, 20, true));
     for (const Program& peer : peersOf(o)) tavoraFloors.push_back(peer);
+    tavoraFloors.push_back(immediateTavoraOf(o));
     const std::vector<Series> all{{tavora, tavoraFloors},
                                   {search, {minimalFor(o, search, 100, 20)}},
                                   {update, {minimalFor(o, update, 400, 20)}}};
@@ -547,10 +556,12 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
     }
     const size_t kBitmap = programs.size();
     programs.push_back(bitmapTavoraOf(o));
+    const size_t kImmediate = programs.size();
+    programs.push_back(immediateTavoraOf(o));
     struct Kind {
         const char* name;
         std::vector<Move> moves;
-        bool withBitmap;  // also run tavora drawing its text with glBitmap
+        bool withBitmap;  // also run tavora drawing its text with glBitmap, and unbatched
     };
     const Kind kinds[] = {{"jumps", jumps(tavora, o.moves), false},
                           {"sweep", sweep(tavora, o.moves), false},
@@ -578,7 +589,7 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         for (size_t k = 0; k < kKinds; ++k) {
             for (size_t m = 0; m < modes.size(); ++m) {
                 for (size_t i = 0; i < programs.size(); ++i) {
-                    if (i == kBitmap && !kinds[k].withBitmap) continue;
+                    if ((i == kBitmap || i == kImmediate) && !kinds[k].withBitmap) continue;
                     const MotionFigures f = motionRun(programs[i], o, kinds[k].moves, modes[m]);
                     Series& s = series[k][m][i];
                     const double n = static_cast<double>(kinds[k].moves.size());
@@ -665,6 +676,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         }
         rows->push_back({"CPU per frame, toggles" + mode, "tavora", "tavora glBitmap", frameCpu,
                          med(at(kToggle, kBitmap).cpuPerFrame), "us", "", false});
+        rows->push_back({"CPU per frame, toggles" + mode, "tavora", "tavora immediate", frameCpu,
+                         med(at(kToggle, kImmediate).cpuPerFrame), "us", "", false});
     }
 }
 
