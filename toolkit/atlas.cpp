@@ -1,7 +1,8 @@
-// The glyph atlas behind muiDrawString: one alpha texture per window and font, built by
-// drawing every character code once with the glBitmap path into an offscreen
-// framebuffer and reading it back, and the string routine that draws from it, into the
-// frame's batch when one is gathering.
+// The glyph atlas behind muiDrawString: one alpha texture per window and font, built
+// from the font's own glyph bitmaps, or, where GLUT does not offer them, by drawing
+// every character code once with the glBitmap path into an offscreen framebuffer and
+// reading it back; and the string routine that draws from it, into the frame's batch
+// when one is gathering.
 #include "atlas.h"
 
 #include <GL/freeglut.h>
@@ -54,17 +55,76 @@ std::vector<Atlas> atlases;
 bool building = false;
 
 // The test-only switch, read once: TAVORA_TEXT_PATH=bitmap draws all text with
-// glBitmap; TAVORA_TEXT_PATH=lost-read-back builds each atlas as usual but takes its
-// read-back for failed, so that tests see the fallback after a failed build.
-enum class TextPath { atlas, bitmap, lostReadBack };
+// glBitmap; TAVORA_TEXT_PATH=capture builds each atlas by the capture and read-back
+// even where the font's bitmaps are at hand; TAVORA_TEXT_PATH=lost-read-back builds it
+// so but takes its read-back for failed, so that tests see the fallback after a
+// failed build.
+enum class TextPath { atlas, bitmap, capture, lostReadBack };
 TextPath textPath() {
     static const TextPath path = [] {
         const char* value = std::getenv("TAVORA_TEXT_PATH");
         if (value && std::strcmp(value, "bitmap") == 0) return TextPath::bitmap;
+        if (value && std::strcmp(value, "capture") == 0) return TextPath::capture;
         if (value && std::strcmp(value, "lost-read-back") == 0) return TextPath::lostReadBack;
         return TextPath::atlas;
     }();
     return path;
+}
+
+// GLUT's bitmap fonts as freeglut keeps them: per code, the glyph's width in pixels
+// (also its advance) followed by its rows from the bottom, each a whole number of bytes,
+// the leftmost pixel in the high bit; glutBitmapCharacter hands them to glBitmap with
+// the font's height and origin. Weak: a GLUT without them leaves the atlas to the
+// capture.
+struct GlutBitmapFont {
+    const char* name;
+    int quantity;
+    int height;
+    const unsigned char** characters;
+    float xorig, yorig;
+};
+
+}  // namespace
+
+extern "C" {
+extern GlutBitmapFont fgFontHelvetica12 __attribute__((weak));
+extern GlutBitmapFont fgFontFixed9x15 __attribute__((weak));
+}
+
+namespace {
+
+const GlutBitmapFont* glyphBitmaps(void* font) {
+    const GlutBitmapFont* f = nullptr;
+    if (font == GLUT_BITMAP_HELVETICA_12) f = &fgFontHelvetica12;
+    if (font == GLUT_BITMAP_9_BY_15) f = &fgFontFixed9x15;
+    if (!f || f->quantity != kCodes || f->height <= 0 || f->height >= kCell || !f->characters)
+        return nullptr;
+    // The same font as GLUT's own answers give: every code's width.
+    for (int code = 1; code < kCodes; ++code)
+        if (!f->characters[code] || glutBitmapWidth(font, code) != f->characters[code][0])
+            return nullptr;
+    return f;
+}
+
+// Each code's lit pixels and advance from the font's bitmaps, in the cells the capture
+// fills: the bitmap's lower-left corner where glBitmap puts it for a raster position
+// at the cell's origin pixel. False when a glyph would reach its cell's border.
+bool fromFont(const GlutBitmapFont& f, std::vector<unsigned char>* lit, int* advance) {
+    const int left = kOrigin + floorPixel(-f.xorig), bottom = kOrigin + floorPixel(-f.yorig);
+    for (int code = 1; code < kCodes; ++code) {
+        const unsigned char* face = f.characters[code];
+        const int width = face[0], stride = (width + 7) / 8;
+        advance[code] = width;
+        unsigned char* cell = lit->data() + static_cast<size_t>(code) * kCell * kCell;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (!(face[1 + y * stride + x / 8] & (0x80 >> (x % 8)))) continue;
+                const int cx = left + x, cy = bottom + y;
+                if (cx <= 0 || cy <= 0 || cx >= kCell - 1 || cy >= kCell - 1) return false;
+                cell[cy * kCell + cx] = 255;
+            }
+    }
+    return true;
 }
 
 // The framebuffer entry points, which GL 1.x does not export.
@@ -189,7 +249,45 @@ bool pack(Atlas* a, const std::vector<unsigned char>& lit, const int* advance,
     return true;
 }
 
-// Builds a's texture in the current context, leaving every GL state as it found it.
+// Makes a's texture from the packed image in the current context.
+void upload(Atlas* a, const std::vector<unsigned char>& image) {
+    glGenTextures(1, &a->texture);
+    glBindTexture(GL_TEXTURE_2D, a->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kTexWidth, a->texHeight, 0, GL_ALPHA,
+                 GL_UNSIGNED_BYTE, image.data());
+}
+
+// Builds a's texture from the font's bitmaps, with no drawing, leaving every GL state as
+// it found it. False, with nothing made, when they are not at hand or do not fit.
+bool buildFromFont(Atlas* a, void* font) {
+    const GlutBitmapFont* f = glyphBitmaps(font);
+    if (!f) return false;
+    std::vector<unsigned char> lit(static_cast<size_t>(kCodes) * kCell * kCell, 0);
+    int advance[kCodes] = {};
+    std::vector<unsigned char> image;
+    if (!fromFont(*f, &lit, advance) || !pack(a, lit, advance, &image)) return false;
+    while (glGetError() != GL_NO_ERROR) {}
+    glPushAttrib(GL_TEXTURE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    upload(a, image);
+    glPopClientAttrib();
+    glPopAttrib();
+    bool error = false;
+    while (glGetError() != GL_NO_ERROR) error = true;
+    if (error) glDeleteTextures(1, &a->texture);
+    return !error;
+}
+
+// Builds a's texture in the current context by the capture, leaving every GL state as
+// it found it.
 bool build(Atlas* a, int style) {
     FramebufferApi fb;
     if (!loadFramebufferApi(&fb)) return false;
@@ -244,20 +342,7 @@ bool build(Atlas* a, int style) {
 
     std::vector<unsigned char> image;
     if (ok) ok = pack(a, lit, advance, &image);
-    if (ok) {
-        glGenTextures(1, &a->texture);
-        glBindTexture(GL_TEXTURE_2D, a->texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kTexWidth, a->texHeight, 0, GL_ALPHA,
-                     GL_UNSIGNED_BYTE, image.data());
-    }
+    if (ok) upload(a, image);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -278,7 +363,8 @@ Atlas* atlasFor(void* font, int style) {
     muiFlushBatch();  // the build draws in a framebuffer of its own
     atlases.push_back(Atlas{window, font, false, 0, 0, {}});
     Atlas* a = &atlases.back();
-    a->usable = build(a, style);
+    const bool capture = textPath() == TextPath::capture || textPath() == TextPath::lostReadBack;
+    a->usable = (!capture && buildFromFont(a, font)) || build(a, style);
     return a;
 }
 

@@ -43,6 +43,7 @@ struct Step {
 
 // Variables set in a program's environment.
 using Environment = std::vector<std::pair<const char*, const char*>>;
+const Environment kNoEnvironment = {};
 // The test-only switches: each primitive at once, text with glBitmap.
 const Environment kBitmapText = {{"TAVORA_TEXT_PATH", "bitmap"}, {"TAVORA_DRAW_PATH", "immediate"}};
 
@@ -220,10 +221,14 @@ const std::vector<Step> kScreenDrawn = {
      false}};
 
 TEST(TextPixels, EveryCharacterInBothFontsMatches) {
-    for (const char* screen : {"chars", "cases"}) {
-        SCOPED_TRACE(screen);
-        EXPECT_EQ(checkpoints(kTextScreens, kScreenDrawn, {screen}), 1);
-    }
+    // The atlas as it is built from the fonts' own bitmaps, and as the capture builds it
+    // where GLUT does not offer them.
+    const Environment capture = {{"TAVORA_TEXT_PATH", "capture"}};
+    for (const Environment* build : {&kNoEnvironment, &capture})
+        for (const char* screen : {"chars", "cases"}) {
+            SCOPED_TRACE(std::string(screen) + (build == &capture ? ", captured" : ""));
+            EXPECT_EQ(checkpoints(kTextScreens, kScreenDrawn, {screen}, *build), 1);
+        }
 }
 
 TEST(TextPixels, AnAtlasWhoseReadBackFailedLeavesTheTextToGlBitmap) {
