@@ -402,6 +402,10 @@ void startupBench(const Options& o, std::vector<Row>* rows) {
     tavoraFloors.push_back(minimalFor(o, tavora, 10, 20, true));
     for (const Program& peer : peersOf(o)) tavoraFloors.push_back(peer);
     tavoraFloors.push_back(immediateTavoraOf(o));
+    Program captured = tavoraOf(o);  // its atlas built by drawing and reading back
+    captured.name = "tavora capture";
+    captured.env = {{"TAVORA_TEXT_PATH", "capture"}};
+    tavoraFloors.push_back(captured);
     const std::vector<Series> all{{tavora, tavoraFloors},
                                   {search, {minimalFor(o, search, 100, 20)}},
                                   {update, {minimalFor(o, update, 400, 20)}}};

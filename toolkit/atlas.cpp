@@ -427,6 +427,15 @@ void advance(const Atlas& a, const unsigned char* text) {
 
 }  // namespace
 
+bool muiAtlasSolidTexture(MuiBatchTexture* texture) {
+    if (building || textPath() == TextPath::bitmap || !plainState()) return false;
+    const Atlas* a = atlasFor(GLUT_BITMAP_HELVETICA_12, 2);
+    if (!a->usable) return false;
+    const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
+    *texture = {a->texture, 0.5f * su, (static_cast<float>(a->texHeight) - 0.5f) * sv};
+    return true;
+}
+
 bool muiAtlasDrawString(void* font, int style, const char* text) {
     if (building || textPath() == TextPath::bitmap) return false;
     if (!*text) return true;  // glBitmap would draw nothing and move nothing

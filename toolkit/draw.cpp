@@ -165,6 +165,12 @@ void muiBeginBatch() {
     batch.vertices.clear();
     batch.colorKnown = false;
     batch.shapeOpen = false;
+    MuiBatchTexture texture{0, 0, 0};
+    if (batch.active && muiAtlasSolidTexture(&texture)) {
+        batch.texture = texture.name;
+        batch.solidU = texture.solidU;
+        batch.solidV = texture.solidV;
+    }
 }
 
 void muiEndBatch() {
