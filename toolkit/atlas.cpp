@@ -275,11 +275,16 @@ bool buildFromFont(Atlas* a, void* font) {
     std::vector<unsigned char> image;
     if (!fromFont(*f, &lit, advance) || !pack(a, lit, advance, &image)) return false;
     while (glGetError() != GL_NO_ERROR) {}
-    glPushAttrib(GL_TEXTURE_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    // Only what the upload changes is kept and put back: a pushed texture attribute
+    // group is a copy of every texture unit's state, megabytes in Mesa.
+    const GLenum stores[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
+                             GL_UNPACK_SKIP_PIXELS};
+    GLint binding = 0, stored[4] = {};
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+    for (int i = 0; i < 4; ++i) glGetIntegerv(stores[i], &stored[i]);
     upload(a, image);
-    glPopClientAttrib();
-    glPopAttrib();
+    for (int i = 0; i < 4; ++i) glPixelStorei(stores[i], stored[i]);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(binding));
     bool error = false;
     while (glGetError() != GL_NO_ERROR) error = true;
     if (error) glDeleteTextures(1, &a->texture);
