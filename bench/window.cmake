@@ -1,7 +1,7 @@
 # The window benchmarks: bench/window_bench drives the programs on an X server beside
 # two floors: bench/minimal_glut, the least a freeglut program can do (clear and swap),
 # and bench/same_pixels, which draws tavora's start screen with the same plain GL calls.
-# bench/framecount (preloaded) counts each program's frames. Run them with
+# The frame counter, libframecount.so (preloaded), counts each program's frames. Run them with
 # bench/run-window-benches.sh BUILD_DIR.
 find_package(X11 REQUIRED)
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "money.h"  // amounts in whole cents and the till's quantity rule
+
 // ---------------------------------------------------------------- records
 
 constexpr int kFieldSize = 50;  // 49 characters and a terminator

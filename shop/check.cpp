@@ -1,5 +1,6 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books and the directory, one line each.
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -14,6 +15,24 @@ bool isTemporaryName(const std::string& name) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + latin1ToUtf8(text) + "\""; }
+
+// A file whose first line begins with a CSV header, as export writes it and import reads
+// it ("isbn,name,...", in any case and order): a CSV left in the shop, not a book. Its
+// first word is taken as a book's name field would be, through the book file reader.
+bool looksLikeCsv(const std::string& name) {
+    BookRecord record;
+    int fields = 0;
+    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::read || fields == 0)
+        return false;
+    std::string first(record.name);
+    const size_t comma = first.find(',');
+    if (comma == std::string::npos) return false;
+    std::string cell = first.substr(0, comma);
+    for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* column : {"isbn", "name", "price", "quantity", "author", "publisher"})
+        if (cell == column) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -96,8 +115,12 @@ int checkShop() {
             report(entry.name, "leftover temporary file");
         } else if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
                    isListed.count(entry.name) == 0) {
-            report(entry.name, std::string("book file not listed in ") + kIndexFile);
-            ++unlisted;
+            if (looksLikeCsv(entry.name)) {
+                report(entry.name, "a CSV file, not a book");
+            } else {
+                report(entry.name, std::string("book file not listed in ") + kIndexFile);
+                ++unlisted;
+            }
         }
     }
 

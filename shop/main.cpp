@@ -96,12 +96,33 @@ int runTool(int argc, char** argv) {
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
 
+    // Words the tool does not take stay with it instead of failing the parse, so that a
+    // command it does not know is told as such, with the list of commands; anything
+    // else it does not take is reported as CLI11 reports it.
+    app.allow_extras();
+    auto extras = [&app]() -> int {
+        const std::vector<std::string> left = app.remaining();
+        if (left.empty() || left.front().rfind('-', 0) == 0) {
+            const int status = app.exit(CLI::ExtrasError(left));
+            return status == 0 ? shop::kExitOk : shop::kExitUsage;
+        }
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands({}))
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        std::fprintf(stderr, "%s: unknown command \"%s\"; the commands are %s\n", shop::kProgram,
+                     left.front().c_str(), names.c_str());
+        std::fprintf(stderr, "Run with --help for more information.\n");
+        return shop::kExitUsage;
+    };
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (!app.remaining().empty()) return extras();
         int status = app.exit(e);
         return status == 0 ? shop::kExitOk : shop::kExitUsage;
     }
+    if (!app.remaining().empty()) return extras();
 
     // Files named on the command line are taken from where the tool was started.
     std::string csvBytes;

@@ -23,8 +23,14 @@
 #endif
 }
 
+void muiCheckObject(const muiObject* obj, const char* operation) {
+    if (!obj) muiError((std::string(operation) + ": no object").c_str());
+    if (muiIsFreedObject(obj)) muiError((std::string(operation) + ": freed object").c_str());
+}
+
 void muiCheckKind(const muiObject* obj, const MuiKinds& kinds, const char* operation) {
-    const auto type = obj ? static_cast<unsigned>(obj->type) : 32u;
+    muiCheckObject(obj, operation);
+    const auto type = static_cast<unsigned>(obj->type);
     if (type < 32u && (kinds.mask & (1u << type)) != 0) return;
     muiError((std::string(operation) + ": not a " + kinds.name).c_str());
 }

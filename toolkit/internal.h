@@ -49,9 +49,21 @@ inline constexpr MuiKinds muiKindsTinyRadio = {muiKindBit(muiTinyRadioButton), "
 inline constexpr MuiKinds muiKindsVSlider = {muiKindBit(muiVSlider), "vertical slider"};
 inline constexpr MuiKinds muiKindsHSlider = {muiKindBit(muiHSlider), "horizontal slider"};
 
-// The first step of every kind-specific operation: unless obj is one of the kinds,
-// muiError with "operation: not a NAME". A missing object is of no kind.
+// The first step of every operation that takes an object: muiError with "operation: no
+// object" for none and "operation: freed object" for one that muiFreeObject released
+// and no new object has taken the place of since.
+void muiCheckObject(const muiObject* obj, const char* operation);
+
+// The first step of every kind-specific operation: muiCheckObject, then, unless obj is
+// one of the kinds, muiError with "operation: not a NAME".
 void muiCheckKind(const muiObject* obj, const MuiKinds& kinds, const char* operation);
+
+// True for an object that muiFreeObject released, until a new object takes its address.
+// It reads the pointer's value alone, never the memory behind it.
+bool muiIsFreedObject(const muiObject* obj);
+
+// Takes a radio button out of its ring, so that no member points at it any longer.
+void muiLeaveRadioRing(muiObject* button);
 
 // The head cell of UI list id in *head; false, and no message, when no list has that id.
 bool muiFindListCons(int id, muiCons** head);

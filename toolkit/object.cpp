@@ -28,12 +28,13 @@ struct UIListTable {
 };
 UIListTable table = {};
 
-// What a reset must release besides the cells: the objects muiNewObject made and
-// muiFreeObject has not freed (cells still point at freed ones), and the texts of
-// freed labels, which muiFreeObject leaves allocated.
+// Every object muiNewObject made and muiFreeObject has not released, which a reset
+// frees, and the addresses muiFreeObject released, so that a second free or any other
+// use of a freed object is told apart from a live one. An address leaves the freed set
+// when a new object is made there.
 struct Allocations {
-    std::set<muiObject*> objects;
-    std::vector<void*> labelTexts;
+    std::set<const muiObject*> objects;
+    std::set<const muiObject*> freed;
 };
 Allocations& allocations() {
     static Allocations a;
@@ -80,6 +81,7 @@ void muiAddToUIList(int id, muiObject* obj) {
     if (id == 0) muiError("muiAddToUIList: no active UI list");
     Slot* s = findSlot(id);
     if (!s) muiError("muiAddToUIList: illegal UI list identifier");
+    muiCheckObject(obj, "muiAddToUIList");
     auto* cell = static_cast<muiCons*>(std::calloc(1, sizeof(muiCons)));
     cell->next = s->head;
     cell->obj = obj;
@@ -150,22 +152,62 @@ muiObject* muiNewObject() {
     obj->visible = 1;
     obj->callback = nullptr;
     obj->uilist = table.active;
+    allocations().freed.erase(obj.get());  // a new object where a freed one was
     muiAddToUIList(table.active, obj.get());
     obj->id = 0;
     allocations().objects.insert(obj.get());
     return obj.release();
 }
 
+bool muiIsFreedObject(const muiObject* obj) {
+    const auto& freed = allocations().freed;
+    return !freed.empty() && freed.count(obj) != 0;
+}
+
+namespace {
+
+// Unlinks and releases every cell that holds obj, in every list: an object may have
+// been added to more lists than the one it was made in.
+void removeCells(const muiObject* obj) {
+    if (!table.initialised) return;
+    for (Slot& s : table.slots) {
+        for (muiCons** link = &s.head; *link;) {
+            muiCons* c = *link;
+            if (c->obj == obj) {
+                *link = c->next;
+                std::free(c);
+            } else {
+                link = &c->next;
+            }
+        }
+    }
+}
+
+// The dispatcher keeps the objects under the pointer, pressed and captured between
+// events; none of them may outlive the object.
+void forgetInDispatch(const muiObject* obj) {
+    MuiDispatchState& d = muiDispatch;
+    for (muiObject** kept :
+         {&d.locatedObject, &d.selectedObject, &d.capturedSlider, &d.pressedObject})
+        if (*kept == obj) *kept = nullptr;
+}
+
+}  // namespace
+
 void muiFreeObject(muiObject* obj) {
-    if (obj->type != muiLabel && obj->type != muiBoldLabel)
-        std::free(obj->object);
-    else
-        allocations().labelTexts.push_back(obj->object);
-    allocations().objects.erase(obj);
+    muiCheckObject(obj, "muiFreeObject");
+    if (obj->type == muiRadioButton || obj->type == muiTinyRadioButton) muiLeaveRadioRing(obj);
+    forgetInDispatch(obj);
+    removeCells(obj);
+    std::free(obj->object);
+    Allocations& a = allocations();
+    a.objects.erase(obj);
+    a.freed.insert(obj);
     std::free(obj);
 }
 
 void muiDrawObject(muiObject* obj) {
+    muiCheckObject(obj, "muiDrawObject");
     switch (obj->type) {
         case muiButton: muiDrawButton(obj); break;
         case muiLabel: muiDrawLabel(obj); break;
@@ -182,32 +224,80 @@ void muiDrawObject(muiObject* obj) {
 }
 
 int muiObjectContains(muiObject* obj, int x, int y) {
+    muiCheckObject(obj, "muiObjectContains");
     return obj->xmin <= x && x <= obj->xmax && obj->ymin <= y && y <= obj->ymax;
 }
 
 void muiGetObjectBox(muiObject* obj, int* xmin, int* ymin, int* xmax, int* ymax) {
+    muiCheckObject(obj, "muiGetObjectBox");
     *xmin = obj->xmin;
     *ymin = obj->ymin;
     *xmax = obj->xmax;
     *ymax = obj->ymax;
 }
 
-void muiSetCallback(muiObject* obj, muiCallback callback) { obj->callback = callback; }
+void muiSetCallback(muiObject* obj, muiCallback callback) {
+    muiCheckObject(obj, "muiSetCallback");
+    obj->callback = callback;
+}
 
-void muiSetId(muiObject* obj, int id) { obj->id = id; }
-int muiGetId(muiObject* obj) { return obj->id; }
-void muiSetUIList(muiObject* obj, int id) { obj->uilist = id; }
-int muiGetUIList(muiObject* obj) { return obj->uilist; }
-void muiSetActive(muiObject* obj, int value) { obj->active = static_cast<int16_t>(value); }
-int muiGetActive(muiObject* obj) { return obj->active; }
-void muiSetEnable(muiObject* obj, int value) { obj->enable = static_cast<int16_t>(value); }
-int muiGetEnable(muiObject* obj) { return obj->enable; }
-void muiSetSelect(muiObject* obj, int value) { obj->select = static_cast<int16_t>(value); }
-int muiGetSelect(muiObject* obj) { return obj->select; }
-void muiSetLocate(muiObject* obj, int value) { obj->locate = static_cast<int16_t>(value); }
-int muiGetLocate(muiObject* obj) { return obj->locate; }
-void muiSetVisible(muiObject* obj, int value) { obj->visible = static_cast<int16_t>(value); }
-int muiGetVisible(muiObject* obj) { return obj->visible; }
+// The field accessors: the check, then one plain read or write.
+void muiSetId(muiObject* obj, int value) {
+    muiCheckObject(obj, "muiSetId");
+    obj->id = value;
+}
+int muiGetId(muiObject* obj) {
+    muiCheckObject(obj, "muiGetId");
+    return obj->id;
+}
+void muiSetUIList(muiObject* obj, int value) {
+    muiCheckObject(obj, "muiSetUIList");
+    obj->uilist = value;
+}
+int muiGetUIList(muiObject* obj) {
+    muiCheckObject(obj, "muiGetUIList");
+    return obj->uilist;
+}
+void muiSetActive(muiObject* obj, int value) {
+    muiCheckObject(obj, "muiSetActive");
+    obj->active = static_cast<int16_t>(value);
+}
+int muiGetActive(muiObject* obj) {
+    muiCheckObject(obj, "muiGetActive");
+    return obj->active;
+}
+void muiSetEnable(muiObject* obj, int value) {
+    muiCheckObject(obj, "muiSetEnable");
+    obj->enable = static_cast<int16_t>(value);
+}
+int muiGetEnable(muiObject* obj) {
+    muiCheckObject(obj, "muiGetEnable");
+    return obj->enable;
+}
+void muiSetSelect(muiObject* obj, int value) {
+    muiCheckObject(obj, "muiSetSelect");
+    obj->select = static_cast<int16_t>(value);
+}
+int muiGetSelect(muiObject* obj) {
+    muiCheckObject(obj, "muiGetSelect");
+    return obj->select;
+}
+void muiSetLocate(muiObject* obj, int value) {
+    muiCheckObject(obj, "muiSetLocate");
+    obj->locate = static_cast<int16_t>(value);
+}
+int muiGetLocate(muiObject* obj) {
+    muiCheckObject(obj, "muiGetLocate");
+    return obj->locate;
+}
+void muiSetVisible(muiObject* obj, int value) {
+    muiCheckObject(obj, "muiSetVisible");
+    obj->visible = static_cast<int16_t>(value);
+}
+int muiGetVisible(muiObject* obj) {
+    muiCheckObject(obj, "muiGetVisible");
+    return obj->visible;
+}
 
 void muiResetObjects() {
     if (table.initialised) {
@@ -219,14 +309,12 @@ void muiResetObjects() {
             }
         }
     }
-    // Each live object once, whatever lists hold it; label texts too, since nothing
-    // else ever frees them.
+    // Each live object once, whatever lists hold it.
     Allocations& a = allocations();
-    for (muiObject* obj : a.objects) {
+    for (const muiObject* obj : a.objects) {
         std::free(obj->object);
-        std::free(obj);
+        std::free(const_cast<muiObject*>(obj));
     }
-    for (void* text : a.labelTexts) std::free(text);
     a = {};
     table = {};
 }

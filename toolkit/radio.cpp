@@ -132,6 +132,8 @@ muiObject* muiNewTinyRadioButton(int xmin, int ymin) {
 }
 
 void muiLinkButtons(muiObject* a, muiObject* b) {
+    muiCheckObject(a, "muiLinkButtons");
+    muiCheckObject(b, "muiLinkButtons");
     if (!isRadio(a) || !isRadio(b) || a->type != b->type)
         muiError("muiLinkButtons: attempt to link non radio buttons");
     MuiButtonRecord* p = recordOf(a);
@@ -151,6 +153,16 @@ void muiLinkButtons(muiObject* a, muiObject* b) {
         p->ringNext = q->ringNext;
         q->ringNext = t;
     }
+}
+
+void muiLeaveRadioRing(muiObject* button) {
+    MuiButtonRecord* own = recordOf(button);
+    if (!own->ringNext) return;
+    MuiButtonRecord* before = own->ringNext;
+    while (before->ringNext != own) before = before->ringNext;
+    // The rest stays one ring; a member left alone is a ring of one, as after a split.
+    if (before != own) before->ringNext = own->ringNext;
+    own->ringNext = nullptr;
 }
 
 void muiResetRadioGroup(muiObject* button) {

@@ -37,8 +37,15 @@
 /// **Ownership**: labels and buttons copy the texts they are given; a text box owns its
 /// text and hands out its own buffer; a text list borrows the caller's array of strings,
 /// which must stay valid while the list can be drawn. Objects live until the program
-/// ends; muiFreeObject() may release one only when its UI list will never again be drawn,
-/// searched or sent events (its cell stays in the list).
+/// ends or until muiFreeObject() releases one, which also takes it out of every UI list
+/// and radio ring that holds it; the pointer is then dead, and the toolkit refuses it
+/// where it can tell (see Misuse).
+///
+/// **Changes made outside an event**: the toolkit asks GLUT for a redisplay after each
+/// event it dispatches, so whatever a widget's callback changes is shown at once. A
+/// change made anywhere else (in a timer, an idle callback or a GLUT menu's callback) is
+/// drawn only at the next redisplay: call glutPostRedisplay() after it. No operation of
+/// the toolkit redraws the window by itself.
 ///
 /// **enable and visible**: only some kinds honour them. `enable`: sliders (0: no events,
 /// no thumb) and radio buttons (0: a disabled look, events still taken). `visible`: text
@@ -62,14 +69,20 @@
 /// - "muiLinkButtons: attempt to link non radio buttons": muiLinkButtons() given an
 ///   object that is not a radio button, or one of each radio kind;
 /// - "buttonhandler: wacko event": buttonhandler() given an event code it does not know;
+/// - "OPERATION: no object": any operation that takes an object given none (a null
+///   pointer), whatever its kind checks;
+/// - "OPERATION: freed object": any operation that takes an object given one that
+///   muiFreeObject() released, while the toolkit still knows the address as freed (until
+///   a new object is made at the same address); a second muiFreeObject() of an object is
+///   "muiFreeObject: freed object";
 /// - "OPERATION: not a KIND": every other kind-specific operation given an object of a
-///   kind it does not work on, or none: KIND is "button" (push and both radio kinds),
+///   kind it does not work on: KIND is "button" (push and both radio kinds),
 ///   "push button", "label" (plain and bold), "plain label", "bold label", "text box",
 ///   "text list", "pulldown bar", "radio button" (both radio kinds), "diamond radio
 ///   button", "tiny radio button", "vertical slider" or "horizontal slider", as each
 ///   operation's documentation says. Operations on any object (the flag, id and UI list
-///   accessors, muiGetObjectBox(), muiSetCallback(), muiDrawObject(), muiFreeObject())
-///   take every kind.
+///   accessors, muiObjectContains(), muiGetObjectBox(), muiSetCallback(),
+///   muiDrawObject(), muiFreeObject(), muiAddToUIList()) take every kind.
 ///
 /// The toolkit runs in the one thread of the GLUT main loop; its state is process-wide.
 
@@ -238,7 +251,8 @@ struct MuiSliderRecord {
 void muiNewUIList(int id);
 /// Puts a new cell for the object at the head of list @p id. Ends the process with
 /// "muiAddToUIList: no active UI list" for id 0 and "muiAddToUIList: illegal UI list
-/// identifier" for an id no list has.
+/// identifier" for an id no list has, then checks the object ("muiAddToUIList: no
+/// object", "muiAddToUIList: freed object").
 void muiAddToUIList(int id, muiObject* obj);
 /// The list's head cell (its newest object), none when the list is empty; "muiGetListCons:
 /// illegal UI list identifier" for an id no list has.
@@ -264,9 +278,13 @@ void muiClearWindow();
 /// The common part of every kind's constructor: a zero-filled object with `enable` and
 /// `visible` 1, added to the active list (which must exist: see muiAddToUIList()).
 muiObject* muiNewObject();
-/// Releases the kind record (a label's text excepted) and the object. Its cell stays in
-/// its UI list, which has no way to remove it, so free an object only when its list will
-/// never again be drawn, searched or sent events; a radio button only with its whole ring.
+/// Takes the object out of every UI list that holds it (releasing its cells) and out of
+/// its radio ring (the rest of the ring stays one ring), makes the dispatcher forget it
+/// as highlighted, pressed or captured, then releases its kind record (a label's text
+/// too) and the object. Drawing, searching and sending events to its lists afterwards
+/// never reach it. The pointer is dead afterwards: a second free, or any other operation
+/// given it, is the misuse "OPERATION: freed object" while the toolkit still knows the
+/// address (until a new object is made there). Misuse: "muiFreeObject: no object".
 /// The three programs never free an object.
 void muiFreeObject(muiObject* obj);
 /// Calls the drawing routine of the object's kind; an unknown kind code draws nothing.
@@ -585,8 +603,8 @@ void muiDrawPulldown(muiObject* bar);
 /// and release on a button turns it on and every other member of its ring off, then sends
 /// #muiResultButtonPress; a middle press (or click event) sends it without changing
 /// anything. `enable` 0 gives a disabled look, but the button still takes events;
-/// `visible` 0 draws nothing (kind 6) or erases the box (kind 7). A ring is freed whole or
-/// not at all.
+/// `visible` 0 draws nothing (kind 6) or erases the box (kind 7). muiFreeObject() takes a
+/// button out of its ring; the others stay linked.
 /// @{
 
 /// A new diamond radio button, off and in no ring.
@@ -595,7 +613,9 @@ muiObject* muiNewRadioButton(int xmin, int ymin);
 muiObject* muiNewTinyRadioButton(int xmin, int ymin);
 /// Puts a and b into one ring: joins their rings, or splits the ring they already share.
 /// Both must be radio buttons of one kind, else "muiLinkButtons: attempt to link non radio
-/// buttons".
+/// buttons". Linking a button with itself is allowed and harmless: a button in no ring
+/// becomes a ring of one (which behaves as a button in no ring: turning it on turns no
+/// other off), a button already in a ring stays where it is.
 void muiLinkButtons(muiObject* a, muiObject* b);
 /// Turns the button and every other member of its ring off, without redrawing. Misuse:
 /// "muiResetRadioGroup: not a radio button".
@@ -631,6 +651,18 @@ void muiDrawRadioLabel(muiObject* button);
 /// nothing to scroll) and `visible` 0 make it ignore every event. The operations do not
 /// redraw; the next redisplay shows the change. The V operations take vertical sliders,
 /// the H operations horizontal ones.
+///
+/// While a press is under way and the thumb has moved from where it stood when the press
+/// began (a drag, or a press on an arrow), a sunken outline of the thumb's length stays
+/// at that first place, so that the user sees where the thumb came from; the release
+/// removes it. It is part of the slider's look and takes no events.
+///
+/// The value's types: the sets take a float and the gets give a double, the types that
+/// programs written for this toolkit already pass. The difference loses nothing that
+/// shows: the thumb stands on whole pixels, a set puts it on the pixel at or below
+/// value * travel from the low end, and a float places that to the pixel on any slider
+/// shorter than a million pixels. A value read with a get and set again may therefore
+/// move the thumb down by one pixel, never more.
 /// @{
 
 /// A new vertical slider from ymin to ymax. A thumb half below 13 becomes 13 (0 stays 0,

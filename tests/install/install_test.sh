@@ -3,8 +3,9 @@
 # builds a small outside program against the installed toolkit twice, through its
 # CMake package and through pkg-config, and runs both under a private Xvfb; builds an
 # outside test program against the installed test kit the same two ways, and the
-# installed example test, and runs them with no display. Last, builds the toolkit
-# alone in a fresh build tree and installs its component by itself.
+# installed example test and the installed gallery's tests, and runs them with no
+# display. Last, builds the toolkit's libraries alone in a fresh build tree and installs
+# its component by itself: manual page and reference included.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR [FLAGS]
 # FLAGS (one word-split string) go to the outside programs' compile and link: the
 # sanitizer flags when the suite itself was built with them.
@@ -44,9 +45,11 @@ toolkit_files=(include/tavora/toolkit.h include/tavora/toolkit_testing.h
     "$libdir/cmake/TavoraToolkit/TavoraToolkitConfig.cmake"
     "$libdir/cmake/TavoraToolkit/TavoraToolkitConfigVersion.cmake"
     "$libdir/cmake/TavoraToolkit/TavoraToolkitTargets.cmake"
-    share/doc/tavora-toolkit/example_test.cpp)
+    share/doc/tavora-toolkit/example_test.cpp share/doc/tavora-toolkit/html/index.html
+    share/man/man3/tavora-toolkit.3.gz share/doc/tavora-toolkit/gallery/CMakeLists.txt
+    share/doc/tavora-toolkit/gallery/screen.cpp share/doc/tavora-toolkit/gallery/gallery_test.cpp)
 for f in share/applications/tavora.desktop share/applications/tavora_search.desktop \
-    share/applications/tavora_update.desktop share/doc/tavora-toolkit/html/index.html \
+    share/applications/tavora_update.desktop share/man/man1/tavora.1.gz \
     "${toolkit_files[@]}"; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -108,7 +111,17 @@ c++ -std=c++17 $flags -o "$work/kit-pc" "$source/tests/install/kit_consumer/conv
 # shellcheck disable=SC2086  # the flags are words
 c++ -std=c++17 $flags -o "$work/example-pc" "$prefix/share/doc/tavora-toolkit/example_test.cpp" \
     $kitflags || fail "building the installed example test with pkg-config"
-for exe in "$work/kit-cmake/converter_test" "$work/kit-pc" "$work/example-pc"; do
+# The gallery, the place to start, as a newcomer builds it: copied out of the installed
+# documentation and built against the installed toolkit, window and tests.
+cp -r "$prefix/share/doc/tavora-toolkit/gallery" "$work/gallery"
+cmake -S "$work/gallery" -B "$work/gallery/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/gallery.log" 2>&1 &&
+    cmake --build "$work/gallery/build" >>"$work/gallery.log" 2>&1 || {
+    cat "$work/gallery.log"
+    fail "building the installed gallery against the installed toolkit"
+}
+for exe in "$work/kit-cmake/converter_test" "$work/kit-pc" "$work/example-pc" \
+    "$work/gallery/build/gallery_test"; do
     env -u DISPLAY "$exe" --gtest_repeat=3 >"$work/kit-run.log" 2>&1 || {
         cat "$work/kit-run.log"
         fail "$exe failed"
@@ -127,8 +140,9 @@ for exe in "$work/consumer-cmake/consumer" "$work/consumer-pc"; do
 done
 stop_xvfb
 
-# The toolkit alone: built without the programs, tests or reference, its component
-# installs by itself and brings nothing of the suite.
+# The toolkit alone: its two libraries built without the programs or tests, its
+# component installs by itself, with its manual page and reference, and brings nothing
+# of the suite.
 cmake -S "$source" -B "$work/toolkit-only" -DTAVORA_TESTS=OFF -DTAVORA_BENCH=OFF \
     >"$work/toolkit-only.log" 2>&1 &&
     cmake --build "$work/toolkit-only" --target toolkit toolkit_testing -j4 \

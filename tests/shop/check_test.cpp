@@ -88,6 +88,17 @@ TEST_F(Check, ReportsEveryProblemOneLineEachAndFailsUnlessClean) {
          "tavora-shop: 555: book file not listed in index.txt\n"
          "tavora-shop: 1 books listed, 1 unlisted, 1 problem\n",
          1},
+        {"CSV files left in the shop, as export writes one and as a hand-made one reads",
+         {{"index.txt", "111 "},
+          {"111", kBook},
+          {"stock.csv", "isbn,name,price,quantity,author,publisher\r\n111,Sea,1.00,2,A,B\r\n"},
+          {"new.csv", "ISBN, Name, Price\n222, Tide, 3.00\n"},
+          {"notes", "isbnless,words\n"}},
+         "tavora-shop: new.csv: a CSV file, not a book\n"
+         "tavora-shop: notes: book file not listed in index.txt\n"
+         "tavora-shop: stock.csv: a CSV file, not a book\n"
+         "tavora-shop: 1 books listed, 1 unlisted, 3 problems\n",
+         1},
         {"leftover temporary file",
          {{"index.txt", "111 "}, {"111", kBook}, {".111.tmp", "Sea"}},
          "tavora-shop: .111.tmp: leftover temporary file\n"
@@ -133,7 +144,16 @@ TEST_F(Check, DemoShopIsClean) {
 
 TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
     EXPECT_EQ(run({}, false).status, 2);
-    EXPECT_EQ(run({"frobnicate"}, false).status, 2);
+    for (const auto& args : {std::vector<std::string>{"frobnicate"},
+                             std::vector<std::string>{"frobnicate", "check"}}) {
+        const Result unknown = run(args, false);
+        EXPECT_EQ(unknown.status, 2);
+        EXPECT_EQ(unknown.err,
+                  "tavora-shop: unknown command \"frobnicate\"; the commands are check, list, "
+                  "find, export, import, remove\nRun with --help for more information.\n");
+    }
+    EXPECT_NE(run({"--frobnicate"}, false).err.find("not expected: --frobnicate"),
+              std::string::npos);
     EXPECT_EQ(run({"check", "--bogus"}).status, 2);
     EXPECT_EQ(run({"import"}, false).status, 2);
     EXPECT_EQ(run({"export", "--encoding", "ebcdic"}).status, 2);

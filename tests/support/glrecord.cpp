@@ -27,6 +27,10 @@ struct State {
     Window window = {};
     Installed installed = {};
     std::map<void*, std::vector<int>> widths;  // fonts given widths by code
+    std::vector<Timer> timers;
+    unsigned long timersSet = 0;
+    long clock = 0;
+    std::string title;
 };
 State& state() {
     static State s;
@@ -133,6 +137,32 @@ int attachedMenu(int button) {
 }
 void setCurrentMenu(int menu) { state().currentMenu = menu; }
 Window& window() { return state().window; }
+std::vector<Timer>& timers() { return state().timers; }
+long clock() { return state().clock; }
+std::string& title() { return state().title; }
+
+// GLUT runs a timer at the first chance once its time has come, each once; a timer
+// set by a timer callback for a time within the span runs in it too.
+int advanceTime(int milliseconds) {
+    State& s = state();
+    const long end = s.clock + (milliseconds > 0 ? milliseconds : 0);
+    int run = 0;
+    for (;;) {
+        auto next = s.timers.end();
+        for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
+            if (it->due <= end && (next == s.timers.end() || it->due < next->due ||
+                                   (it->due == next->due && it->order < next->order)))
+                next = it;
+        if (next == s.timers.end()) break;
+        const Timer due = *next;
+        s.timers.erase(next);
+        if (due.due > s.clock) s.clock = due.due;
+        ++run;
+        if (due.callback) due.callback(due.value);
+    }
+    s.clock = end;
+    return run;
+}
 Installed& installed() { return state().installed; }
 
 }  // namespace glrec
@@ -171,17 +201,55 @@ void gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) { rec("gluOrtho2
 
 // ---------------------------------------------------------------- GLUT
 void glutInit(int*, char**) { rec("glutInit", {}); }
-void glutInitWindowPosition(int x, int y) { rec("glutInitWindowPosition", {double(x), double(y)}); }
-void glutInitWindowSize(int w, int h) { rec("glutInitWindowSize", {double(w), double(h)}); }
+// The asked-for place and size, as glutGet reports them; the window's own size is the
+// test's to set (the testing kit's muiTestSetWindowSize), as a window manager's would be.
+void glutInitWindowPosition(int x, int y) {
+    for (int what : {GLUT_INIT_WINDOW_X, GLUT_WINDOW_X}) glrec::setGet(what, x);
+    for (int what : {GLUT_INIT_WINDOW_Y, GLUT_WINDOW_Y}) glrec::setGet(what, y);
+    rec("glutInitWindowPosition", {double(x), double(y)});
+}
+void glutInitWindowSize(int w, int h) {
+    glrec::setGet(GLUT_INIT_WINDOW_WIDTH, w);
+    glrec::setGet(GLUT_INIT_WINDOW_HEIGHT, h);
+    rec("glutInitWindowSize", {double(w), double(h)});
+}
 void glutInitDisplayMode(unsigned int mode) { rec("glutInitDisplayMode", {double(mode)}); }
-int glutCreateWindow(const char*) {
+int glutCreateWindow(const char* title) {
+    glrec::state().title = title ? title : "";
     rec("glutCreateWindow", {});
     return 1;
+}
+void glutSetWindowTitle(const char* title) {
+    glrec::state().title = title ? title : "";
+    rec("glutSetWindowTitle", {});
+}
+void glutSetIconTitle(const char*) { rec("glutSetIconTitle", {}); }
+void glutReshapeWindow(int w, int h) {
+    glrec::setGet(GLUT_WINDOW_WIDTH, w);
+    glrec::setGet(GLUT_WINDOW_HEIGHT, h);
+    glrec::state().window.reshapePending = true;
+    rec("glutReshapeWindow", {double(w), double(h)});
+}
+void glutSetCursor(int cursor) { rec("glutSetCursor", {double(cursor)}); }
+int glutGetModifiers() { return 0; }
+void glutTimerFunc(unsigned int milliseconds, void (*f)(int), int value) {
+    auto& s = glrec::state();
+    s.timers.push_back({s.clock + static_cast<long>(milliseconds), s.timersSet++, f, value});
+    rec("glutTimerFunc", {double(milliseconds), double(value)});
+}
+void glutIdleFunc(void (*f)()) {
+    glrec::state().installed.idle = f;
+    rec("glutIdleFunc", {});
+}
+void glutSpecialFunc(void (*f)(int, int, int)) {
+    glrec::state().installed.special = f;
+    rec("glutSpecialFunc", {});
 }
 void glutMainLoop() { rec("glutMainLoop", {}); }
 void glutPostRedisplay() { rec("glutPostRedisplay", {}); }
 void glutSwapBuffers() { rec("glutSwapBuffers", {}); }
 int glutGet(GLenum what) {
+    if (what == GLUT_ELAPSED_TIME) return static_cast<int>(glrec::state().clock);
     auto& g = glrec::state().gets;
     auto it = g.find(int(what));
     return it == g.end() ? 0 : it->second;

@@ -45,6 +45,20 @@ struct Window {
 };
 Window& window();
 
+// Timers set with glutTimerFunc, run by advanceTime as their time comes. The clock is
+// the stand-in's own: it starts at 0 and moves only through advanceTime, and glutGet
+// of GLUT_ELAPSED_TIME reads it.
+struct Timer {
+    long due;             // on the clock, in milliseconds
+    unsigned long order;  // timers due at the same time run in the order they were set
+    void (*callback)(int);
+    int value;
+};
+std::vector<Timer>& timers();
+long clock();
+int advanceTime(int milliseconds);  // the timer callbacks run
+std::string& title();               // the window's title: glutCreateWindow, glutSetWindowTitle
+
 // The callbacks installed through glutKeyboardFunc and its siblings.
 struct Installed {
     void (*keyboard)(unsigned char, int, int);
@@ -54,6 +68,8 @@ struct Installed {
     void (*passive)(int, int);
     void (*display)();
     void (*menuState)(int);
+    void (*idle)();
+    void (*special)(int, int, int);
 };
 Installed& installed();
 

@@ -1,8 +1,11 @@
-// Every kind-specific operation of the toolkit with the kinds it accepts, for the
-// kind-check tables of the test kit and of the library that programs link.
+// Every operation of the toolkit that takes an object, with the kinds it accepts, for
+// the kind-check tables of the test kit and of the library that programs link; and the
+// operations that walk a UI list or a radio ring, for the tests that free an object and
+// then use its list.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tavora/toolkit.h>
@@ -41,6 +44,8 @@ struct Case {
     const char* name;   // what the message calls them
     void (*call)(muiObject*);
     std::string message() const { return std::string(operation) + ": not a " + name; }
+    std::string noObject() const { return std::string(operation) + ": no object"; }
+    std::string freedObject() const { return std::string(operation) + ": freed object"; }
 };
 
 constexpr unsigned kButtons = bit(muiButton) | bit(muiRadioButton) | bit(muiTinyRadioButton);
@@ -92,6 +97,115 @@ inline const Case cases[] = {
     {"muiDrawHSlider", bit(muiHSlider), "horizontal slider", [](muiObject* o) { muiDrawHSlider(o); }},
     {"muiDrawVSliderArrows", bit(muiVSlider), "vertical slider", [](muiObject* o) { muiDrawVSliderArrows(o); }},
     {"muiDrawHSliderArrows", bit(muiHSlider), "horizontal slider", [](muiObject* o) { muiDrawHSliderArrows(o); }},
+};
+// clang-format on
+
+constexpr unsigned kAll = (1u << 10) - 1;
+
+// The live diamond radio button that the muiLinkButtons rows link with: the newest of
+// list 1, made beforehand by the test, so that no new object can take a freed one's place.
+inline muiObject* partner() {
+    for (muiCons* c = muiGetListCons(1); c; c = c->next)
+        if (c->obj->type == muiRadioButton) return c->obj;
+    return nullptr;
+}
+
+// The operations that take an object of any kind, and muiLinkButtons, whose kind check
+// has a message of its own (tested with the radio buttons): their null and freed rows.
+// clang-format off
+inline const Case anyKind[] = {
+    {"muiFreeObject", kAll, "", [](muiObject* o) { muiFreeObject(o); }},
+    {"muiDrawObject", kAll, "", [](muiObject* o) { muiDrawObject(o); }},
+    {"muiObjectContains", kAll, "", [](muiObject* o) { muiObjectContains(o, 1, 1); }},
+    {"muiGetObjectBox", kAll, "", [](muiObject* o) { int b[4]; muiGetObjectBox(o, &b[0], &b[1], &b[2], &b[3]); }},
+    {"muiSetCallback", kAll, "", [](muiObject* o) { muiSetCallback(o, nullptr); }},
+    {"muiAddToUIList", kAll, "", [](muiObject* o) { muiAddToUIList(1, o); }},
+    {"muiSetId", kAll, "", [](muiObject* o) { muiSetId(o, 1); }},
+    {"muiGetId", kAll, "", [](muiObject* o) { muiGetId(o); }},
+    {"muiSetUIList", kAll, "", [](muiObject* o) { muiSetUIList(o, 1); }},
+    {"muiGetUIList", kAll, "", [](muiObject* o) { muiGetUIList(o); }},
+    {"muiSetActive", kAll, "", [](muiObject* o) { muiSetActive(o, 1); }},
+    {"muiGetActive", kAll, "", [](muiObject* o) { muiGetActive(o); }},
+    {"muiSetEnable", kAll, "", [](muiObject* o) { muiSetEnable(o, 1); }},
+    {"muiGetEnable", kAll, "", [](muiObject* o) { muiGetEnable(o); }},
+    {"muiSetSelect", kAll, "", [](muiObject* o) { muiSetSelect(o, 1); }},
+    {"muiGetSelect", kAll, "", [](muiObject* o) { muiGetSelect(o); }},
+    {"muiSetLocate", kAll, "", [](muiObject* o) { muiSetLocate(o, 1); }},
+    {"muiGetLocate", kAll, "", [](muiObject* o) { muiGetLocate(o); }},
+    {"muiSetVisible", kAll, "", [](muiObject* o) { muiSetVisible(o, 1); }},
+    {"muiGetVisible", kAll, "", [](muiObject* o) { muiGetVisible(o); }},
+    {"muiLinkButtons", bit(muiRadioButton), "", [](muiObject* o) { muiLinkButtons(o, partner()); }},
+    {"muiLinkButtons", bit(muiRadioButton), "", [](muiObject* o) { muiLinkButtons(partner(), o); }},
+};
+// clang-format on
+
+// Every operation that takes an object, once.
+inline std::vector<const Case*> everyOperation() {
+    std::vector<const Case*> all;
+    for (const Case& c : cases) all.push_back(&c);
+    for (const Case& c : anyKind) all.push_back(&c);
+    return all;
+}
+
+// The first kind an operation accepts.
+inline muiObjectType firstAccepted(const Case& c) {
+    for (muiObjectType t : all())
+        if (c.accepted & bit(t)) return t;
+    return muiButton;
+}
+
+// The operations that walk a UI list or a radio ring, each run on list 1 of a screen
+// whose every kind has a live object at (10, 10) and up: a freed object of that list
+// must be out of their reach. Events go through muiHandleEvent, as the window
+// callbacks send them, over the objects' corner and over empty space.
+struct Walk {
+    const char* operation;
+    void (*run)();
+};
+
+// The newest object of a kind in list 1.
+inline muiObject* newestOf(muiObjectType type) {
+    for (muiCons* c = muiGetListCons(1); c; c = c->next)
+        if (c->obj->type == type) return c->obj;
+    return nullptr;
+}
+
+// A completed left click handed to a button's handler, which takes a radio button's
+// group step round its ring.
+inline void clickHandler(muiObject* button) {
+    const int x = button->xmin + 2, y = button->ymin + 2;
+    buttonhandler(button, muiEventLocate, 0, x, y);
+    buttonhandler(button, muiEventPress, 0, x, y);
+    buttonhandler(button, muiEventRelease, 0, x, y);
+}
+// clang-format off
+inline const Walk walks[] = {
+    {"muiDrawUIList", [] { muiDrawUIList(1); }},
+    {"muiLocateObject", [] { muiLocateObject(1, 15, 15); }},
+    {"muiGetActiveTextbox", [] { muiGetActiveTextbox(); }},
+    {"muiActivateTextbox", [] { muiActivateTextbox(newestOf(muiTextbox)); }},
+    {"muiResetRadioGroup", [] {
+         muiResetRadioGroup(newestOf(muiRadioButton));
+         muiResetRadioGroup(newestOf(muiTinyRadioButton));
+     }},
+    {"buttonhandler", [] {
+         clickHandler(newestOf(muiRadioButton));
+         clickHandler(newestOf(muiTinyRadioButton));
+     }},
+    {"muiLinkButtons", [] {
+         muiLinkButtons(newestOf(muiRadioButton), muiNewRadioButton(240, 10));
+         muiLinkButtons(newestOf(muiTinyRadioButton), muiNewTinyRadioButton(240, 40));
+     }},
+    {"muiHandleEvent", [] {
+         for (auto [x, y] : {std::pair{15, 15}, std::pair{280, 180}}) {
+             muiHandleEvent(muiEventLocate, 0, x, y);
+             muiHandleEvent(muiEventPress, 0, x, y);
+             muiHandleEvent(muiEventDrag, 0, x + 5, y + 5);
+             muiHandleEvent(muiEventRelease, 0, x + 5, y + 5);
+             muiHandleEvent(muiEventMiddlePress, 0, x, y);
+             muiHandleEvent(muiEventKey, 'a', x, y);
+         }
+     }},
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 // Kind checks with the test kit: every kind-specific operation, given an object of
-// each kind it does not work on (or none), throws the toolkit's misuse message.
+// each kind it does not work on, throws the toolkit's misuse message; every operation
+// that takes an object throws its own for none and for a freed one.
 #include <gtest/gtest.h>
 #include <tavora/toolkit_testing.h>
 
@@ -40,7 +41,19 @@ TEST_F(KindCheckTest, EveryOperationRefusesEveryOtherKindWithItsMessage) {
                 EXPECT_EQ(thrown(c, obj), c.message()) << "kind " << t;
             }
         }
-        EXPECT_EQ(thrown(c, nullptr), c.message()) << "no object";
+    }
+}
+
+// Null and freed objects: every operation that takes an object refuses them before it
+// reads anything, so a mistake in a test is a message, not a crash.
+TEST_F(KindCheckTest, EveryOperationRefusesNoObjectAndAFreedObject) {
+    for (const kinds::Case* c : kinds::everyOperation()) {
+        SCOPED_TRACE(c->operation);
+        muiNewRadioButton(200, 150);  // the partner of the link rows
+        EXPECT_EQ(thrown(*c, nullptr), c->noObject());
+        muiObject* freed = kinds::make(kinds::firstAccepted(*c));
+        muiFreeObject(freed);
+        EXPECT_EQ(thrown(*c, freed), c->freedObject());
     }
 }
 

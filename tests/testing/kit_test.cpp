@@ -67,7 +67,7 @@ TEST_F(KitTest, MisuseThrowsTheMessageTheLibraryWrites) {
     EXPECT_EQ(misuse([] { muiHandleEvent(muiEventLocate, 0, 1, 1); }),
               "muiHandleEvent: no active UI list");
     EXPECT_EQ(misuse([] { buttonhandler(nullptr, muiEventKey, 0, 0, 0); }),
-              "buttonhandler: not a button");
+              "buttonhandler: no object");
 }
 
 TEST_F(KitTest, HelpersNeedTheCallbacksThatMuiInitInstalls) {
@@ -196,6 +196,87 @@ TEST_F(KitTest, DisplayDrawsListOneWhateverListIsActive) {
     const std::vector<std::string> clears = muiTestCalls("glClear");
     EXPECT_EQ(std::count(clears.begin(), clears.end(), "glClear(GL_COLOR_BUFFER_BIT)"), 1);
     EXPECT_EQ(muiTestRedisplays(), 0);
+}
+
+// ---------------------------------------------------------------- GLUT beyond the toolkit
+
+// Each timer callback notes its value and the clock it ran at.
+std::vector<std::pair<int, int>> timersRun;
+void noteTimer(int value) { timersRun.emplace_back(value, glutGet(GLUT_ELAPSED_TIME)); }
+void rearm(int value) {
+    noteTimer(value);
+    if (value < 103) glutTimerFunc(10, rearm, value + 1);
+}
+
+TEST_F(KitTest, TimersRunOnceEachWhenTheClockReachesThemEarliestFirst) {
+    timersRun.clear();
+    glutTimerFunc(30, noteTimer, 1);
+    glutTimerFunc(10, noteTimer, 2);
+    glutTimerFunc(10, noteTimer, 3);  // due with 2: runs after it
+    glutTimerFunc(15, rearm, 100);    // sets itself again, 10 ms on, three more times
+    EXPECT_EQ(muiTestPendingTimers(), 4);
+    EXPECT_EQ(muiTestAdvanceTime(9), 0);
+    EXPECT_EQ(glutGet(GLUT_ELAPSED_TIME), 9);
+    EXPECT_EQ(muiTestAdvanceTime(21), 5);  // to 30: 2, 3, 100, 101, 1
+    EXPECT_EQ(muiTestAdvanceTime(100), 2);
+    EXPECT_EQ(timersRun,
+              (std::vector<std::pair<int, int>>{
+                  {2, 10}, {3, 10}, {100, 15}, {101, 25}, {1, 30}, {102, 35}, {103, 45}}));
+    EXPECT_EQ(glutGet(GLUT_ELAPSED_TIME), 130);
+    EXPECT_EQ(muiTestPendingTimers(), 0);
+    muiResetToolkit();
+    EXPECT_EQ(glutGet(GLUT_ELAPSED_TIME), 0);
+}
+
+int idleRuns = 0;
+void idle() { ++idleRuns; }
+
+TEST_F(KitTest, IdleTitleAndWindowQueriesAnswerAsGlutDoes) {
+    idleRuns = 0;
+    EXPECT_FALSE(muiTestRunIdle());
+    glutIdleFunc(idle);
+    EXPECT_TRUE(muiTestRunIdle());
+    EXPECT_TRUE(muiTestRunIdle());
+    glutIdleFunc(nullptr);
+    EXPECT_FALSE(muiTestRunIdle());
+    EXPECT_EQ(idleRuns, 2);
+
+    EXPECT_EQ(muiTestWindowTitle(), "");
+    glutInitWindowPosition(40, 60);
+    glutInitWindowSize(320, 500);
+    glutCreateWindow("Converter");
+    EXPECT_EQ(muiTestWindowTitle(), "Converter");
+    glutSetWindowTitle("Converter: 3 results");
+    EXPECT_EQ(muiTestWindowTitle(), "Converter: 3 results");
+
+    struct Case {
+        GLenum what;
+        int value;
+    };
+    const Case cases[] = {
+        {GLUT_WINDOW_WIDTH, kWidth},   {GLUT_WINDOW_HEIGHT, kHeight},
+        {GLUT_INIT_WINDOW_WIDTH, 320}, {GLUT_INIT_WINDOW_HEIGHT, 500},
+        {GLUT_WINDOW_X, 40},           {GLUT_WINDOW_Y, 60},
+        {GLUT_INIT_WINDOW_X, 40},      {GLUT_INIT_WINDOW_Y, 60},
+    };
+    for (const Case& c : cases) EXPECT_EQ(glutGet(c.what), c.value) << c.what;
+}
+
+// A screen that resizes its own window: the reshape callback hears the new size before
+// the next input, and the bar made afterwards spans it.
+TEST_F(KitTest, ReshapeWindowReachesTheReshapeCallbackBeforeTheNextInput) {
+    muiInit();
+    glutReshapeWindow(400, 250);
+    muiTestMove(10, 10);
+    EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 400);
+    muiObject* bar = muiNewPulldown();
+    int xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    muiGetObjectBox(bar, &xmin, &ymin, &xmax, &ymax);
+    EXPECT_EQ(xmax, 400);
+    EXPECT_EQ(ymax, 250);
+    const std::vector<std::string> viewports = muiTestCalls("glViewport");
+    EXPECT_NE(std::find(viewports.begin(), viewports.end(), "glViewport(0,0,400,250)"),
+              viewports.end());
 }
 
 }  // namespace

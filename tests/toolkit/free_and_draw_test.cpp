@@ -1,5 +1,6 @@
-// What muiFreeObject hands back to the allocator for each kind, and the order in
-// which muiDrawUIList draws a list's objects.
+// What muiFreeObject hands back to the allocator for each kind (its cell, its kind
+// record, the object, and nothing twice), and the order in which muiDrawUIList draws a
+// list's objects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,32 +49,37 @@ protected:
     }
 };
 
-TEST_F(FreeAndDrawTest, FreeReleasesTheKindRecordThenTheObjectButALabelsObjectAlone) {
+TEST_F(FreeAndDrawTest, FreeReleasesTheCellThenTheKindRecordThenTheObject) {
     struct Case {
         const char* name;
         muiObject* (*make)();
-        bool keepsRecord;
     };
     const Case cases[] = {
-        {"label", [] { return muiNewLabel(10, 10, "Kept"); }, true},
-        {"bold label", [] { return muiNewBoldLabel(10, 10, "Kept"); }, true},
-        {"button", [] { return muiNewButton(10, 100, 10, 40); }, false},
-        {"text box", [] { return muiNewTextbox(10, 100, 10); }, false},
-        {"vertical slider", [] { return muiNewVSlider(10, 0, 200, 100, 13); }, false},
-        {"text list", [] { return muiNewTextList(10, 10, 100, 2); }, false},
-        {"radio button", [] { return muiNewRadioButton(10, 10); }, false},
-        {"tiny radio button", [] { return muiNewTinyRadioButton(10, 10); }, false},
-        {"pulldown bar", [] { return muiNewPulldown(); }, false},
-        {"horizontal slider", [] { return muiNewHSlider(0, 10, 200, 100, 13); }, false},
+        {"label", [] { return muiNewLabel(10, 10, "Freed"); }},
+        {"bold label", [] { return muiNewBoldLabel(10, 10, "Freed"); }},
+        {"button", [] { return muiNewButton(10, 100, 10, 40); }},
+        {"text box", [] { return muiNewTextbox(10, 100, 10); }},
+        {"vertical slider", [] { return muiNewVSlider(10, 0, 200, 100, 13); }},
+        {"text list", [] { return muiNewTextList(10, 10, 100, 2); }},
+        {"radio button", [] { return muiNewRadioButton(10, 10); }},
+        {"tiny radio button", [] { return muiNewTinyRadioButton(10, 10); }},
+        {"pulldown bar", [] { return muiNewPulldown(); }},
+        {"horizontal slider", [] { return muiNewHSlider(0, 10, 200, 100, 13); }},
     };
     muiNewUIList(1);
+    muiObject* kept = muiNewButton(200, 260, 10, 40);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         muiObject* obj = c.make();
-        ASSERT_NE(obj->object, nullptr);
-        const std::vector<void*> expected =
-            c.keepsRecord ? std::vector<void*>{obj} : std::vector<void*>{obj->object, obj};
-        EXPECT_EQ(released(obj), expected);
+        void* record = obj->object;
+        ASSERT_NE(record, nullptr);
+        muiCons* cell = muiGetListCons(1);
+        ASSERT_EQ(cell->obj, obj);
+        EXPECT_EQ(released(obj), (std::vector<void*>{cell, record, obj}));
+        // The list is left as it was before the object was made.
+        ASSERT_NE(muiGetListCons(1), nullptr);
+        EXPECT_EQ(muiGetListCons(1)->obj, kept);
+        EXPECT_EQ(muiGetListCons(1)->next, nullptr);
     }
 }
 

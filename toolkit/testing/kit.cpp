@@ -194,6 +194,7 @@ std::vector<MuiTestString> muiTestStringsIn(int xmin, int ymin, int xmax, int ym
 }
 
 std::vector<MuiTestString> muiTestStringsIn(muiObject* obj) {
+    muiCheckObject(obj, "muiTestStringsIn");
     int xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     muiGetObjectBox(obj, &xmin, &ymin, &xmax, &ymax);
     return muiTestStringsIn(xmin, ymin, xmax, ymax);
@@ -204,3 +205,20 @@ std::vector<std::string> muiTestCalls(const char* prefix) { return glrec::log(pr
 int muiTestRedisplays() { return static_cast<int>(glrec::log("glutPostRedisplay").size()); }
 
 void muiTestForgetCalls() { glrec::clearCalls(); }
+
+int muiTestAdvanceTime(int milliseconds) {
+    deliverReshape();
+    return glrec::advanceTime(milliseconds);
+}
+
+int muiTestPendingTimers() { return static_cast<int>(glrec::timers().size()); }
+
+bool muiTestRunIdle() {
+    void (*idle)() = glrec::installed().idle;
+    if (!idle) return false;
+    deliverReshape();
+    idle();
+    return true;
+}
+
+std::string muiTestWindowTitle() { return glrec::title(); }

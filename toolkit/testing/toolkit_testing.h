@@ -24,6 +24,44 @@
 /// - muiResetToolkit() also forgets everything the stand-in recorded: the calls, the
 ///   GLUT menus, the window size, the installed callbacks and the pointer.
 ///
+/// **What the stand-in provides.** Screen code is compiled as for the window, against
+/// the system's own `<GL/gl.h>`, `<GL/glu.h>` and `<GL/glut.h>` (or `<GL/freeglut.h>`)
+/// headers; only the test program's link differs: it links the testing library and no GL,
+/// GLU or GLUT library. The stand-in defines these calls, and a screen that makes any
+/// other fails to link, with an undefined reference that names the call:
+/// - GLUT windows and the loop: glutInit(), glutInitWindowPosition(),
+///   glutInitWindowSize(), glutInitDisplayMode(), glutCreateWindow() (window 1),
+///   glutGetWindow(), glutSetWindowTitle(), glutSetIconTitle(), glutReshapeWindow() (the
+///   new size goes to the reshape callback before the next input, as a resize does),
+///   glutSetCursor(), glutPostRedisplay(), glutSwapBuffers(), glutMainLoop() (returns at
+///   once: a test drives the loop itself), glutGetModifiers() (0: no Shift, Ctrl or Alt);
+/// - glutGet(): GLUT_WINDOW_WIDTH and GLUT_WINDOW_HEIGHT (muiTestSetWindowSize(),
+///   glutReshapeWindow()), GLUT_INIT_WINDOW_WIDTH and GLUT_INIT_WINDOW_HEIGHT
+///   (glutInitWindowSize()), GLUT_WINDOW_X, GLUT_WINDOW_Y, GLUT_INIT_WINDOW_X and
+///   GLUT_INIT_WINDOW_Y (glutInitWindowPosition()), GLUT_ELAPSED_TIME (the kit's clock,
+///   see muiTestAdvanceTime()); every other value is 0;
+/// - callbacks: glutDisplayFunc(), glutReshapeFunc(), glutKeyboardFunc(),
+///   glutSpecialFunc(), glutMouseFunc(), glutMotionFunc(), glutPassiveMotionFunc(),
+///   glutMenuStateFunc(), glutIdleFunc() (run with muiTestRunIdle()) and glutTimerFunc()
+///   (run with muiTestAdvanceTime());
+/// - menus: glutCreateMenu(), glutAddMenuEntry(), glutSetMenu(), glutGetMenu(),
+///   glutAttachMenu(), glutDetachMenu() (chosen with muiTestChooseMenuEntry());
+/// - text: glutBitmapCharacter(), glutBitmapWidth() (7 pixels a character in Helvetica
+///   12, 9 in the 9 by 15 font) and the fonts GLUT_BITMAP_HELVETICA_12 and
+///   GLUT_BITMAP_9_BY_15;
+/// - GL and GLU: glBegin(), glEnd(), glVertex2i(), glRecti(), glColor3f(),
+///   glClearColor(), glClear(), glRasterPos2i(), glScissor(), glEnable(), glDisable(),
+///   glViewport(), glMatrixMode(), glLoadIdentity(), glLineWidth(), glFlush(),
+///   glFinish(), gluOrtho2D(); these are recorded (muiTestCalls()). The stand-in also
+///   answers the few state queries the toolkit's text drawing makes (glGetIntegerv() and
+///   its siblings give 0, glIsEnabled() false, glGetError() GL_NO_ERROR); they are not
+///   recorded.
+///
+/// The GLUT calls above are recorded too, menus and callbacks included, all but the
+/// queries (glutGet(), glutGetWindow(), glutGetMenu(), glutGetModifiers(),
+/// glutBitmapWidth()); muiResetToolkit() forgets all of it: timers, the idle callback,
+/// the clock and the title too.
+///
 /// A test case starts with muiResetToolkit() and muiTestSetWindowSize(), builds its
 /// screen as the program does (GLUT menus, muiNewUIList(1), the widgets, the pulldown
 /// bar, muiInit()), then drives it with the helpers below and checks the results its
@@ -106,6 +144,7 @@ std::vector<MuiTestString> muiTestStringsIn(int xmin, int ymin, int xmax, int ym
 
 /// The strings drawn inside an object's box (muiGetObjectBox()). A label's box holds no
 /// point: give a label's region with the four-number form.
+/// Misuse: "muiTestStringsIn: no object", "muiTestStringsIn: freed object".
 std::vector<MuiTestString> muiTestStringsIn(muiObject* obj);
 
 /// The recorded GL, GLU and GLUT calls whose names start with @p prefix (all of them for
@@ -119,6 +158,27 @@ int muiTestRedisplays();
 
 /// Forgets the recorded calls; menus, window size and callbacks stay.
 void muiTestForgetCalls();
+
+/// Moves the kit's clock on by @p milliseconds and runs every timer set with
+/// glutTimerFunc() whose time comes within that span, earliest first (timers due at the
+/// same time in the order they were set), each once with its value, as GLUT's main loop
+/// does. A timer that a timer callback sets runs too when it falls due in the span.
+/// glutGet(GLUT_ELAPSED_TIME) reads the clock, which starts at 0 and moves only here.
+/// Returns the number of timer callbacks run. A callback that changes the screen asks for
+/// a redisplay itself (glutPostRedisplay()), as it must under GLUT; muiTestRedisplays()
+/// counts it.
+int muiTestAdvanceTime(int milliseconds);
+
+/// The timers set and not yet run.
+int muiTestPendingTimers();
+
+/// Calls the idle callback set with glutIdleFunc() once, as GLUT's main loop does when
+/// no event waits; false, and nothing called, when none is set.
+bool muiTestRunIdle();
+
+/// The window's title: the one given to glutCreateWindow() or, after it, to
+/// glutSetWindowTitle(); empty before either.
+std::string muiTestWindowTitle();
 
 /// @}
 

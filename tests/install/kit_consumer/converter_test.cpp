@@ -1,6 +1,7 @@
 // An outside developer's unit converter and its windowless tests, built against the
 // installed test kit: two text boxes, linked radio buttons for the direction, a slider
-// for the decimals, a Convert button, a text list of results and a File menu with Exit.
+// for the decimals, a Convert button, a text list of results, a File menu with Exit, and
+// a status line that a GLUT timer clears two seconds after each conversion.
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 #include <tavora/toolkit_testing.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,15 @@ muiObject* decimals;
 char results[4][300];  // a typed distance of up to 200 characters and its conversion
 char* resultLines[] = {results[0], results[1], results[2], results[3], nullptr};
 int lines = 0;
+muiObject* status;
+int conversions = 0;  // the timer clears the status only for the last conversion
+
+// A change made outside an event: the timer asks for the redisplay itself.
+void clearStatus(int conversion) {
+    if (conversion != conversions) return;
+    muiChangeLabel(status, "");
+    glutPostRedisplay();
+}
 
 void convert(muiObject*, int) {
     const double value = std::atof(muiGetTextboxString(from));
@@ -35,6 +47,8 @@ void convert(muiObject*, int) {
     std::snprintf(results[lines % 4], sizeof results[0], "%s %s = %s %s", muiGetTextboxString(from),
                   toMiles ? "km" : "mi", text, toMiles ? "mi" : "km");
     ++lines;
+    muiChangeLabel(status, "Converted");
+    glutTimerFunc(2000, clearStatus, ++conversions);
 }
 
 void menuChosen(int value) {
@@ -58,6 +72,8 @@ void buildScreen() {
     muiObject* button = muiNewButton(10, 110, 140, 165);
     muiSetButtonLabel(button, "Convert");
     muiSetCallback(button, convert);
+    status = muiNewLabel(130, 148, "");
+    conversions = 0;
     std::memset(results, 0, sizeof results);
     lines = 0;
     muiSetTextListStrings(muiNewTextList(10, 20, 310, 4), resultLines);
@@ -111,6 +127,27 @@ TEST_F(Converter, AKindMistakeIsReportedNotMemoryCorrupted) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "muiGetVSliderValue: not a vertical slider");
     }
+}
+
+TEST_F(Converter, TheStatusLineClearsTwoSecondsAfterTheLastConversion) {
+    auto statusShown = [] {
+        muiTestDisplay();
+        const std::vector<MuiTestString> shown = muiTestStringsIn(130, 148, 310, 148);
+        return shown.empty() ? std::string() : shown[0].text;
+    };
+    muiTestClick(20, 260);
+    muiTestType("1");
+    muiTestClick(60, 150);
+    EXPECT_EQ(statusShown(), "Converted");
+    EXPECT_EQ(muiTestAdvanceTime(1500), 0);
+    muiTestClick(60, 150);  // a second conversion half a second before the first clears
+    EXPECT_EQ(muiTestAdvanceTime(500), 1);
+    EXPECT_EQ(statusShown(), "Converted");
+    muiTestForgetCalls();
+    EXPECT_EQ(muiTestAdvanceTime(1500), 1);
+    EXPECT_EQ(muiTestRedisplays(), 1);
+    EXPECT_EQ(statusShown(), "");
+    EXPECT_EQ(muiTestPendingTimers(), 0);
 }
 
 TEST_F(Converter, FileExitEndsTheProgram) {

@@ -1,0 +1,33 @@
+// Amounts of money in whole cents: the amount of a sale computed exactly in
+// decimal from a price text, the two-place form it is shown and written in, and
+// the till's rule for a quantity text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class AmountStatus {
+    ok,
+    priceNotValid,  // the price text is not one decimal number, or it is below zero
+    tooLarge,       // the amount's cents do not fit a 64-bit integer
+};
+
+// The price text (a decimal number as readWholeNumber takes it: leading whitespace,
+// optional sign, digits with an optional point, optional exponent) times the whole
+// quantity, exactly in decimal, rounded half away from zero to the cent: "19.99"
+// x 7 is 13993, "0.005" x 1 is 1, "12.50" x -2 is -2500. *cents is set only on ok.
+AmountStatus saleAmountCents(const char* priceText, long quantity, std::int64_t* cents);
+
+// "139.93", "13500.00", "-25.00", "0.00": plain decimal, exactly two places, never
+// an exponent. size 24 holds every amount; a smaller buffer gets a cut text.
+constexpr std::size_t kCentsTextSize = 24;
+void formatCents(std::int64_t cents, char* text, std::size_t size);
+
+// Reads an amount written by formatCents back ("-25.00" is -2500); false for any
+// other text (no sign but "-", no leading zero, no "-0.00", exactly two places).
+bool parseCents(const char* text, std::int64_t* cents);
+
+// The till's quantity rule: the whole text is an optional "-" and 1 to 5 digits,
+// not all zeros, so 1 to 99999 copies sold or -1 to -99999 returned. *quantity is
+// set only when the text is one.
+bool readSaleQuantity(const char* text, long* quantity);
