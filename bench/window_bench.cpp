@@ -582,8 +582,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         o.server > 0 ? "counted beside each program's" : "not known (no --server-pid)");
 
     struct Series {
-        std::vector<double> cpuPerMove, serverPerMove, framesPerMove, cpuPerFrame,
-            serverPerFrame, latency;
+        std::vector<double> cpuPerMove, serverPerMove, framesPerMove, cpuPerFrame, serverPerFrame,
+            latency;
     };
     // series[kind][mode][program]: one figure a run
     std::vector<std::vector<std::vector<Series>>> series(
@@ -606,9 +606,10 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
                         s.serverPerFrame.push_back(f.serverCpu / frames * 1e6);
                     }
                     if (!f.latencies.empty()) s.latency.push_back(median(f.latencies));
-                    std::printf("  run %d %-6s %-4s %-18s %.3f s CPU, %.3f s X server, %lu frames\n",
-                                run + 1, kinds[k].name, modes[m] ? "wait" : "free",
-                                programs[i].name.c_str(), f.cpu, f.serverCpu, f.frames);
+                    std::printf(
+                        "  run %d %-6s %-4s %-18s %.3f s CPU, %.3f s X server, %lu frames\n",
+                        run + 1, kinds[k].name, modes[m] ? "wait" : "free",
+                        programs[i].name.c_str(), f.cpu, f.serverCpu, f.frames);
                     std::fflush(stdout);
                 }
             }
@@ -675,8 +676,8 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
             const double both = frameCpu + med(at(kToggle, kTavora).serverPerFrame);
             const double fltk =
                 med(at(kToggle, kFltk).cpuPerFrame) + med(at(kToggle, kFltk).serverPerFrame);
-            rows->push_back({"CPU+X per frame, toggles" + mode, "tavora", "FLTK", both, fltk, "us",
-                             "", false});
+            rows->push_back(
+                {"CPU+X per frame, toggles" + mode, "tavora", "FLTK", both, fltk, "us", "", false});
         }
         rows->push_back({"CPU per frame, toggles" + mode, "tavora", "tavora glBitmap", frameCpu,
                          med(at(kToggle, kBitmap).cpuPerFrame), "us", "", false});
@@ -730,9 +731,10 @@ void threadsBench(const Options& o, std::vector<Row>* rows) {
     const std::vector<Program> bases{tavoraOf(o),
                                      {"tavora_search", o.search, {}, 387, 545},
                                      {"tavora_update", o.update, {}, 320, 500}};
-    std::printf("the renderer's threads: LP_NUM_THREADS=%s (one a core) against 0 (none), %d "
-                "start-ups and %d runs of %d jumps each\n",
-                cores.c_str(), o.runs, o.moveRuns, o.moves);
+    std::printf(
+        "the renderer's threads: LP_NUM_THREADS=%s (one a core) against 0 (none), %d "
+        "start-ups and %d runs of %d jumps each\n",
+        cores.c_str(), o.runs, o.moveRuns, o.moves);
     std::printf("\n%-14s %-8s %10s %10s %12s %12s %12s %12s %10s\n", "program", "threads",
                 "start ms", "peak MiB", "CPU/frame us", "X/frame us", "frames/move", "latency us",
                 "idle s");
@@ -780,8 +782,8 @@ void threadsBench(const Options& o, std::vector<Row>* rows) {
         const std::string many = "LP_NUM_THREADS=" + cores;
         auto row = [&](const std::string& measure, const std::vector<double>& none,
                        const std::vector<double>& all, const char* unit) {
-            rows->push_back({measure + ", no threads", base.name, many, med(none), med(all), unit,
-                             "", false});
+            rows->push_back(
+                {measure + ", no threads", base.name, many, med(none), med(all), unit, "", false});
         };
         row("start-up", fig[1].start, fig[0].start, "ms");
         row("peak resident (VmHWM)", fig[1].peak, fig[0].peak, "MiB");

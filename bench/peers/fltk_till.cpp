@@ -26,7 +26,7 @@ constexpr int kHeight = 460;
 // The About menu's entries, as tavora's (a space stands for its blank line).
 const char* const kAboutLines[] = {
     "Tavora Bookstore System by the Tavora company", " ",
-    "Project manager: Tavora project lead",        "Group members  : Tavora developers",
+    "Project manager: Tavora project lead",          "Group members  : Tavora developers",
     "                           : Tavora designers", "                           : Tavora testers",
     "                           : Tavora support",
 };

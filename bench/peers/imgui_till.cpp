@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsLight();
-    ImGui::GetStyle().Colors[ImGuiCol_WindowBg] = ImVec4(214 / 255.0f, 214 / 255.0f, 214 / 255.0f, 1);
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg] =
+        ImVec4(214 / 255.0f, 214 / 255.0f, 214 / 255.0f, 1);
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
     glutDisplayFunc(display);

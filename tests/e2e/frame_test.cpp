@@ -71,8 +71,8 @@ TEST_P(FrameTest, AboutEntriesLeaveTheProgramRunning) {
 // The software renderer's worker threads in the process: its threads named llvmpipe-N.
 int rendererThreads(pid_t pid) {
     int n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) +
-                                                                "/task")) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         if (std::getline(comm, name) && name.rfind("llvmpipe-", 0) == 0) ++n;
