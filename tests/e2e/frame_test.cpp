@@ -18,12 +18,13 @@ struct Frame {
     const char* binary;
     const char* title;
     int x, y, width, height;
+    bool rendererOnOwnThread;  // unless the user sets LP_NUM_THREADS
 };
 
 const Frame kFrames[] = {
-    {"tavora", e2e::kTavora, "Tavora Bookstore System", 10, 20, 348, 460},
-    {"tavora_search", e2e::kTavoraSearch, "Tavora Bookstore System", 100, 20, 387, 545},
-    {"tavora_update", e2e::kTavoraUpdate, "Tavora Bookstore system", 400, 20, 320, 500},
+    {"tavora", e2e::kTavora, "Tavora Bookstore System", 10, 20, 348, 460, true},
+    {"tavora_search", e2e::kTavoraSearch, "Tavora Bookstore System", 100, 20, 387, 545, false},
+    {"tavora_update", e2e::kTavoraUpdate, "Tavora Bookstore system", 400, 20, 320, 500, true},
 };
 
 void PrintTo(const Frame& f, std::ostream* os) { *os << f.name; }
@@ -99,26 +100,31 @@ private:
     std::optional<std::string> saved_;
 };
 
-// The renderer draws on the program's own thread unless the user has set LP_NUM_THREADS,
-// whose value then holds.
-TEST_P(FrameTest, RendererThreadsAreNoneUnlessTheUserSetsThem) {
+// Where the frame gives Mesa's software renderer no worker threads, it has none unless the
+// user has set LP_NUM_THREADS; the search window keeps the renderer's own default (a thread
+// a core); a value the user sets holds in every program.
+TEST_P(FrameTest, RendererThreadsFollowTheFrameUnlessTheUserSetsThem) {
     const SavedThreadsSetting saved;
+    const Frame& f = GetParam();
     struct Case {
         const char* setting;  // nullptr: unset
-        int threads;
+        int threads;          // -1: the renderer's default, at least one
     };
-    for (const Case& c : {Case{nullptr, 0}, Case{"2", 2}}) {
+    for (const Case& c : {Case{nullptr, f.rendererOnOwnThread ? 0 : -1}, Case{"2", 2}}) {
         SCOPED_TRACE(c.setting ? c.setting : "unset");
         if (c.setting)
             setenv("LP_NUM_THREADS", c.setting, 1);
         else
             unsetenv("LP_NUM_THREADS");
         e2e::ShopDir shop;
-        e2e::App app(GetParam().binary, shop.path());
+        e2e::App app(f.binary, shop.path());
         ASSERT_TRUE(app.waitForWindow()) << app.errorOutput();
         // Drawn once: the renderer's threads have started by then.
         ASSERT_TRUE(app.waitForPixel(60, app.height() - 12, e2e::kGray));
-        EXPECT_EQ(rendererThreads(app.pid()), c.threads);
+        if (c.threads < 0)
+            EXPECT_GE(rendererThreads(app.pid()), 1);
+        else
+            EXPECT_EQ(rendererThreads(app.pid()), c.threads);
     }
 }
 
