@@ -490,6 +490,7 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
         return true;
     }
 
+    muiFlushBatch();  // a gathering frame's shapes lie under this string
     GLint matrixMode = 0, binding = 0, alphaFunc = 0, envMode = 0;
     GLfloat alphaRef = 0;
     glGetFloatv(GL_CURRENT_COLOR, color);

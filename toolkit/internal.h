@@ -87,7 +87,9 @@ void muiDrawRings(const MuiRing* rings, int count, int xmin, int xmax, int ymin,
 // with as few draw calls as the picture allows; muiFlushBatch draws what has gathered,
 // before anything goes to GL at once. Outside a batch, with TAVORA_DRAW_PATH=immediate
 // (a test-only switch) and on a GL without vertex arrays, every primitive goes to GL at
-// once. muiEndBatch draws what is left.
+// once. muiEndBatch draws what is left. Within a batch nothing but the toolkit's own
+// calls (and the raster position) may change GL's state: the gathered shapes are drawn
+// later, under the state of their flush.
 void muiBeginBatch();
 void muiEndBatch();
 void muiFlushBatch();

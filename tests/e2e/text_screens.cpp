@@ -60,6 +60,9 @@ void drawChars() {
 void drawCases() {
     pixelProjection(kWidth, kHeight);
     clear();
+    // Gathered as the toolkit's frame gathers them, up to the model-view change: within a
+    // batch only the toolkit's own calls may change GL's state.
+    muiBeginBatch();
     // The raster position's colour, not the current one, and the current one kept.
     muiDarkGray();
     muiSetRasterPos(10, 400);
@@ -118,6 +121,8 @@ void drawCases() {
     muiSetRasterPos(14, 186);
     muiDrawString("", 2);
     muiDrawString("White on the darkest grey", 2);
+
+    muiEndBatch();
 
     // Under a model-view that moves and scales: the raster position moves, the glyphs
     // keep their pixels.
