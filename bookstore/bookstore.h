@@ -37,8 +37,9 @@ bool isValidBookName(const char* isbn);
 
 // Reads up to five tokens into the record (emptied first). With create set, a
 // missing file is created empty. False, with an empty record, when the name is not
-// valid or the file can't be read as a book: it is a symbolic link or anything
-// but a regular file, or holds more than 64 KiB before its fifth token ends.
+// valid or the file can't be read as a book: it is a symbolic link, anything but a
+// regular file, or a file with a second hard link. A file that holds more than
+// 64 KiB before its fifth token ends reads as far as that, its token cut.
 bool readBookRecord(const char* isbn, BookRecord* record, bool create);
 
 // Replaces the book file atomically with the record's line, keeping its mode and,
@@ -100,9 +101,11 @@ constexpr int kTypedBookFields = 5;
 
 // Creates the book, listing it in the index, or replaces the fields typed here
 // (an empty text keeps the stored field), as one locked read-modify-write after
-// the checks of typed texts. Returns the status text: "File saved!" or the first
-// reason it was not saved.
-const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]);
+// the checks of typed texts. With keepEqualNumbers a typed price or quantity of
+// the stored number's value ("13.5" over "13.50") keeps the stored text. Returns
+// the status text: "File saved!" or the first reason it was not saved.
+const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
+                          bool keepEqualNumbers = false);
 
 // ---------------------------------------------------------------- numbers
 
@@ -116,6 +119,11 @@ double readDecimal(const char* text, const char** end = nullptr);
 // Whether the whole text, leading whitespace aside, is one decimal number; its
 // value goes to *value.
 bool readWholeNumber(const char* text, double* value);
+
+// Whether both texts are whole decimal numbers (as readWholeNumber takes them) of
+// exactly the same value: "13.50" and "13.5", "3." and "3", "11.00" and "1.1e1"
+// are; "0.1" and "0.10000000000000001" are not, though they read as one double.
+bool sameDecimal(const char* a, const char* b);
 
 // ---------------------------------------------------------------- the index
 
@@ -165,7 +173,11 @@ void createMenus();            // File and About, in the current window
 void menuSelected(int value);  // File, Exit ends the program with status 0
 void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
 
-// Start-up: window, buildScreen, the toolkit's callbacks, the GLUT main loop.
+// On standard error, the warning of sharedDiskWarning for the current directory.
+void warnOfSharedDisk();
+
+// Start-up: the shared-disk warning, window, buildScreen, the toolkit's callbacks, the GLUT main
+// loop.
 [[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,
                              void (*buildScreen)());
 
@@ -176,9 +188,11 @@ void addMenuBar();             // the pulldown bar with "File" and the help entr
 // The first reason why typed texts cannot be saved ("Not saved: ..."), or null.
 const char* typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]);
 
-// The save's change of a record read from its file (exists: the file held a token).
+// The save's change of a record read from its file (exists: the file held a token);
+// keepEqualNumbers as for saveTypedBook.
 UpdateAction mergeTypedBook(BookRecord& record, bool exists,
-                            const char* const typed[kTypedBookFields]);
+                            const char* const typed[kTypedBookFields],
+                            bool keepEqualNumbers = false);
 
 enum class EntryKind { regular, directory, symlink, other };
 struct ShopEntry {
@@ -206,8 +220,12 @@ FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparat
 
 enum class RemoveStatus { removed, unknown, invalidName, failed };
 // Under the shop lock: moves the book file aside to its temporary name, rewrites
-// the index without the ISBN's entries (a new file renamed over it), then
-// deletes the moved file. unknown: not listed and no file; nothing changed.
+// the index without the ISBN's entries (a new file with the old one's owner and
+// mode, renamed over it), then deletes the moved file, or the one a remove cut
+// off left there. The index is read and written as a stream. removed once the
+// index no longer lists the ISBN and its file is gone from its name; a directory
+// sync or a delete that fails after that is told on standard error. unknown: not
+// listed, no file and no leftover; nothing changed.
 RemoveStatus removeBook(const char* isbn);
 
 struct TypedBook {
@@ -220,14 +238,104 @@ struct SaveResult {
     const char* status;  // saveTypedBook's status text; "File saved!" when not refused
 };
 
-// Saves books in order, each exactly as saveTypedBook would, as one group: each
+// Saves books in order, each exactly as saveTypedBook with keepEqualNumbers would
+// (a spreadsheet's "13.5" leaves a stored "13.50" alone), as one group: each
 // book is read, merged and its new file written aside, then one sync of the file
 // system; then under the shop lock the group's new ISBNs are appended to the
 // index in one write, each book still as it was read is renamed into place (one
 // that changed meanwhile is saved again as a single save), and the directory is
 // synced. Stops after maxMillis of work or before an ISBN the group already
-// holds; returns how many books it took (at least one). With write false nothing
+// holds; returns how many books it took (at least one), or 0 when the import's
+// lock or the shop lock could not be had within the lock's wait, in which case
+// nothing was written and no result filled. With write false nothing
 // is written (and no lock taken) and the results say what would happen, a second
 // book of one ISBN seeing what the first would leave.
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
                       SaveResult* results);
+
+// ---------------------------------------------------------------- shared disks
+// For tills on several machines: what the mount table says about the shop's disk,
+// and the files of tavora-shop's self-test of a shared shop.
+
+// What the suite knows of one kind of file system, by its name in the mount table.
+struct DiskKind {
+    const char* type;  // "nfs4", "fuse.glusterfs", ...
+    const char* name;  // for people: "GlusterFS"
+    bool network;      // reached by other machines
+    // What the shop needs of it to lose no sale, one sentence; null for a local disk.
+    const char* needs;
+    // Whether the settings it needs can all be read in the mount table: then a
+    // mount that has them is not warned about, and one with any of unsafeOptions
+    // is. Otherwise every mount of it is warned about.
+    bool settingsSeen;
+    // Mount options (whole, or up to their "=") that lose sales; null-terminated.
+    const char* const* unsafeOptions;
+    // For a network kind that keeps every sale as it comes but can make one wait:
+    // the settings that keep the wait short, one phrase; null otherwise.
+    const char* shortWait = nullptr;
+};
+extern const DiskKind kDiskKinds[];
+extern const size_t kDiskKindCount;
+
+struct ShopDisk {
+    std::string type;        // as the mount table names it; "" when not found
+    std::string mountPoint;  // where it is mounted
+    std::string source;      // what is mounted: "server:/export", a device
+    std::string options;     // the mount's options, comma separated
+    const DiskKind* kind;    // null for a kind the table does not hold
+};
+
+// The file system that holds the directory, from /proc/self/mountinfo (by device
+// number). False when it can't be told.
+bool findShopDisk(const char* directory, ShopDisk* disk);
+
+// When the shop is on a network file system that the suite has not been shown
+// safe on with the settings it sees: one sentence that names it, says what it
+// needs and where the guide tells more. "" for a local disk or a safe setting.
+std::string sharedDiskWarning(const ShopDisk& disk);
+
+// When the shop is on a network file system of a kind that keeps every sale of
+// tills on several machines: one sentence that names it and the settings that
+// keep a sale's wait short. "" for any other disk.
+std::string sharedDiskNote(const ShopDisk& disk);
+
+// The self-test's files: hidden names beginning ".tavora-selftest.", which the
+// name check refuses as ISBNs, at most 49 bytes of letters, digits, ".", "-" and
+// "_". Read and written exactly as a sale reads and writes a book.
+constexpr const char* kSelfTestPrefix = ".tavora-selftest.";
+bool isSelfTestName(const char* name);
+
+// The shop lock, held for the scope's lifetime as a sale holds it; held() is false
+// when another program kept it past the sale's wait.
+class SelfTestLock {
+public:
+    SelfTestLock();
+    ~SelfTestLock();
+    SelfTestLock(const SelfTestLock&) = delete;
+    SelfTestLock& operator=(const SelfTestLock&) = delete;
+    bool held() const;
+
+private:
+    struct Held;
+    Held* held_;
+};
+
+// Reads the file as a sale reads a book under the lock: tokens gets how many of
+// the five fields it held. errno tells why a read failed (ESTALE for a disk
+// that stayed out of date).
+FileState readSelfTestFile(const char* name, BookRecord* record, int* tokens);
+// Writes the record as a sale writes a book: its temporary file, synced, renamed
+// over the name, the directory synced. Called under a SelfTestLock.
+bool writeSelfTestFile(const char* name, const BookRecord& record);
+// Makes the file exclusively (O_CREAT | O_EXCL): false with errno EEXIST when the
+// name is taken.
+bool createSelfTestFile(const char* name);
+bool removeSelfTestFile(const char* name);  // true when it is gone
+
+// How many opens of this process met ESTALE and were tried again, and how many
+// failed after every try.
+struct StaleOpens {
+    long retried;
+    long failed;
+};
+StaleOpens staleOpens();

@@ -2,8 +2,11 @@
 // the three programs, which differ only in their constants and their screen.
 #include <GL/freeglut.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bookstore.h"
 #include "toolkit.h"
@@ -46,13 +49,22 @@ void addMenuBar() {
     muiAddPulldownEntry(bar, "About", aboutMenu, 1);
 }
 
+void warnOfSharedDisk() {
+    ShopDisk disk;
+    if (!findShopDisk(".", &disk)) return;
+    const std::string warning = sharedDiskWarning(disk);
+    // Only told: the shop may have shown its disk safe with the self-test.
+    if (!warning.empty())
+        std::fprintf(stderr, "%s: warning: %s\n", program_invocation_short_name, warning.c_str());
+}
+
 namespace {
 
 // Mesa's software renderer wakes a worker thread a core for every frame; on the point of
 // sale's and the update screen's windows the program's own thread draws a frame for less
 // CPU and as soon (bench/run-window-benches.sh BUILD --only threads). So unless the user
-// has set LP_NUM_THREADS, the renderer gets no worker threads there. It is read when the window's
-// GL context is made, and by that renderer alone; under any other renderer the
+// has set LP_NUM_THREADS, the renderer gets no worker threads there. It is read when the
+// window's GL context is made, and by that renderer alone; under any other renderer the
 // variable is taken back once the window shows which renderer it has.
 bool chooseRendererThreads() {
     if (std::getenv("LP_NUM_THREADS")) return false;  // the user's own setting
@@ -68,6 +80,7 @@ void keepRendererThreads(bool chosen) {
 }  // namespace
 
 void runProgram(int argc, char** argv, const FrameConstants& frame, void (*buildScreen)()) {
+    warnOfSharedDisk();
     const bool threadsChosen = frame.rendererOnOwnThread && chooseRendererThreads();
     glutInit(&argc, argv);
     glutInitWindowPosition(frame.x, frame.y);

@@ -2,13 +2,13 @@
 // the index and book files read as they are, removal of a book, and saves in groups.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <tuple>
 #include <unordered_map>
@@ -29,27 +29,12 @@ const BookField kFileOrder[kTypedBookFields] = {BookField::name, BookField::pric
 
 // Opens a file of the shop for reading as it is: no file is created, a link is
 // not followed, and anything but a regular file is refused.
-FileState openExisting(const char* name, Descriptor* file) {
-    *file = Descriptor(openShopFile(name, O_RDONLY, false));
+FileState openExisting(const char* name, Descriptor* file, struct stat* opened = nullptr) {
+    *file = Descriptor(openShopFile(name, O_RDONLY, false, nullptr, opened));
     if (file->valid()) return FileState::read;
     if (errno == ENOENT) return FileState::missing;
     // A link (not followed) or anything but a regular file.
     return errno == ELOOP || errno == EINVAL ? FileState::notRegular : FileState::unreadable;
-}
-
-FileState readIndexBytes(std::string* bytes) {
-    bytes->clear();
-    Descriptor file;
-    FileState state = openExisting(kIndexName, &file);
-    if (state != FileState::read) return state;
-    char buf[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(file.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FileState::unreadable;
-        if (n == 0) return FileState::read;
-        bytes->append(buf, static_cast<size_t>(n));
-    }
 }
 
 // The hidden name a book's new file is written under before it is renamed.
@@ -121,92 +106,190 @@ bool listShopEntries(std::vector<ShopEntry>* entries) {
     return true;
 }
 
-FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole) {
+namespace {
+
+// inspectBookFile, and with id given the file it read, for a save that replaces it.
+FileState inspectFile(const char* isbn, BookRecord* record, int* tokens, bool* whole, FileId* id) {
     std::memset(record, 0, sizeof *record);
     *tokens = 0;
     if (whole) *whole = true;
+    if (id) *id = FileId{};
     if (!isValidBookName(isbn)) return FileState::unreadable;
     Descriptor file;
-    FileState state = openExisting(isbn, &file);
+    struct stat opened;
+    FileState state = openExisting(isbn, &file, &opened);
     if (state != FileState::read) return state;
+    if (id) *id = {true, opened.st_dev, opened.st_ino};
     RecordTokens read;
     // Only a caller that asks whether the record is whole pays for the read that
     // finds the end of the file.
-    if (!readRecordTokens(file.get(), record, &read, whole != nullptr))
+    if (!readRecordTokens(file.get(), record, &read, whole != nullptr, opened.st_size))
         return FileState::unreadable;
     *tokens = read.tokens;
     if (whole) *whole = read.whole;
     return FileState::read;
 }
 
+}  // namespace
+
+FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole) {
+    return inspectFile(isbn, record, tokens, whole, nullptr);
+}
+
 FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparator) {
     tokens->clear();
-    std::string bytes;
-    FileState state = readIndexBytes(&bytes);
-    *endsWithSeparator = bytes.empty() || isSpace(static_cast<unsigned char>(bytes.back()));
-    size_t i = 0;
-    while (i < bytes.size()) {
-        while (i < bytes.size() && isSpace(static_cast<unsigned char>(bytes[i]))) ++i;
-        size_t start = i;
-        while (i < bytes.size() && !isSpace(static_cast<unsigned char>(bytes[i]))) ++i;
-        if (i > start) {
-            size_t length = i - start;
-            tokens->push_back({bytes.substr(start, std::min<size_t>(length, kFieldSize - 1)),
-                               length > kFieldSize - 1});
+    *endsWithSeparator = true;
+    Descriptor file;
+    FileState state = openExisting(kIndexName, &file);
+    if (state != FileState::read) return state;
+    IndexReader reader(file.release());
+    char entry[kFieldSize];
+    while (size_t length = readToken(reader.source, entry))
+        tokens->push_back({entry, length > kMaxToken});
+    *endsWithSeparator = reader.endsWithSpace();
+    return reader.source.failed ? FileState::unreadable : FileState::read;
+}
+
+namespace {
+
+// Copies the index to `out` without the ISBN's entries, every other byte kept as
+// it was; an entry's one following separator goes with it. Read and written in
+// pieces of the reader's buffer, so the index is never held whole. *listed tells
+// whether an entry was left out.
+class IndexWithout {
+public:
+    IndexWithout(const std::string& isbn, int out) : isbn_(isbn), out_(out) {}
+
+    bool copy(IndexReader& in, bool* listed) {
+        ByteSource& src = in.source;
+        while (src.pos < src.len || src.fill()) {
+            for (; src.pos < src.len; ++src.pos) take(src.buf[src.pos]);
+            if (!flushFull()) return false;
+        }
+        if (src.failed) return false;
+        if (inToken_ && !passing_ && token_ == isbn_)
+            listed_ = true;
+        else
+            pending_ += token_;
+        *listed = listed_;
+        return flush();
+    }
+
+private:
+    void take(char c) {
+        if (isSpace(static_cast<unsigned char>(c))) {
+            const bool match = inToken_ && !passing_ && token_ == isbn_;
+            if (inToken_ && !match) pending_ += token_;
+            inToken_ = passing_ = false;
+            token_.clear();
+            if (match)
+                listed_ = true;  // and its separator is dropped
+            else
+                pending_ += c;
+            return;
+        }
+        inToken_ = true;
+        if (passing_) {
+            pending_ += c;
+            return;
+        }
+        token_ += c;
+        // Longer than the ISBN: no match, and nothing more to hold back.
+        if (token_.size() > isbn_.size()) {
+            pending_ += token_;
+            token_.clear();
+            passing_ = true;
         }
     }
-    return state;
+    bool flushFull() { return pending_.size() < kFlushAt || flush(); }
+    bool flush() {
+        bool ok = writeAll(out_, pending_.data(), pending_.size());
+        pending_.clear();
+        return ok;
+    }
+
+    static constexpr size_t kFlushAt = 64 * 1024;
+    const std::string& isbn_;
+    int out_;
+    std::string token_;    // the token being read, while it could still be the ISBN
+    std::string pending_;  // bytes kept, not yet written
+    bool inToken_ = false;
+    bool passing_ = false;  // inside a token longer than the ISBN
+    bool listed_ = false;
+};
+
+// The shop without the ISBN's index entries: the index's bytes less them go to
+// its temporary file with the old index's owner and mode, which is renamed over
+// it when it still holds the file read. *listed tells whether it listed the ISBN;
+// when it did not, nothing is renamed.
+bool rewriteIndexWithout(const std::string& isbn, IndexReader& index, bool* listed) {
+    struct stat old;
+    if (::fstat(index.file.get(), &old) != 0) return false;
+    const FileId read = idOf(index.file.get());
+    // The leftover of a killed remove, or anything planted under the name, goes:
+    // the new file is made exclusively, and nothing of that name is written through.
+    if (::unlink(kIndexTemp) != 0 && errno != ENOENT) return false;
+    Descriptor temp(createExclusive(kIndexTemp, 0666));
+    if (!temp.valid()) return false;
+    IndexWithout without(isbn, temp.get());
+    const bool copied = takeOwnerAndMode(temp.get(), old) && without.copy(index, listed);
+    if (copied && !*listed) {
+        ::unlink(kIndexTemp);
+        return true;
+    }
+    bool ok = copied && ::fsync(temp.get()) == 0;
+    ok = temp.close() && ok;
+    ok = ok && stillHolds(kIndexName, read) && ::rename(kIndexTemp, kIndexName) == 0;
+    if (!ok) ::unlink(kIndexTemp);
+    return ok;
 }
+
+}  // namespace
 
 RemoveStatus removeBook(const char* isbn) {
     if (!isValidBookName(isbn)) return RemoveStatus::invalidName;
     ShopLock lock;
     if (!lock.held()) return RemoveStatus::failed;
 
-    std::string index;
-    FileState indexState = readIndexBytes(&index);
+    Descriptor indexFile;
+    FileState indexState = openExisting(kIndexName, &indexFile);
     if (indexState != FileState::read && indexState != FileState::missing)
         return RemoveStatus::failed;
-    // The index without the ISBN's entries, every other byte kept as it was; an
-    // entry's one following separator goes with it.
-    const std::string wanted = isbn;
-    std::string kept;
-    bool listed = false;
-    size_t i = 0;
-    while (i < index.size()) {
-        size_t start = i;
-        while (i < index.size() && !isSpace(static_cast<unsigned char>(index[i]))) ++i;
-        if (i > start && index.compare(start, i - start, wanted) == 0) {
-            listed = true;
-            if (i < index.size()) ++i;
-            continue;
-        }
-        if (i == start) ++i;  // a separator
-        kept.append(index, start, i - start);
-    }
 
     struct stat st;
     bool hasFile = ::fstatat(AT_FDCWD, isbn, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!listed && !hasFile) return RemoveStatus::unknown;
     if (hasFile && !S_ISREG(st.st_mode)) return RemoveStatus::failed;
+    // The book's hidden temporary file, left by a remove or a save that was cut
+    // off; under the lock no save is writing it.
+    const std::string wanted = isbn;
+    const std::string temp = tempNameOf(wanted);
+    struct stat tempSt;
+    const bool leftover = ::lstat(temp.c_str(), &tempSt) == 0 && !S_ISDIR(tempSt.st_mode);
 
     // The book goes aside first, so that a crash at any point never leaves a book
-    // file the index no longer lists; a hidden leftover is reused by the next write.
-    const std::string temp = tempNameOf(wanted);
+    // file the index no longer lists; the next remove of it deletes it.
     if (hasFile) {
         ::unlink(temp.c_str());
         if (::rename(isbn, temp.c_str()) != 0) return RemoveStatus::failed;
     }
-    if (listed) {
-        if (!writeFresh(kIndexTemp, kept, true) || ::rename(kIndexTemp, kIndexName) != 0) {
-            ::unlink(kIndexTemp);
+    bool listed = false;
+    if (indexState == FileState::read) {
+        IndexReader index(indexFile.release());
+        if (!rewriteIndexWithout(wanted, index, &listed)) {
             if (hasFile) ::rename(temp.c_str(), isbn);
             return RemoveStatus::failed;
         }
-        if (!syncDirectory()) return RemoveStatus::failed;
+        if (listed) syncDirectoryOrSay(kIndexName);
     }
-    if (hasFile && ::unlink(temp.c_str()) != 0) return RemoveStatus::failed;
-    return syncDirectory() ? RemoveStatus::removed : RemoveStatus::failed;
+    if (!listed && !hasFile && !leftover) return RemoveStatus::unknown;
+    // Out of the index, the book is removed; a file that stays behind under its
+    // hidden name is told, and the next remove of the ISBN deletes it.
+    if ((hasFile || leftover) && ::unlink(temp.c_str()) != 0)
+        std::fprintf(stderr, "%s: removed, but its old record is left in %s: %s\n", isbn,
+                     temp.c_str(), std::strerror(errno));
+    else if (hasFile || leftover)
+        syncDirectoryOrSay(isbn);
+    return RemoveStatus::removed;
 }
 
 namespace {
@@ -274,14 +357,19 @@ std::unordered_set<std::string>& listedNow() {
 // imports never write one group file at once.
 constexpr const char* kGroupLockName = ".tavora-import.lock";
 
+// Waits for it no longer than for the shop lock: another import holds it for a
+// group's few hundred milliseconds, and a hand that keeps it must not hang every
+// import. False only when another program kept it for all that time; a lock file
+// that can't be opened leaves *file closed, and each book is then saved alone.
 bool takeGroupLock(Descriptor* file) {
-    *file = Descriptor(openShopFile(kGroupLockName, O_RDWR, true));
-    if (!file->valid()) return false;
-    int rc;
-    do rc = ::flock(file->get(), LOCK_EX);
-    while (rc < 0 && errno == EINTR);
-    if (rc != 0) file->close();
-    return rc == 0;
+    // Like the shop lock, it may belong to another user; a read-only descriptor
+    // takes an flock just as well.
+    int fd = openShopFile(kGroupLockName, O_RDWR, true);
+    if (fd < 0) fd = openShopFile(kGroupLockName, O_RDONLY, false);
+    *file = Descriptor(fd);
+    if (!file->valid() || lockWithin(file->get(), kLockWaitMillis)) return true;
+    file->close();
+    return false;
 }
 
 // The name a group's new book file is written under before the lock is taken.
@@ -303,8 +391,9 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     // First, without the shop lock: each book is read and merged as a save would,
     // and its new file written aside. The files then reach the disk with one sync
     // of the file system, while tills go on selling.
+    // An import that can't have its lock within the wait stops here, writing nothing.
     Descriptor groupLock;
-    if (write) takeGroupLock(&groupLock);
+    if (write && !takeGroupLock(&groupLock)) return 0;
     std::vector<Prepared> prepared;
     std::unordered_set<std::string> seen;
     // A dry run writes nothing, so a second row of one ISBN sees the first
@@ -319,6 +408,15 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         const char* typed[kTypedBookFields];
         typedOf(book, typed);
         SaveResult& result = results[n];
+        // A text's zero byte would end it there, and the rest would be lost.
+        const bool zeroByte =
+            std::any_of(std::begin(book.typed), std::end(book.typed),
+                        [](const std::string& t) { return t.find('\0') != std::string::npos; }) ||
+            book.isbn.find('\0') != std::string::npos;
+        if (zeroByte) {
+            result = {SaveOutcome::refused, "Not saved: invalid characters"};
+            continue;
+        }
         if (const char* refusal = typedBookRefusal(book.isbn.c_str(), typed)) {
             result = {SaveOutcome::refused, refusal};
             continue;
@@ -345,7 +443,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             continue;
         }
         p.merged = p.seen;
-        UpdateAction action = mergeTypedBook(p.merged, p.seenFields > 0, typed);
+        UpdateAction action = mergeTypedBook(p.merged, p.seenFields > 0, typed, true);
         if (action == UpdateAction::keep) {
             result = {SaveOutcome::refused, "Not saved: fill in every field"};
             continue;
@@ -372,8 +470,14 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
 
     // Then, under the lock: each book still as it was read gets its new file by
     // a rename; one that changed meanwhile (a sale) is saved again from what it
-    // holds now, as a single save.
+    // holds now, as a single save. Without the lock nothing is written, and the
+    // index is not read.
     ShopLock lock;
+    if (!lock.held()) {
+        for (const Prepared& p : prepared)
+            if (p.hasTemp) ::unlink(groupTempOf(books[p.book].isbn).c_str());
+        return 0;
+    }
     std::unordered_set<std::string>& listed = listedNow();
 
     std::vector<const Prepared*> renames;
@@ -385,22 +489,18 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         BookRecord now;
         int nowFields;
         bool nowWhole = true;
-        FileState state = inspectBookFile(book.isbn.c_str(), &now, &nowFields, &nowWhole);
-        struct stat st;
-        const bool present = ::lstat(book.isbn.c_str(), &st) == 0;
+        FileId nowFile;
+        FileState state = inspectFile(book.isbn.c_str(), &now, &nowFields, &nowWhole, &nowFile);
+        // The name must hold the very file just read (or still nothing), so the
+        // rename replaces only a record it has seen.
         const bool unchangedSince = (state == FileState::read || state == FileState::missing) &&
-                                    nowWhole &&
-                                    (!present || (S_ISREG(st.st_mode) && st.st_nlink == 1)) &&
+                                    nowWhole && stillHolds(book.isbn.c_str(), nowFile) &&
                                     sameState(now, nowFields, p.seen, p.seenFields);
-        if (!lock.held() || !synced || !unchangedSince) {
+        if (!synced || !unchangedSince) {
             if (p.hasTemp) ::unlink(temp.c_str());
-            if (!lock.held()) {
-                results[p.book] = failed;
-                continue;
-            }
             const char* typed[kTypedBookFields];
             typedOf(book, typed);
-            const char* status = saveTypedBook(book.isbn.c_str(), typed);
+            const char* status = saveTypedBook(book.isbn.c_str(), typed, true);
             const bool saved = std::strcmp(status, "File saved!") == 0;
             results[p.book] = {!saved          ? SaveOutcome::refused
                                : nowFields > 0 ? SaveOutcome::changed

@@ -80,15 +80,23 @@ const char* typedBookRefusal(const char* isbn, const char* const typed[kTypedBoo
 }
 
 UpdateAction mergeTypedBook(BookRecord& record, bool exists,
-                            const char* const typed[kTypedBookFields]) {
+                            const char* const typed[kTypedBookFields], bool keepEqualNumbers) {
     // A book exists when its file holds any token. A new one is made from the
     // typed texts alone; an existing one keeps each field left empty here.
     BookRecord merged = exists ? record : BookRecord{};
     for (int i = 0; i < kTypedBookFields; ++i) {
         if (typed[i][0] == '\0') continue;
         char* field = bookField(merged, kTypedFields[i].field);
+        // A number written in another form of the same value leaves the file as it is.
+        if (keepEqualNumbers && exists && !kTypedFields[i].storedForm &&
+            sameDecimal(typed[i], field))
+            continue;
         if (kTypedFields[i].storedForm)
             fieldToStore(typed[i], field);
+        else if (kTypedFields[i].field == BookField::quantity && typed[i][0] == '-')
+            // A quantity that passed the checks with a sign is a zero ("-0", "-0.0"),
+            // and a stock is never written negative.
+            std::snprintf(field, kFieldSize, "0");
         else
             std::snprintf(field, kFieldSize, "%s", typed[i]);
     }
@@ -101,7 +109,8 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
     return exists ? UpdateAction::write : UpdateAction::writeAndIndex;
 }
 
-const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields]) {
+const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
+                          bool keepEqualNumbers) {
     if (const char* refusal = typedBookRefusal(isbn, typed)) return refusal;
 
     const char* declined = "Not saved: fill in every field";
@@ -111,7 +120,7 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
             declined = "Not saved: book record not valid";
             return UpdateAction::keep;
         }
-        return mergeTypedBook(record, stored.exists, typed);
+        return mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
     });
 
     switch (status) {

@@ -70,17 +70,47 @@ int openRetrying(const char* path, int flags, mode_t mode = 0);
 // Every open of a file of the shop goes through openShopFile: the name is never
 // followed through a symbolic link (O_NOFOLLOW), the open never blocks
 // (O_NONBLOCK, so a FIFO or device of that name can't hang the program), and
-// what was opened must be a regular file (fstat), or the open fails. A missing
-// file is created only exclusively (O_CREAT | O_EXCL), with 0666 less the umask.
-// `access` is O_RDONLY, O_WRONLY or O_RDWR, with O_APPEND where wanted. Returns
-// the descriptor, or -1 with errno set: ENOENT for a missing file (create not
-// set), EINVAL for a name that holds something other than a regular file.
-// *created, when given, tells whether this open made the file.
-int openShopFile(const char* path, int access, bool create, bool* created = nullptr);
+// what was opened must be a regular file with this one name (fstat), or the open
+// fails: a second hard link may be a file outside the shop, which no read may show
+// and no write may change. A missing file is created only exclusively (O_CREAT |
+// O_EXCL), with 0666 less the umask. `access` is O_RDONLY, O_WRONLY or O_RDWR,
+// with O_APPEND where wanted. Returns the descriptor, or -1 with errno set: ENOENT
+// for a missing file (create not set), EINVAL for a name that holds something
+// other than a regular file, EMLINK for a file with more than one name.
+// *created, when given, tells whether this open made the file; *opened gets the
+// fstat of what was opened. An open or fstat that fails with ESTALE (a network
+// disk whose file another machine replaced) is tried again by name, kStaleTries
+// times in all, and then fails with errno ESTALE and a line on standard error.
+int openShopFile(const char* path, int access, bool create, bool* created = nullptr,
+                 struct stat* opened = nullptr);
+
+constexpr int kStaleTries = 5;
+constexpr int kStaleWaitMillis = 2;
+
+// How many opens of this process met ESTALE and were tried again, and how many
+// still failed after every try.
+struct StaleCounts {
+    long retried;
+    long failed;
+};
+StaleCounts staleCounts();
 
 // The read-only open of a book file or the index: openShopFile with O_RDONLY.
 // The caller bounds a book read by kBookReadLimit (ByteSource::limit).
 int openForReading(const char* path, bool create);
+
+// Which file a name held when it was read: a write that replaces the name
+// replaces only the very file it read.
+struct FileId {
+    bool exists = false;  // false: the name held nothing
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+// The file an open descriptor reaches.
+FileId idOf(int fd);
+// Whether the name still holds what was read: the same regular file (device and
+// inode) with this one name, or still nothing when nothing was read.
+bool stillHolds(const char* path, const FileId& read);
 
 // Makes a new file that nothing of that name may precede: no leftover file, no
 // link, no FIFO. -1 with errno EEXIST when the name is taken.
@@ -91,6 +121,11 @@ bool writeAll(int fd, const char* data, size_t size);
 
 // fsync of the shop directory, so that a rename or a new file survives a crash.
 bool syncDirectory();
+
+// Takes an exclusive flock on fd, polling, so that another program that keeps
+// the lock (or a hand with flock(1)) makes the caller give up after `millis`
+// instead of freezing it. False when the lock could not be had in that time.
+bool lockWithin(int fd, int millis);
 
 // An exclusive advisory lock on the shop's lock file for the scope's lifetime.
 // Nested scopes in one process share the outer lock. A lock that another
@@ -144,11 +179,19 @@ struct RecordTokens {
 };
 
 // Reads an open book file's record (emptied first): up to its fifth token, never
-// more than kBookReadLimit bytes. False, with the record and read emptied, when
-// the file can't be read or holds more than the limit before its fifth token ends.
-// With checkWhole set it also looks past the fifth token for a sixth, which costs
-// one more read at the end of the file.
-bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole);
+// more than kBookReadLimit bytes. A file that holds more than the limit before its
+// fifth token ends gives what was read, cut, and is not whole. False, with the
+// record and read emptied, when a read fails. With checkWhole set it also looks
+// past the fifth token for a sixth; with the file's size known from the open
+// (knownSize, -1 when not), a file read to that size needs no read to find its end.
+bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole,
+                      off_t knownSize = -1);
+
+// After a rename or a new file, the directory's sync makes it survive a crash.
+// A directory that can't be opened or synced (no read permission, a file system
+// that refuses) does not undo what is written, so it is only told on standard
+// error, naming what was written.
+void syncDirectoryOrSay(const char* written);
 
 // Shared by the store's writers (store.cpp), called under the shop lock.
 // Gives a new file the old one's owner, group and permission bits where it may.
@@ -157,3 +200,19 @@ bool takeOwnerAndMode(int fd, const struct stat& old);
 bool appendIndexEntries(const char* entries, size_t size);
 
 }  // namespace shopfile
+
+// "index.txt" read as a stream, through one buffer of fixed size: the walk, the
+// shop tool's reads, remove's rewrite and the import's listing all read it so,
+// and none holds the file whole, however long it has grown.
+struct IndexReader {
+    shopfile::Descriptor file;
+    shopfile::ByteSource source;
+    char buf[64 * 1024];
+
+    explicit IndexReader(int fd) : file(fd), source{fd, buf, sizeof buf} {}
+    // Whether the last byte read was whitespace (true for an empty file).
+    bool endsWithSpace() const {
+        return source.total == 0 ||
+               shopfile::isSpace(static_cast<unsigned char>(buf[source.len - 1]));
+    }
+};

@@ -23,29 +23,23 @@ void clearRecord(BookRecord* record) { std::memset(record, 0, sizeof *record); }
 // What a read of a book file found besides its fields.
 struct RecordRead : RecordTokens {
     bool missing = false;  // no file of that name
+    FileId file;           // the file read, for a write that replaces it
 };
 
 // Reads a book file already checked by name: up to its fifth token, never more
-// than kBookReadLimit bytes. Returns false (record empty) when it can't be opened
-// or read, or holds more than the limit before its fifth token ends. With
-// checkWhole set, it also looks past the fifth token for a sixth.
+// than kBookReadLimit bytes (a longer token is cut and the record not whole).
+// Returns false (record empty) when it can't be opened or read. With checkWhole
+// set, it also looks past the fifth token for a sixth.
 bool readRecordFile(const char* isbn, BookRecord* record, bool create, RecordRead* read,
                     bool checkWhole = false) {
     clearRecord(record);
     *read = RecordRead{};
-    Descriptor file(openForReading(isbn, create));
+    struct stat opened;
+    Descriptor file(openShopFile(isbn, O_RDONLY, create, nullptr, &opened));
     read->missing = !file.valid() && errno == ENOENT;
     if (!file.valid()) return false;
-    return readRecordTokens(file.get(), record, read, checkWhole);
-}
-
-// After a rename or a new file, the directory's sync makes it survive a crash.
-// A directory that can't be opened or synced (no read permission, a file system
-// that refuses) does not undo what is written, so it is only told.
-void syncDirectoryOrSay(const char* written) {
-    if (!syncDirectory())
-        std::fprintf(stderr, "%s: written, but the shop directory could not be synced: %s\n",
-                     written, std::strerror(errno));
+    read->file = {true, opened.st_dev, opened.st_ino};
+    return readRecordTokens(file.get(), record, read, checkWhole, opened.st_size);
 }
 
 // The book's own hidden temporary file: one fixed name per book, so a crash
@@ -60,9 +54,11 @@ void temporaryName(const char* isbn, char temp[kFieldSize + 8]) {
 
 // Writes the book line through the book's own hidden temporary file and
 // renames it over the book file, so that a reader, or the file after a crash,
-// holds the old line or the new one and never a part of either. Called under
-// the shop lock.
-bool writeRecordFile(const char* isbn, const BookRecord& record) {
+// holds the old line or the new one and never a part of either. With `read`
+// given, the name must still hold the file read (or still nothing), so that a
+// file put in its place since is never replaced by a record it did not hold.
+// Called under the shop lock.
+bool writeRecordFile(const char* isbn, const BookRecord& record, const FileId* read = nullptr) {
     const char* fields[] = {record.name, record.price, record.quantity, record.author,
                             record.publisher};
     char line[5 * kFieldSize];
@@ -82,6 +78,7 @@ bool writeRecordFile(const char* isbn, const BookRecord& record) {
     const bool replacing = ::lstat(isbn, &old) == 0;
     if (!replacing && errno != ENOENT) return false;
     if (replacing && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) return false;
+    if (read && !stillHolds(isbn, *read)) return false;
 
     // Whatever holds the temporary name, a leftover or a planted link, FIFO or
     // hard link, is removed, and the new file made exclusively: nothing of that
@@ -131,6 +128,12 @@ bool takeOwnerAndMode(int fd, const struct stat& old) {
         // Not permitted: the file stays the writer's, with the old bits.
     }
     return ::fchmod(fd, old.st_mode & 0777) == 0;
+}
+
+void syncDirectoryOrSay(const char* written) {
+    if (!syncDirectory())
+        std::fprintf(stderr, "%s: written, but the shop directory could not be synced: %s\n",
+                     written, std::strerror(errno));
 }
 
 // The entries, each followed by its separator, appended in one write; an index
@@ -226,14 +229,6 @@ bool appendToIndex(const char* isbn) {
 }
 
 // ---------------------------------------------------------------- the index
-
-struct IndexReader {
-    Descriptor file;
-    ByteSource source;
-    char buf[64 * 1024];
-
-    explicit IndexReader(int fd) : file(fd), source{fd, buf, sizeof buf} {}
-};
 
 namespace {
 
@@ -335,7 +330,7 @@ UpdateStatus updateBookRecord(
     // next save of it, finding no token, completes without listing it again.
     if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn))
         return UpdateStatus::writeFailed;
-    if (!writeRecordFile(isbn, record)) return UpdateStatus::writeFailed;
+    if (!writeRecordFile(isbn, record, &read.file)) return UpdateStatus::writeFailed;
     return UpdateStatus::written;
 }
 
@@ -354,3 +349,62 @@ void convertField(const char* src, char dst[kFieldSize], char from, char to) {
 void fieldToDisplay(const char* src, char dst[kFieldSize]) { convertField(src, dst, '|', ' '); }
 
 void fieldToStore(const char* src, char dst[kFieldSize]) { convertField(src, dst, ' ', '|'); }
+
+// ---------------------------------------------------------------- the self-test's files
+
+bool isSelfTestName(const char* name) {
+    const size_t prefix = std::strlen(kSelfTestPrefix);
+    const size_t length = strnlen(name, kFieldSize);
+    if (length <= prefix || length > kMaxToken || std::strncmp(name, kSelfTestPrefix, prefix) != 0)
+        return false;
+    for (size_t i = prefix; i < length; ++i) {
+        const char c = name[i];
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+struct SelfTestLock::Held {
+    ShopLock lock;
+};
+
+SelfTestLock::SelfTestLock() : held_(new Held) {}
+SelfTestLock::~SelfTestLock() { delete held_; }
+bool SelfTestLock::held() const { return held_->lock.held(); }
+
+FileState readSelfTestFile(const char* name, BookRecord* record, int* tokens) {
+    *tokens = 0;
+    clearRecord(record);
+    if (!isSelfTestName(name)) {
+        errno = EINVAL;
+        return FileState::unreadable;
+    }
+    RecordRead read;
+    if (readRecordFile(name, record, false, &read, true)) {
+        *tokens = read.tokens;
+        return FileState::read;
+    }
+    if (read.missing) return FileState::missing;
+    return errno == ELOOP || errno == EINVAL ? FileState::notRegular : FileState::unreadable;
+}
+
+bool writeSelfTestFile(const char* name, const BookRecord& record) {
+    return isSelfTestName(name) && writeRecordFile(name, record);
+}
+
+bool createSelfTestFile(const char* name) {
+    if (!isSelfTestName(name)) return false;
+    Descriptor file(createExclusive(name, 0666));
+    return file.valid() && file.close();
+}
+
+bool removeSelfTestFile(const char* name) {
+    return isSelfTestName(name) && (::unlink(name) == 0 || errno == ENOENT);
+}
+
+StaleOpens staleOpens() {
+    const StaleCounts counts = staleCounts();
+    return {counts.retried, counts.failed};
+}

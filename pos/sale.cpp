@@ -1,5 +1,6 @@
 // The point-of-sale screen: its widgets, the book check, the sale as one locked
-// read-modify-write of the book file, and the four-significant-digit format.
+// read-modify-write of the book file with its amount to the cent, the keyboard
+// flow of a barcode scanner, and the four-significant-digit form of the stock.
 #include "sale.h"
 
 #include <cmath>
@@ -31,8 +32,6 @@ char* stockLines[] = {saleRecord.quantity, nullptr};
 char* totalLines[] = {totalText, nullptr};
 char* noLines[] = {nullptr};
 
-constexpr double kInt32Min = -2147483648.0;
-constexpr double kInt32Max = 2147483647.0;
 // Above 2^53 a double no longer holds every whole number, so a stock there could
 // not be written as what the sale made of it.
 constexpr double kLargestExactStock = 9007199254740992.0;
@@ -155,48 +154,52 @@ void verifyBook(muiObject*, int) {
     muiSetTextListStrings(totalList, noLines);
 }
 
+namespace {
+
+// The text of a refused amount.
+const char* amountRefusal(AmountStatus status) {
+    return status == AmountStatus::tooLarge ? "Total too large" : "Price not valid";
+}
+
+}  // namespace
+
 void recordSale(muiObject*, int) {
     const char* itemId = muiGetTextboxString(itemIdBox);
-    // The quantity is the decimal number its text begins with, truncated toward zero: 2.9 sells 2
-    // and an empty text sells 0. Zero, negative and more than the stock are all sales.
-    const double asked = std::trunc(readDecimal(muiGetTextboxString(quantityBox)));
+    // Only a whole quantity text of 1 to 5 digits sells (a "-" before it returns): a
+    // quantity read from the front of "2.5" or "1e3" would sell what no one typed.
+    long quantitySold = 0;
+    const bool quantityValid = readSaleQuantity(muiGetTextboxString(quantityBox), &quantitySold);
 
     // The book lists show saleRecord: after a sale the record read with the new
     // stock, after a refused one the record as the file still holds it.
     saleRecord = BookRecord{};
     const char* refusal = "Book not found";
     char newStock[kFieldSize] = {};
-    double total = 0;
+    std::int64_t totalCents = 0;
     const auto status = updateBookRecord(itemId, [&](BookRecord& record, const StoredBook& stored) {
         if (!stored.exists) return UpdateAction::keep;
         saleRecord = record;
+        // Rewritten from what was read, a cut field or a sixth token would be lost.
+        // A token cut by the read limit leaves fields unread, so this comes first.
+        if (!stored.whole) {
+            refusal = "Book record not valid";
+            return UpdateAction::keep;
+        }
         // The sale rewrites all five fields: an empty one would shift the fields
         // after it ("Dune" would come back with the stock as its price).
         if (!holdsEveryField(record)) {
             refusal = "Book record incomplete";
             return UpdateAction::keep;
         }
-        // Rewritten from what was read, a cut field or a sixth token would be lost.
-        if (!stored.whole) {
-            refusal = "Book record not valid";
+        if (!quantityValid) {
+            refusal = "Quantity not valid";
             return UpdateAction::keep;
         }
-        // NaN fails both comparisons and is refused with the rest.
-        if (!(asked >= kInt32Min && asked <= kInt32Max)) {
-            refusal = "Quantity out of range";
-            return UpdateAction::keep;
-        }
-        const int quantitySold = static_cast<int>(asked);
-        double unitPrice = 0;
-        // A stored "12,50" would otherwise sell at 12 and "abc" at 0.
-        if (!readWholeNumber(record.price, &unitPrice) || unitPrice < 0) {
-            refusal = "Price not valid";
-            return UpdateAction::keep;
-        }
-        total = quantitySold * unitPrice;
-        // A price so large that the amount overflows is no more usable than "inf".
-        if (!std::isfinite(total) || !std::isfinite(unitPrice)) {
-            refusal = "Price not valid";
+        // Exactly, from the price text: a stored "12,50" is refused rather than sold
+        // at 12, and an amount beyond 64-bit cents rather than shown wrong.
+        const AmountStatus amount = saleAmountCents(record.price, quantitySold, &totalCents);
+        if (amount != AmountStatus::ok) {
+            refusal = amountRefusal(amount);
             return UpdateAction::keep;
         }
         double storedStock = 0;
@@ -204,7 +207,7 @@ void recordSale(muiObject*, int) {
             refusal = "Stock not valid";
             return UpdateAction::keep;
         }
-        const double stock = std::trunc(storedStock - quantitySold);
+        const double stock = std::trunc(storedStock - static_cast<double>(quantitySold));
         if (!(std::fabs(stock) <= kLargestExactStock)) {
             refusal = "Quantity out of range";
             return UpdateAction::keep;
@@ -217,7 +220,7 @@ void recordSale(muiObject*, int) {
     switch (status) {
         case UpdateStatus::written:
             copyText(saleRecord.quantity, newStock);
-            formatFourDigits(total, totalText);
+            formatCents(totalCents, totalText, sizeof totalText);
             break;
         case UpdateStatus::writeFailed: copyText(totalText, "Sale not recorded"); break;
         case UpdateStatus::recordNotValid: copyText(totalText, "Book record not valid"); break;
@@ -226,7 +229,17 @@ void recordSale(muiObject*, int) {
     }
     showBook(holdsBook(saleRecord));
     muiSetTextListStrings(totalList, totalLines);
+    // Recorded or refused, the next scan or typed ISBN replaces the last one.
+    muiSelectTextboxText(itemIdBox);
 }
+
+void itemIdEntered(muiObject*, int) {
+    verifyBook(verifyButton, muiResultButtonPress);
+    // Selected whole, so typing replaces the quantity and Enter sells it again.
+    muiSelectTextboxText(quantityBox);
+}
+
+void quantityEntered(muiObject*, int) { recordSale(totalButton, muiResultButtonPress); }
 
 void buildScreen() {
     createMenus();
@@ -250,6 +263,8 @@ void buildScreen() {
     muiSetButtonLabel(totalButton, "Total");
     muiSetCallback(verifyButton, verifyBook);
     muiSetCallback(totalButton, recordSale);
+    muiSetCallback(itemIdBox, itemIdEntered);
+    muiSetCallback(quantityBox, quantityEntered);
     addMenuBar();
 }
 

@@ -16,14 +16,18 @@ extern muiObject* stockList;
 extern muiObject* totalList;
 
 // The working texts the four lists show.
-constexpr int kTotalTextSize = 32;  // an amount takes at most 11 characters, a refusal 21
+constexpr int kTotalTextSize = 32;  // an amount takes at most 21 characters, a refusal 21
 extern BookRecord saleRecord;       // priceList shows its price, stockList its quantity
 extern char shownName[kFieldSize];
 extern char totalText[kTotalTextSize];
 
 void buildScreen();
 void verifyBook(muiObject* button, int result);  // both arguments ignored
+// Sells, or says why not, then gives Item ID the focus with its text selected.
 void recordSale(muiObject* button, int result);  // both arguments ignored
+// Enter in Item ID: Verify, then Quantity takes the focus with its text selected.
+void itemIdEntered(muiObject* box, int result);    // both arguments ignored
+void quantityEntered(muiObject* box, int result);  // Enter in Quantity: Total
 
 // Four significant digits from the value's 17-digit decimal string, rounded half
 // up: "37.5", "25.", "10000", "1.235e+004". text holds at least 12 bytes.

@@ -111,8 +111,8 @@ start_xvfb 1280x1024x24
 shop=$(newshop)
 start "$build/pos/tavora" "$shop" "^Tavora Bookstore System$"
 typein 80 358 9780000000019              # item ID box
-typein 80 313 2                          # quantity box
-press 80 77                              # Verify Book name
+xdotool key Return                       # verifies, and Quantity takes the keys
+xdotool type --delay 5 2
 press 80 42                              # Total
 point 338 10                             # the pointer off every widget
 for i in $(seq 50); do
@@ -166,26 +166,24 @@ shop=$(newshop)
 start "$build/pos/tavora" "$shop" "^Tavora Bookstore System$"
 point 338 10
 shoot guide/sale-1-start.png
-typein 80 358 9780000000057              # item ID box
-typein 80 313 3                          # quantity box
+# As a barcode scanner does: the digits, then Enter, which verifies the book and
+# moves on to Quantity.
+click 80 358                             # item ID box, once
 point 338 10
-shoot guide/sale-2-typed.png
-press 80 77                              # Verify Book name
-point 338 10
-shoot guide/sale-3-verified.png
-press 80 42                              # Total
-point 338 10
+xdotool type --delay 5 9780000000057
+xdotool key Return
+shoot guide/sale-2-scanned.png
+xdotool type --delay 5 3                 # quantity
+shoot guide/sale-3-quantity.png
+xdotool key Return                       # Total, then Item ID for the next scan
 for i in $(seq 50); do
     grep -q " 6\. " "$shop/9780000000057" && break
     sleep 0.1
 done
 grep -q " 6\. " "$shop/9780000000057" || fail "tavora did not record the sale"
 shoot guide/sale-4-total.png
-click 80 358
-xdotool key ctrl+u                       # empties the item ID box
-xdotool type --delay 5 9780000009999
-press 80 77
-point 338 10
+xdotool type --delay 5 9780000009999     # the next scan replaces the last ISBN
+xdotool key Return
 shoot guide/sale-not-found.png
 stop
 

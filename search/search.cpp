@@ -147,6 +147,11 @@ void buildScreen() {
     muiSetCallback(nameButton, searchByName);
     muiSetCallback(authorButton, searchByAuthor);
     muiSetCallback(publisherButton, searchByPublisher);
+    // Enter in a box runs that box's search.
+    muiSetCallback(isbnBox, searchByIsbn);
+    muiSetCallback(nameBox, searchByName);
+    muiSetCallback(authorBox, searchByAuthor);
+    muiSetCallback(publisherBox, searchByPublisher);
     addMenuBar();
 }
 

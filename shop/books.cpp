@@ -40,11 +40,15 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
     for (const std::string* name : names) {
         const std::string& isbn = *name;
         int fields;
-        switch (inspectBookFile(isbn.c_str(), &book.record, &fields)) {
+        bool whole;
+        switch (inspectBookFile(isbn.c_str(), &book.record, &fields, &whole)) {
             case FileState::read:
                 book.isbn = isbn;
                 visit(book);
-                continue;
+                if (whole) continue;
+                // Shown as far as it was read, and told, as check tells it.
+                say(isbn, kNotWhole);
+                break;
             case FileState::missing: say(isbn, "listed but has no file"); break;
             case FileState::notRegular: say(isbn, "not a regular file"); break;
             case FileState::unreadable: say(isbn, "cannot be read"); break;
@@ -105,17 +109,24 @@ int listBooks(bool all, Encoding encoding) {
 }
 
 int findBooks(const std::string& text, Encoding encoding) {
-    // The text comes from a terminal in UTF-8; the shop holds Latin-1.
-    std::string key = text;
-    if (encoding == Encoding::latin1 && utf8ToLatin1(text, &key) != Conversion::ok) key = text;
-    key = foldLatin1(key);
+    // The text comes from a terminal in UTF-8; the shop holds Latin-1, or UTF-8 with
+    // --encoding utf-8. Both sides are folded as Latin-1 letters, so a UTF-8 text is
+    // taken to Latin-1 first where it can be (folding its bytes one by one would
+    // match "aa" in "ê").
+    auto asLatin1 = [](const std::string& utf8) {
+        std::string latin1;
+        return utf8ToLatin1(utf8, &latin1) == Conversion::ok ? latin1 : utf8;
+    };
+    const std::string key = foldLatin1(asLatin1(text));
 
     std::vector<ShopBook> found;
     bool ok = forEachBook(false, [&](const ShopBook& book) {
         for (const char* field : {book.record.name, book.record.author, book.record.publisher}) {
             char shown[kFieldSize];
             fieldToDisplay(field, shown);
-            if (foldLatin1(shown).find(key) != std::string::npos) {
+            const std::string folded =
+                foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
+            if (folded.find(key) != std::string::npos) {
                 found.push_back(book);
                 return;
             }
@@ -129,19 +140,47 @@ int findBooks(const std::string& text, Encoding encoding) {
     return ok ? kExitOk : kExitProblem;
 }
 
-int exportBooks(bool all, Encoding encoding, FILE* out) {
-    std::string csv = "isbn,name,price,quantity,author,publisher\r\n";
+int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out) {
+    const char sep = writing.separator;
+    std::string csv = writing.encoding == CsvEncoding::utf8Bom ? "\xEF\xBB\xBF" : "";
+    for (const char* heading : {"isbn", "name", "price", "quantity", "author", "publisher"}) {
+        if (heading[0] != 'i') csv += sep;
+        csv += heading;
+    }
+    csv += "\r\n";
     bool written = true;
     auto flush = [&] {
         written = written && std::fwrite(csv.data(), 1, csv.size(), out) == csv.size();
         csv.clear();
     };
+    bool lacking = false;
     bool ok = forEachBook(all, [&](const ShopBook& book) {
         const BookRecord& r = book.record;
-        csv += csvCell(book.isbn);
-        for (const char* field : {r.name, r.price, r.quantity, r.author, r.publisher}) {
-            csv += ',';
-            csv += csvCell(shownField(field, encoding));
+        const size_t rowStart = csv.size();
+        // The ISBN in the CSV's characters too, so that an import finds the book again;
+        // it is a file name, shown as it is (a "|" in it stands for no space).
+        for (const char* field :
+             {book.isbn.c_str(), r.name, r.price, r.quantity, r.author, r.publisher}) {
+            char shown[kFieldSize];
+            if (field == book.isbn.c_str())
+                std::snprintf(shown, sizeof shown, "%s", field);
+            else
+                fieldToDisplay(field, shown);
+            std::string text;
+            if (encoding == Encoding::utf8) {
+                text = shown;
+            } else if (!latin1ToCsv(shown, writing.encoding, &text)) {
+                say(book.isbn, std::string("holds a character ") +
+                                   csvEncodingName(writing.encoding) +
+                                   " lacks; not exported (export as UTF-8 to keep it)");
+                lacking = true;
+                csv.resize(rowStart);
+                return;
+            }
+            if (writing.decimalComma && (field == r.price || field == r.quantity))
+                std::replace(text.begin(), text.end(), '.', ',');
+            if (field != book.isbn.c_str()) csv += sep;
+            csv += csvCell(std::move(text), sep);
         }
         csv += "\r\n";
         if (csv.size() >= 64 * 1024) flush();
@@ -151,7 +190,7 @@ int exportBooks(bool all, Encoding encoding, FILE* out) {
         say("export", "cannot write the CSV");
         return kExitProblem;
     }
-    return ok ? kExitOk : kExitProblem;
+    return ok && !lacking ? kExitOk : kExitProblem;
 }
 
 int removeBooks(const std::vector<std::string>& isbns) {

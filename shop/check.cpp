@@ -1,6 +1,7 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books and the directory, one line each.
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -41,6 +42,12 @@ int checkShop() {
     auto report = [&](const std::string& where, const std::string& what) {
         say(where, what);
         ++problems;
+    };
+    // What is worth knowing but no fault of the files: it leaves the exit status alone.
+    int warnings = 0;
+    auto warn = [&](const std::string& where, const std::string& what) {
+        say(where, what);
+        ++warnings;
     };
 
     std::vector<ShopEntry> entries;
@@ -89,7 +96,7 @@ int checkShop() {
             continue;
         }
         // The programs refuse to rewrite such a record: its cut end would be lost.
-        if (!whole) report(isbn, "a field longer than 49 bytes, a zero byte or a sixth field");
+        if (!whole) report(isbn, kNotWhole);
         if (fields < kTypedBookFields)
             report(isbn,
                    std::to_string(fields) + " fields, not " + std::to_string(kTypedBookFields));
@@ -105,6 +112,10 @@ int checkShop() {
                 report(isbn,
                        std::string(number.what) + " " + quoted(number.text) + " is not a number");
         }
+        // A till sells past zero when more books were on the shelf than counted.
+        double stock;
+        if (fields >= 3 && readWholeNumber(record.quantity, &stock) && stock < 0)
+            warn(isbn, "stock " + latin1ToUtf8(record.quantity));
     }
 
     const std::set<std::string> isListed(listed.begin(), listed.end());
@@ -113,6 +124,10 @@ int checkShop() {
     for (const ShopEntry& entry : entries) {
         if (isTemporaryName(entry.name)) {
             report(entry.name, "leftover temporary file");
+        } else if (entry.name.compare(0, std::strlen(kSelfTestPrefix), kSelfTestPrefix) == 0) {
+            report(entry.name,
+                   "left by a self-test that was cut off (remove it when no "
+                   "self-test runs)");
         } else if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
                    isListed.count(entry.name) == 0) {
             if (looksLikeCsv(entry.name)) {
@@ -124,8 +139,22 @@ int checkShop() {
         }
     }
 
-    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s\n", kProgram,
-                 listed.size(), unlisted, problems, problems == 1 ? "" : "s");
+    // A disk that can lose sales is a warning, no problem of the shop's files: the
+    // shop may have shown it safe with the self-test. A network disk that keeps
+    // every sale is named, with what keeps a sale short, and is neither.
+    ShopDisk disk;
+    if (findShopDisk(".", &disk)) {
+        const std::string diskWarning = sharedDiskWarning(disk);
+        if (!diskWarning.empty()) warn(".", "warning: " + diskWarning);
+        const std::string note = sharedDiskNote(disk);
+        if (!note.empty()) say(".", note);
+    }
+
+    std::string warned;
+    if (warnings > 0)
+        warned = ", " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s");
+    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s%s\n", kProgram,
+                 listed.size(), unlisted, problems, problems == 1 ? "" : "s", warned.c_str());
     return problems == 0 ? kExitOk : kExitProblem;
 }
 

@@ -37,8 +37,15 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+bool isKnownName(const std::string& cell) {
+    const std::string name = lowered(trimmed(cell));
+    return std::any_of(std::begin(kColumnsKnown), std::end(kColumnsKnown),
+                       [&](const Column& c) { return name == c.name; });
+}
+
 // Which typed text each header cell fills; an error names the column.
-bool readHeader(const std::string& file, const CsvRow& header, std::vector<int>* slots) {
+bool readHeader(const std::string& file, const CsvRow& header, CsvEncoding encoding,
+                std::vector<int>* slots) {
     slots->clear();
     std::vector<bool> seen(std::size(kColumnsKnown), false);
     for (const std::string& cell : header.cells) {
@@ -47,12 +54,12 @@ bool readHeader(const std::string& file, const CsvRow& header, std::vector<int>*
                                   [&](const Column& c) { return name == c.name; });
         const std::string where = file + ":" + std::to_string(header.line);
         if (known == std::end(kColumnsKnown)) {
-            say(where, "unknown column \"" + cell + "\"");
+            say(where, "unknown column \"" + csvToUtf8(cell, encoding) + "\"");
             return false;
         }
         size_t k = static_cast<size_t>(known - std::begin(kColumnsKnown));
         if (seen[k]) {
-            say(where, "column \"" + cell + "\" given twice");
+            say(where, "column \"" + csvToUtf8(cell, encoding) + "\" given twice");
             return false;
         }
         seen[k] = true;
@@ -71,26 +78,42 @@ const char* columnName(int typed) {
     return "";
 }
 
+// How the cells of a file are taken: its characters and its separator.
+struct CellForm {
+    Encoding shop;
+    CsvEncoding csv;
+    char separator;
+};
+
 // The row as typed texts, or the reason it can't be one.
-std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, Encoding encoding,
+std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, const CellForm& form,
                       TypedBook* book) {
     if (row.cells.size() > slots.size())
         return std::to_string(row.cells.size()) + " cells, the header has " +
                std::to_string(slots.size());
     for (size_t c = 0; c < row.cells.size(); ++c) {
         std::string& text = slots[c] < 0 ? book->isbn : book->typed[slots[c]];
-        if (encoding == Encoding::utf8) {
+        const std::string column = std::string("column ") + columnName(slots[c]);
+        // The store takes texts up to their first zero byte: the rest would be lost.
+        if (row.cells[c].find('\0') != std::string::npos) return column + ": holds a zero byte";
+        Conversion conversion = Conversion::ok;
+        if (form.shop == Encoding::utf8)
             text = row.cells[c];
-            continue;
-        }
-        switch (utf8ToLatin1(row.cells[c], &text)) {
+        else
+            conversion = csvToLatin1(row.cells[c], form.csv, &text);
+        switch (conversion) {
             case Conversion::ok: break;
-            case Conversion::notUtf8:
-                return std::string("column ") + columnName(slots[c]) + ": not UTF-8";
+            case Conversion::notUtf8: return column + ": not UTF-8";
+            case Conversion::notWindows1252: return column + ": not Windows-1252";
             case Conversion::notLatin1:
-                return std::string("column ") + columnName(slots[c]) + ": \"" + row.cells[c] +
+                return column + ": \"" + csvToUtf8(row.cells[c], form.csv) +
                        "\" holds a character Latin-1 lacks";
         }
+        // Where cells are not parted by commas, a spreadsheet of a decimal-comma
+        // country writes "12,50".
+        const bool number = slots[c] == static_cast<int>(BookField::price) ||
+                            slots[c] == static_cast<int>(BookField::quantity);
+        if (number && form.separator != ',') text = withDecimalPoint(text);
     }
     return "";
 }
@@ -125,12 +148,27 @@ private:
     size_t lastTenth_ = 0;
 };
 
+// How the summary names the way the file was read.
+std::string readAs(const CellForm& form) {
+    std::string as = form.shop == Encoding::utf8
+                         ? "read byte for byte"
+                         : std::string("read as ") + csvEncodingName(form.csv);
+    if (form.separator == ';') as += ", \";\" between cells";
+    if (form.separator == '\t') as += ", tabs between cells";
+    return as + "; ";
+}
+
 }  // namespace
 
-int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding) {
+int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
+                const CsvReading& reading) {
+    const CellForm form{
+        encoding,
+        reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding,
+        reading.separator != 0 ? reading.separator : findSeparator(bytes, isKnownName)};
     std::vector<CsvRow> rows;
     int errorLine = 0;
-    if (!parseCsv(bytes, &rows, &errorLine)) {
+    if (!parseCsv(bytes, &rows, &errorLine, form.separator)) {
         say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
         return kExitProblem;
     }
@@ -139,7 +177,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         return kExitProblem;
     }
     std::vector<int> slots;
-    if (!readHeader(file, rows[0], &slots)) return kExitProblem;
+    if (!readHeader(file, rows[0], form.csv, &slots)) return kExitProblem;
 
     // Every row is read before anything is written.
     struct Pending {
@@ -151,28 +189,43 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     for (size_t r = 1; r < rows.size(); ++r) {
         if (isBlank(rows[r])) continue;
         TypedBook book;
-        std::string refusal = bookOfRow(rows[r], slots, encoding, &book);
+        std::string refusal = bookOfRow(rows[r], slots, form, &book);
         pending.push_back({rows[r].line, refusal});
         if (refusal.empty()) books.push_back(std::move(book));
     }
 
     std::vector<SaveResult> results(books.size());
     Progress progress(file, pending.size());
-    // A dry run takes no lock, so it goes in one group.
-    for (size_t done = 0; done < books.size();) {
+    // A dry run takes no lock, so it goes in one group. Once a lock could not be
+    // had, the shop is busy beyond the lock's wait: the import stops there rather
+    // than wait that long again for every group.
+    size_t done = 0;
+    while (done < books.size()) {
         size_t group = dryRun ? books.size() - done : std::min(kGroupBooks, books.size() - done);
-        done += saveTypedBooks(&books[done], group, !dryRun, dryRun ? INT_MAX : kGroupMillis,
-                               &results[done]);
+        size_t taken = saveTypedBooks(&books[done], group, !dryRun, dryRun ? INT_MAX : kGroupMillis,
+                                      &results[done]);
+        if (taken == 0) break;
+        done += taken;
         progress.show(done + (pending.size() - books.size()));
     }
+    const bool stopped = done < books.size();
 
     size_t counts[4] = {};  // by SaveOutcome
     size_t next = 0;
+    size_t notImported = 0;
+    int stoppedAt = 0;
     for (const Pending& row : pending) {
         const std::string where = file + ":" + std::to_string(row.line);
         if (!row.refusal.empty()) {
             say(where, row.refusal);
             ++counts[static_cast<int>(SaveOutcome::refused)];
+            continue;
+        }
+        if (next >= done) {
+            // Refused together, in one message below.
+            if (notImported++ == 0) stoppedAt = row.line;
+            ++counts[static_cast<int>(SaveOutcome::refused)];
+            ++next;
             continue;
         }
         const TypedBook& book = books[next];
@@ -182,8 +235,17 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
             say(where, (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) + ": " +
                            result.status);
     }
-    std::fprintf(stderr, "%s: %s: %s%zu created, %zu changed, %zu unchanged, %zu refused\n",
-                 kProgram, file.c_str(), dryRun ? "dry run, nothing written: would be " : "",
+    if (stopped) {
+        const size_t saved = counts[static_cast<int>(SaveOutcome::created)] +
+                             counts[static_cast<int>(SaveOutcome::changed)] +
+                             counts[static_cast<int>(SaveOutcome::unchanged)];
+        say(file + ":" + std::to_string(stoppedAt),
+            "the shop is locked by another program: import stopped after " + std::to_string(saved) +
+                " rows saved; " + std::to_string(notImported) + " rows from here on not imported");
+    }
+    std::fprintf(stderr, "%s: %s: %s%s%zu created, %zu changed, %zu unchanged, %zu refused\n",
+                 kProgram, file.c_str(), readAs(form).c_str(),
+                 dryRun ? "dry run, nothing written: would be " : "",
                  counts[static_cast<int>(SaveOutcome::created)],
                  counts[static_cast<int>(SaveOutcome::changed)],
                  counts[static_cast<int>(SaveOutcome::unchanged)],

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -16,10 +17,11 @@
 
 namespace {
 
+using shop::CsvEncoding;
 using shop::Encoding;
 
 struct Settings {
-    std::string directory = ".";
+    std::string directory = ".";  // -C DIR, or a command's trailing DIR
     bool all = false;
     bool dryRun = false;
     Encoding encoding = Encoding::latin1;
@@ -27,14 +29,86 @@ struct Settings {
     std::string csv;
     std::string text;
     std::vector<std::string> isbns;
+    bool shared = false;
+    int rounds = 100;
+    int waitSeconds = 20;
+    CsvEncoding csvEncoding = CsvEncoding::automatic;
+    std::string separator;
+    bool decimalComma = false;
 };
 
+constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
+
+// The trailing DIR that check, list, find, export and import have always taken;
+// -C DIR is added to every command in one place (addShopOption).
 void addDirectory(CLI::App* command, Settings& s, bool positional) {
-    if (positional)
-        command->add_option("DIR", s.directory, "the shop directory (default: the current one)");
-    else
-        command->add_option("-C,--directory", s.directory,
-                            "the shop directory (default: the current one)");
+    if (positional) command->add_option("DIR", s.directory, kDirectoryHelp)->type_name("");
+}
+
+// -C DIR / --directory DIR, before the command's name or after it, as git, make
+// and tar take it; given here after every command is made, so that each has it.
+void addShopOption(CLI::App& app, Settings& s) {
+    app.add_option("-C,--directory", s.directory, kDirectoryHelp)->type_name("DIR");
+    for (CLI::App* command : app.get_subcommands({}))
+        command->add_option("-C,--directory", s.directory, kDirectoryHelp)->type_name("DIR");
+}
+
+// How many times the parsed command line named the shop: more than once is a
+// usage error, never a silent choice.
+size_t shopNamings(const CLI::App& app) {
+    size_t count = app.count("--directory");
+    for (const CLI::App* command : app.get_subcommands()) {
+        count += command->count("--directory");
+        if (command->get_option_no_throw("DIR") != nullptr) count += command->count("DIR");
+    }
+    return count;
+}
+
+// Help lists -C first after --help: it is the option every command shares.
+class ShopFormatter : public CLI::Formatter {
+public:
+    std::string make_group(std::string group, bool isPositional,
+                           std::vector<const CLI::Option*> options) const override {
+        // --help is made with the command, so it stays ahead of -C.
+        std::stable_partition(options.begin(), options.end(), [](const CLI::Option* o) {
+            return o->check_lname("help") || o->check_lname("directory");
+        });
+        return CLI::Formatter::make_group(std::move(group), isPositional, std::move(options));
+    }
+};
+
+void addCsvEncoding(CLI::App* command, Settings& s, bool reading) {
+    std::map<std::string, CsvEncoding> names{{"utf-8", CsvEncoding::utf8},
+                                             {"windows-1252", CsvEncoding::windows1252}};
+    if (reading) {
+        names.emplace("auto", CsvEncoding::automatic);
+        names.emplace("latin-1", CsvEncoding::latin1);
+    } else {
+        names.emplace("utf-8-bom", CsvEncoding::utf8Bom);
+    }
+    command
+        ->add_option("--csv-encoding", s.csvEncoding,
+                     reading ? "the CSV's characters: auto (the default: UTF-8 when the file is, "
+                               "else Windows-1252), utf-8, windows-1252 or latin-1"
+                             : "the CSV's characters: utf-8 (the default), utf-8-bom (for Excel) "
+                               "or windows-1252")
+        ->transform(CLI::CheckedTransformer(names, CLI::ignore_case).description(""))
+        ->type_name("NAME");
+}
+
+void addSeparator(CLI::App* command, Settings& s, bool reading) {
+    command
+        ->add_option("--separator", s.separator,
+                     reading ? "what parts the cells: \",\", \";\" or tab (default: found "
+                               "from the header line)"
+                             : "what parts the cells: \",\" (the default), \";\" or tab")
+        ->check(CLI::IsMember({",", ";", "tab", "\t"}).description(""))
+        ->type_name("SEP");
+}
+
+char separatorOf(const std::string& name) {
+    if (name.empty()) return 0;
+    return name == "tab" ? '\t' : name[0];
 }
 
 void addEncoding(CLI::App* command, Settings& s) {
@@ -60,8 +134,9 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 int runTool(int argc, char** argv) {
     CLI::App app(
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
-        "imports and removes books.",
+        "imports and removes books, and tests a shared shop's disk.",
         shop::kProgram);
+    app.formatter(std::make_shared<ShopFormatter>());
     app.set_version_flag("--version", std::string(shop::kProgram) + " " + TAVORA_VERSION);
     app.require_subcommand(1);
     Settings s;
@@ -74,8 +149,9 @@ int runTool(int argc, char** argv) {
     addEncoding(list, s);
     addDirectory(list, s, true);
 
-    CLI::App* find = app.add_subcommand(
-        "find", "the listed books whose name, author or publisher holds TEXT, in any case");
+    CLI::App* find = app.add_subcommand("find",
+                                        "the listed books whose name, author or publisher holds "
+                                        "TEXT, in any case and with or without accents");
     find->add_option("TEXT", s.text, "the text to look for")->required();
     addEncoding(find, s);
     addDirectory(find, s, true);
@@ -83,12 +159,19 @@ int runTool(int argc, char** argv) {
     CLI::App* exporter = app.add_subcommand("export", "the books as CSV");
     exporter->add_flag("--all", s.all, "add the book files the index does not list");
     exporter->add_option("-o,--output", s.output, "write the CSV to FILE, not standard output");
+    addCsvEncoding(exporter, s, false);
+    addSeparator(exporter, s, false);
+    exporter->add_flag("--decimal-comma", s.decimalComma,
+                       "write prices and quantities with a decimal comma (\"12,50\"); needs "
+                       "--separator \";\" or tab");
     addEncoding(exporter, s);
     addDirectory(exporter, s, true);
 
     CLI::App* importer = app.add_subcommand("import", "create or change books from a CSV");
     importer->add_option("FILE", s.csv, "the CSV file")->required();
     importer->add_flag("-n,--dry-run", s.dryRun, "say what would happen; write nothing");
+    addCsvEncoding(importer, s, true);
+    addSeparator(importer, s, true);
     addEncoding(importer, s);
     addDirectory(importer, s, true);
 
@@ -96,6 +179,21 @@ int runTool(int argc, char** argv) {
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
 
+    CLI::App* selftest = app.add_subcommand(
+        "selftest", "tell whether the shop's disk is safe for tills on several machines");
+    selftest
+        ->add_flag("--shared", s.shared,
+                   "run at the same time on every machine that mounts the shop directory")
+        ->required();
+    selftest->add_option("--rounds", s.rounds, "turns this run takes (default 100)")
+        ->check(CLI::Range(1, 100000));
+    selftest
+        ->add_option("--wait", s.waitSeconds,
+                     "seconds to wait for the runs on other machines (default 20)")
+        ->check(CLI::Range(1, 3600));
+    addDirectory(selftest, s, true);
+
+    addShopOption(app, s);
     // Words the tool does not take stay with it instead of failing the parse, so that a
     // command it does not know is told as such, with the list of commands; anything
     // else it does not take is reported as CLI11 reports it.
@@ -117,6 +215,19 @@ int runTool(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        if (shopNamings(app) > 1)
+            throw CLI::ValidationError("the shop directory is given more than once");
+        if (exporter->parsed() && s.decimalComma && separatorOf(s.separator) != ';' &&
+            separatorOf(s.separator) != '\t')
+            throw CLI::ValidationError(
+                "--decimal-comma needs --separator \";\" or tab: a comma parts the cells");
+        // With --encoding utf-8 the shop's bytes go through unchanged, so there are
+        // no characters to write in another encoding.
+        if (s.encoding == Encoding::utf8 &&
+            (s.csvEncoding == CsvEncoding::windows1252 || s.csvEncoding == CsvEncoding::latin1))
+            throw CLI::ValidationError(
+                "--csv-encoding " + std::string(shop::csvEncodingName(s.csvEncoding)) +
+                " needs the shop's Latin-1: --encoding utf-8 passes bytes unchanged");
     } catch (const CLI::ParseError& e) {
         if (!app.remaining().empty()) return extras();
         int status = app.exit(e);
@@ -147,9 +258,17 @@ int runTool(int argc, char** argv) {
     if (check->parsed()) status = shop::checkShop();
     if (list->parsed()) status = shop::listBooks(s.all, s.encoding);
     if (find->parsed()) status = shop::findBooks(s.text, s.encoding);
-    if (exporter->parsed()) status = shop::exportBooks(s.all, s.encoding, out);
-    if (importer->parsed()) status = shop::importBooks(s.csv, csvBytes, s.dryRun, s.encoding);
+    if (exporter->parsed())
+        status = shop::exportBooks(
+            s.all, s.encoding,
+            {s.csvEncoding == CsvEncoding::automatic ? CsvEncoding::utf8 : s.csvEncoding,
+             s.separator.empty() ? ',' : separatorOf(s.separator), s.decimalComma},
+            out);
+    if (importer->parsed())
+        status = shop::importBooks(s.csv, csvBytes, s.dryRun, s.encoding,
+                                   {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));
         status = shop::kExitProblem;

@@ -13,6 +13,9 @@ namespace shop {
 
 constexpr const char* kProgram = "tavora-shop";
 constexpr const char* kIndexFile = "index.txt";  // named in messages
+// What a book file that did not read back whole holds; the programs refuse to
+// rewrite it, as its cut end would be lost.
+constexpr const char* kNotWhole = "a field longer than 49 bytes, a zero byte or a sixth field";
 
 // Exit statuses: all went well, a problem was found or met, a usage error.
 constexpr int kExitOk = 0;
@@ -28,13 +31,35 @@ void say(const std::string& where, const std::string& what);
 
 // ---------------------------------------------------------------- texts
 
-enum class Conversion { ok, notUtf8, notLatin1 };
+enum class Conversion { ok, notUtf8, notWindows1252, notLatin1 };
 Conversion utf8ToLatin1(const std::string& in, std::string* out);
 std::string latin1ToUtf8(const std::string& in);
 // A stored field as people read it: "|" as space, in the output encoding.
 std::string shownField(const char* stored, Encoding encoding);
-// Lower case, for ASCII and the Latin-1 letters.
+// Lower case without accents, for ASCII and every Latin-1 letter: "Crème",
+// "CREME" and "creme" fold alike, "Æ" to "ae" and "ß" to "ss".
 std::string foldLatin1(const std::string& text);
+
+// ---------------------------------------------------------------- CSV characters
+
+// How the characters of a CSV file are written. Spreadsheets write UTF-8 (with or
+// without a byte-order mark) or Windows-1252, which is Latin-1 but for 0x80 to
+// 0x9F: there it has "€", typographic quotes and dashes, and five bytes undefined.
+enum class CsvEncoding { automatic, utf8, utf8Bom, windows1252, latin1 };
+const char* csvEncodingName(CsvEncoding encoding);  // "UTF-8", "Windows-1252", ...
+// What automatic reads a file as: UTF-8 when it begins with a byte-order mark or
+// holds UTF-8's characters of two bytes or more (a stray other byte in such a
+// file is refused where it is, never read as two wrong letters); Windows-1252
+// when it holds other bytes from 0x80 up and no UTF-8 character; UTF-8 (which
+// is ASCII there) when it holds neither.
+CsvEncoding detectCsvEncoding(const std::string& bytes);
+// One cell of a file in the encoding (not automatic) as the shop's Latin-1.
+Conversion csvToLatin1(const std::string& in, CsvEncoding encoding, std::string* out);
+// A cell as UTF-8 for a message; a byte with no character shows as U+FFFD.
+std::string csvToUtf8(const std::string& in, CsvEncoding encoding);
+// The shop's Latin-1 in the encoding; false when a character has no byte there
+// (Windows-1252 has none for Latin-1's control characters 0x80 to 0x9F).
+bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out);
 
 // ---------------------------------------------------------------- CSV
 
@@ -42,11 +67,33 @@ struct CsvRow {
     int line;  // where the row begins, from 1
     std::vector<std::string> cells;
 };
-// Parses RFC 4180 CSV (LF or CRLF, a leading byte-order mark dropped). On a
-// malformed file, false with the line in *errorLine.
-bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine);
+// Parses RFC 4180 CSV (LF or CRLF, a leading byte-order mark dropped) with the
+// separator between cells. On a malformed file, false with the line in *errorLine.
+bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine,
+              char separator = ',');
+// The separator of a file whose header names are known: the first of ",", ";"
+// and tab that splits the header line into names isName takes; "," when none does.
+char findSeparator(const std::string& bytes, const std::function<bool(const std::string&)>& isName);
+// A number written with a decimal comma ("12,50", "3,") with a point instead;
+// any other text as it is.
+std::string withDecimalPoint(const std::string& cell);
 // One cell, quoted where it must be.
-std::string csvCell(std::string text);
+std::string csvCell(std::string text, char separator = ',');
+
+// How a CSV is read: the encoding (automatic: found from the bytes) and the
+// separator (0: found from the header). With ";" or tab between cells a price or
+// quantity may have a decimal comma.
+struct CsvReading {
+    CsvEncoding encoding = CsvEncoding::automatic;
+    char separator = 0;
+};
+// How a CSV is written: the encoding (utf8, utf8Bom or windows1252), the
+// separator, and prices and quantities with a decimal comma.
+struct CsvWriting {
+    CsvEncoding encoding = CsvEncoding::utf8;
+    char separator = ',';
+    bool decimalComma = false;
+};
 
 // ---------------------------------------------------------------- the books of the shop
 
@@ -56,7 +103,8 @@ struct ShopBook {
 };
 // Visits the listed books in index order (each ISBN once), and with all the
 // unlisted book files after them. Books that can't be read are reported and
-// make the result false.
+// make the result false; so do books that did not read back whole, which are
+// visited as far as they were read.
 bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit);
 
 // ---------------------------------------------------------------- commands
@@ -64,8 +112,13 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
 int checkShop();
 int listBooks(bool all, Encoding encoding);
 int findBooks(const std::string& text, Encoding encoding);
-int exportBooks(bool all, Encoding encoding, FILE* out);
-int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding);
+int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out);
+int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
+                const CsvReading& reading = {});
 int removeBooks(const std::vector<std::string>& isbns);
+// Run at the same time on every machine that mounts the shop directory: turns
+// under the shop lock that read and write as a sale does. kExitOk when no turn
+// met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.
+int selfTestShared(int rounds, int waitSeconds);
 
 }  // namespace shop

@@ -79,6 +79,10 @@ void muiHandleEvent(int event, int key, int x, int y) {
     }
 
     if (event == muiEventKey) {
+        if (key == muiKeyTab || key == muiKeyBackTab) {
+            muiMoveTextboxFocus(key == muiKeyTab ? 1 : -1);
+            return;
+        }
         if (muiObject* box = muiGetActiveTextbox()) dispatchTo(box, event, key, x, y);
         return;
     }
@@ -255,7 +259,9 @@ void redisplayAfterMove(unsigned long callbacksBefore) {
 }  // namespace
 
 void muiKeyboardCallback(unsigned char key, int x, int y) {
-    muiHandleEvent(muiEventKey, key, x, flipY(y));
+    // GLUT reports Shift+Tab as Tab with the Shift modifier, where the keyboard sends it.
+    const bool backTab = key == muiKeyTab && (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    muiHandleEvent(muiEventKey, backTab ? int{muiKeyBackTab} : int{key}, x, flipY(y));
     glutPostRedisplay();
 }
 
@@ -283,7 +289,13 @@ void muiPassiveMotionCallback(int x, int y) {
     redisplayAfterMove(before);
 }
 
-void muiMenuStateCallback(int status) { muiDispatch.menuInUse = status; }
+void muiMenuStatusCallback(int status, int x, int y) {
+    muiDispatch.menuInUse = status == GLUT_MENU_IN_USE ? 1 : 0;
+    // A menu closed by a click elsewhere leaves the pointer off its entry with no move
+    // to come, so the menu must let go of the button now, or the next click there would
+    // open it again instead of pressing what lies under it.
+    if (status == GLUT_MENU_NOT_IN_USE) muiPulldownMenuClosed(x, flipY(y));
+}
 
 void muiReshapeCallback(int width, int height) {
     muiDispatch.windowWidth = width;
@@ -315,5 +327,5 @@ void muiInit() {
     glutMotionFunc(muiMotionCallback);
     glutPassiveMotionFunc(muiPassiveMotionCallback);
     glutDisplayFunc(muiDisplayCallback);
-    glutMenuStateFunc(muiMenuStateCallback);
+    glutMenuStatusFunc(muiMenuStatusCallback);
 }

@@ -119,9 +119,18 @@ void muiKeyboardCallback(unsigned char key, int x, int y);
 void muiMouseCallback(int button, int state, int x, int y);
 void muiMotionCallback(int x, int y);
 void muiPassiveMotionCallback(int x, int y);
-void muiMenuStateCallback(int status);
+void muiMenuStatusCallback(int status, int x, int y);
 void muiReshapeCallback(int width, int height);
 void muiDisplayCallback();
+
+// Tab and Shift+Tab: the focus moves step boxes on (1 or -1) among the text boxes of
+// the active list in creation order, wrapping, and the box it lands on has its whole
+// text selected.
+void muiMoveTextboxFocus(int step);
+
+// A GLUT menu closed with the pointer at (x, y), toolkit coordinates: the menu on the
+// left button stays attached only while the pointer is over that menu's bar entry.
+void muiPulldownMenuClosed(int x, int y);
 
 // Each module puts its process-wide state back to its start values.
 void muiResetObjects();  // frees every object and cell, empties the UI list table

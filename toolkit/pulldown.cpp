@@ -31,6 +31,17 @@ void attach(int menu) {
     glutAttachMenu(GLUT_LEFT_BUTTON);
 }
 
+// The menu of the entry at bar x, 0 over none. The bar starts at window x 0, so x
+// compares with the entries' offsets directly; the boundary pixels between entries
+// belong to none of them.
+int menuAt(const MuiPulldownRecord* rec, int x) {
+    for (int i = 0; i < rec->count; ++i)
+        if (rec->entries[i].x - kFirstX < x && x < rec->entries[i + 1].x - kFirstX)
+            return rec->entries[i].menu;
+    if (rec->help && x > rec->entries[kHelpSlot].x - kFirstX) return rec->entries[kHelpSlot].menu;
+    return 0;
+}
+
 void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
     muiBlack();
     muiSetRasterPos(bar->xmin + entry.x, bar->ymin + 8);
@@ -81,19 +92,9 @@ void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
 int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
     muiCheckKind(bar, muiKindsPulldown, "muiPulldownHandler");
     if (event != muiEventLocate) return muiResultNone;
-    MuiPulldownRecord* rec = recordOf(bar);
     MuiDispatchState& d = muiDispatch;
-
-    // The bar starts at window x 0, so x compares with the entries' offsets directly.
-    // The boundary pixels between entries belong to none of them.
-    for (int i = 0; i < rec->count; ++i) {
-        if (rec->entries[i].x - kFirstX < x && x < rec->entries[i + 1].x - kFirstX) {
-            attach(rec->entries[i].menu);
-            return muiResultNone;
-        }
-    }
-    if (rec->help && x > rec->entries[kHelpSlot].x - kFirstX) {
-        attach(rec->entries[kHelpSlot].menu);
+    if (const int menu = menuAt(recordOf(bar), x)) {
+        attach(menu);
         return muiResultNone;
     }
     // Over no entry. GLUT menu ids are never 0, so this detaches also when nothing is
@@ -103,6 +104,17 @@ int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
         d.attachedMenu = -1;
     }
     return muiResultNone;
+}
+
+void muiPulldownMenuClosed(int x, int y) {
+    MuiDispatchState& d = muiDispatch;
+    if (d.attachedMenu == -1) return;
+    const int active = muiGetActiveUIList();
+    muiCons* head = active ? muiGetListCons(active) : nullptr;
+    muiObject* under = head ? muiLocateInCons(head, x, y) : nullptr;
+    if (under && under->type == muiPulldown && menuAt(recordOf(under), x) == d.attachedMenu) return;
+    glutDetachMenu(GLUT_LEFT_BUTTON);
+    d.attachedMenu = -1;
 }
 
 void muiDrawPulldown(muiObject* bar) {

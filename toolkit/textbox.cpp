@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "internal.h"
 
@@ -15,6 +16,7 @@ constexpr int kKeyBackspace = 8;
 constexpr int kKeyLineFeed = 10;
 constexpr int kKeyReturn = 13;
 constexpr int kKeyClearLine = 21;  // Ctrl+U
+constexpr int kKeyDelete = 127;
 
 MuiTextboxRecord* record(muiObject* box) { return static_cast<MuiTextboxRecord*>(box->object); }
 
@@ -56,16 +58,27 @@ void insert(MuiTextboxRecord* r, char c) {
 
 int handleKey(muiObject* box, int key) {
     MuiTextboxRecord* r = record(box);
-    // GLUT hands over one byte; a zero byte would end the string, so it is dropped.
+    // A key beyond one byte (Shift+Tab as the dispatcher passes it) is no character.
+    if (key < 0 || key > 255) return muiResultNone;
     const unsigned char c = static_cast<unsigned char>(key);
     switch (c) {
-        case 0: return muiResultNone;
         case kKeyLineFeed:
         case kKeyReturn: return muiResultTextboxEnter;
         case kKeyClearLine: muiClearTextbox(box); return muiResultNone;
         case kKeyBackspace: deleteBack(r); return muiResultNone;
-        default: insert(r, static_cast<char>(c)); return muiResultNone;
+        default:
+            // Escape, Delete, Tab and the other control keys would put an unseen byte
+            // into the text (a zero byte would even end it), so only text goes in.
+            if (c < 32 || c == kKeyDelete) return muiResultNone;
+            insert(r, static_cast<char>(c));
+            return muiResultNone;
     }
+}
+
+// What a text box shows for a byte: printable ASCII and the Latin-1 letters and signs
+// (160 to 255) as themselves, as lists and labels draw them; the C1 controls "*".
+char shownAs(unsigned char c) {
+    return (c >= 32 && c <= 126) || c >= 160 ? static_cast<char>(c) : '*';
 }
 
 const MuiRing kFrame[] = {
@@ -121,6 +134,29 @@ void muiActivateTextbox(muiObject* box) {
         if (c->obj != box && c->obj->type == muiTextbox) c->obj->active = 0;
 }
 
+void muiSelectTextboxText(muiObject* box) {
+    muiCheckKind(box, muiKindsTextbox, "muiSelectTextboxText");
+    MuiTextboxRecord* r = record(box);
+    muiActivateTextbox(box);
+    r->anchor = 0;
+    r->caret = length(r);
+}
+
+void muiMoveTextboxFocus(int step) {
+    // The list holds its newest object first; the order of the keys is creation order.
+    std::vector<muiObject*> boxes;
+    for (muiCons* c = muiGetListCons(muiGetActiveUIList()); c; c = c->next)
+        if (c->obj->type == muiTextbox) boxes.insert(boxes.begin(), c->obj);
+    if (boxes.empty()) return;
+    const int count = static_cast<int>(boxes.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (boxes[static_cast<std::size_t>(i)]->active) at = i;
+    // With no box focused, Tab goes to the first box and Shift+Tab to the last.
+    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : ((at + step) % count + count) % count;
+    muiSelectTextboxText(boxes[static_cast<std::size_t>(next)]);
+}
+
 int muiTextboxHandler(muiObject* box, int event, int key, int x, int) {
     muiCheckKind(box, muiKindsTextbox, "muiTextboxHandler");
     MuiTextboxRecord* r = record(box);
@@ -154,8 +190,7 @@ void muiDrawTextbox(muiObject* box) {
     char shown[muiTextboxMax + 1];
     const int n = std::min(length(r), r->columns);
     for (int i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(r->text[i]);
-        shown[i] = (c >= 32 && c <= 126) ? static_cast<char>(c) : '*';
+        shown[i] = shownAs(static_cast<unsigned char>(r->text[i]));
     }
     shown[n] = '\0';
 

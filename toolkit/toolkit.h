@@ -117,7 +117,16 @@ enum muiDeviceEvent {
     muiEventRelease = 4,      ///< left button up
     muiEventClick = 5,        ///< raised only by applications that dispatch themselves
     muiEventMiddlePress = 6,  ///< middle button down
-    muiEventKey = 7,          ///< a typed character, 0 to 255, in the key argument
+    muiEventKey = 7,          ///< a typed character, 0 to 255, or #muiKeyBackTab
+};
+
+/// Keys that move the focus rather than edit: muiHandleEvent() takes them for the whole
+/// list (see muiSelectTextboxText()). The keyboard callback passes Tab typed with Shift
+/// held as #muiKeyBackTab; a keyboard whose Shift+Tab reaches GLUT as no character (the
+/// X keymaps that turn it into a left tab) sends nothing for it.
+enum muiFocusKey {
+    muiKeyTab = 9,        ///< Tab: the next text box of the active list, wrapping
+    muiKeyBackTab = 256,  ///< Shift+Tab: the previous text box, wrapping
 };
 
 /// The results that handlers return; every non-zero one goes to the object's callback.
@@ -352,12 +361,15 @@ int muiGetVisible(muiObject* obj);
 /// callback clears the window and draws UI list 1, whichever list is active.
 /// @{
 
-/// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu state
+/// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu status
 /// callbacks of the current window. Call it once, after the window and its objects exist
 /// and before glutMainLoop().
 void muiInit();
-/// Dispatches one event in toolkit coordinates (y upwards). Keys go to the active text
-/// box of the active list (dropped when there is none); a release goes to the slider the
+/// Dispatches one event in toolkit coordinates (y upwards). Tab (#muiKeyTab) and
+/// Shift+Tab (#muiKeyBackTab) move the focus to the next or previous text box of the
+/// active list in creation order, wrapping (the first or last when none has it), with
+/// that box's whole text selected; other keys go to the active text box of the active
+/// list (dropped when there is none); a release goes to the slider the
 /// left button went down on, wherever it happens; otherwise the event goes to the newest
 /// object of the active list under the point (none under a label), or, over empty space,
 /// to a captured slider. A left press over empty space calls the background press
@@ -491,9 +503,12 @@ void muiDrawBoldLabel(muiObject* label);
 /// Its box is 27 pixels high (ymin to ymin + 27; the frame reaches ymin + 28) and shows
 /// (xmax - xmin - 9) / 9 characters, with no scrolling: text beyond them is kept but not
 /// shown. A press gives it the keys (and takes them from the other boxes of its list) and
-/// places the caret; a drag selects. Typed characters are inserted (up to 200; codes
-/// outside 32 to 126 are shown as "*"), Backspace (8) deletes, Ctrl+U (21) empties. Sends
-/// #muiResultTextboxEnter when Enter (13) or line feed (10) is typed, nothing else.
+/// places the caret; a drag selects. Typed characters, codes 32 to 126 and 128 to 255,
+/// are inserted (up to 200), replacing the selection; codes 160 to 255 are drawn as their
+/// Latin-1 glyphs, 128 to 159 as "*". Backspace (8) deletes, Ctrl+U (21) empties; every
+/// other control code (below 32, and Delete, 127) is dropped, so Escape or a stray Tab
+/// never lands in the text. Sends #muiResultTextboxEnter when Enter (13) or line feed
+/// (10) is typed, nothing else.
 /// Ignores `enable` and `visible`.
 /// @{
 
@@ -511,6 +526,10 @@ void muiClearTextbox(muiObject* box);
 /// Gives the box the keys and takes them from every other text box of its UI list.
 /// Misuse: "muiActivateTextbox: not a text box".
 void muiActivateTextbox(muiObject* box);
+/// Gives the box the keys, as muiActivateTextbox() does, and selects its whole text, so
+/// that the next character typed replaces it and Backspace or Ctrl+U removes it. Tab and
+/// Shift+Tab land on a box this way. Misuse: "muiSelectTextboxText: not a text box".
+void muiSelectTextboxText(muiObject* box);
 /// The text box's handler; misuse: "muiTextboxHandler: not a text box".
 int muiTextboxHandler(muiObject* box, int event, int key, int x, int y);
 /// Draws a text box; misuse: "muiDrawTextbox: not a text box".
@@ -567,7 +586,9 @@ void muiDrawTextList(muiObject* list);
 /// The bar opens no menu itself: while the pointer rests over an entry it attaches that
 /// entry's GLUT menu to the left button, so a left press there makes GLUT show the menu
 /// and reaches no widget; GLUT then calls the menu's own callback with the chosen value.
-/// Moving off the entry detaches the menu. Regular entries stand 50 pixels apart from
+/// Moving off the entry detaches the menu, and so does a menu closing while the pointer
+/// is anywhere but over its entry (a click elsewhere closes it with no move to follow),
+/// so the next click acts where it lands. Regular entries stand 50 pixels apart from
 /// x = 8 and are squeezed evenly once they no longer fit; the help entry stands at the
 /// right end. Sends no result. Honours `visible`, ignores `enable`. Create the bar last,
 /// so that no widget lies over it.

@@ -27,6 +27,10 @@ char* statusLines[] = {statusText, nullptr};
 muiObject* const* const kTypedBoxes[kTypedBookFields] = {&nameBox, &priceBox, &quantityBox,
                                                          &authorBox, &publisherBox};
 
+// The boxes in the screen's order, which Enter walks through.
+muiObject* const* const kScreenBoxes[] = {&isbnBox,     &nameBox,   &priceBox,
+                                          &quantityBox, &authorBox, &publisherBox};
+
 void showStatus(const char* text) {
     std::snprintf(statusText, sizeof statusText, "%s", text);
     muiSetTextListStrings(statusList, statusLines);
@@ -40,6 +44,12 @@ void saveRecord(muiObject*, int) {
     const char* typed[kTypedBookFields];
     for (int i = 0; i < kTypedBookFields; ++i) typed[i] = muiGetTextboxString(*kTypedBoxes[i]);
     showStatus(saveTypedBook(isbn, typed));
+}
+
+void nextBox(muiObject* box, int) {
+    constexpr int count = sizeof kScreenBoxes / sizeof kScreenBoxes[0];
+    for (int i = 0; i < count; ++i)
+        if (*kScreenBoxes[i] == box) muiSelectTextboxText(*kScreenBoxes[(i + 1) % count]);
 }
 
 void buildScreen() {
@@ -62,6 +72,8 @@ void buildScreen() {
     statusList = muiNewTextList(10, 10, 250, 3);
     muiSetButtonLabel(saveButton, "Save file and update database");
     muiSetCallback(saveButton, saveRecord);
+    // Enter moves on; only the button saves, so a stray Enter writes nothing.
+    for (muiObject* const* box : kScreenBoxes) muiSetCallback(*box, nextBox);
     addMenuBar();
 }
 

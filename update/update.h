@@ -25,5 +25,9 @@ void buildScreen();
 // why. Both arguments are ignored.
 void saveRecord(muiObject* button, int result);
 
+// Enter in a box: the next box of the screen (after Publisher, ISBN) takes the focus
+// with its text selected.
+void nextBox(muiObject* box, int result);
+
 // The status line back to empty, for tests.
 void resetUpdateTexts();

@@ -92,7 +92,7 @@ void checkStartupAtExit() {
     std::vector<std::string> got = glrec::log();
     got.resize(std::min(got.size(), want.size()));
     std::vector<std::string> tail = glrec::log();
-    bool ok = got == want && tail.size() > 2 && tail[tail.size() - 2] == "glutMenuStateFunc()" &&
+    bool ok = got == want && tail.size() > 2 && tail[tail.size() - 2] == "glutMenuStatusFunc()" &&
               tail.back() == "glutMainLoop()" && muiGetListCons(1) != nullptr;
     if (!ok) _exit(3);
 }

@@ -51,4 +51,39 @@ TEST(ReadDecimalTest, WholeNumberIsTheWholeTextAfterLeadingWhitespace) {
     }
 }
 
+// What an import compares a spreadsheet's number with: the stored text's exact
+// decimal value, not the double it reads as.
+TEST(SameDecimalTest, EqualValuesInAnyFormAndNothingElse) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"13.50", "13.5", true},
+        {"3.", "3", true},
+        {"11.00", "11", true},
+        {"007", "7", true},
+        {"1.1e1", "11", true},
+        {"1100e-2", "11", true},
+        {".5", "0.50", true},
+        {"0", "-0.0", true},
+        {"+2", "2", true},
+        {" 4", "4", true},
+        {"12.5", "12.50", true},
+        {"120", "12", false},
+        {"0.1", "0.10000000000000001", false},
+        {"-3", "3", false},
+        {"12,50", "12.50", false},
+        {"", "0", false},
+        {"abc", "abc", false},
+        {"1e", "1", false},
+        {"9.99", "9.990001", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameDecimal(c.a, c.b), c.same) << c.a << " and " << c.b;
+        EXPECT_EQ(sameDecimal(c.b, c.a), c.same) << c.b << " and " << c.a;
+    }
+}
+
 }  // namespace

@@ -107,6 +107,35 @@ std::string sell() {
 
 std::string saveNewBook() { return saveTypedBook("222", kTyped); }
 
+// The update screen's save of the listed book, and of a new one whose stock is typed "-0".
+std::string saveOverBook() { return saveTypedBook("111", kTyped); }
+std::string saveMinusZero() {
+    const char* const typed[kTypedBookFields] = {"Tide", "3.00", "-0", "Ann Ong", "Bay Press"};
+    return saveTypedBook("222", typed);
+}
+
+std::string removeText(RemoveStatus status) {
+    switch (status) {
+        case RemoveStatus::removed: return "removed";
+        case RemoveStatus::unknown: return "unknown";
+        case RemoveStatus::invalidName: return "invalid name";
+        case RemoveStatus::failed: return "failed";
+    }
+    return "?";
+}
+
+std::string removeListed() { return removeText(removeBook("111")); }
+
+// An import's group of one new book, as the shop tool saves it: its status, or
+// "stopped" when the group could not have its locks and took nothing.
+std::string importBook(const std::string& name) {
+    TypedBook book{"222", {name, "3.00", "5", "Ann Ong", "Bay Press"}};
+    SaveResult result{};
+    return saveTypedBooks(&book, 1, true, 1000, &result) == 0 ? "stopped" : result.status;
+}
+std::string importNewBook() { return importBook("Tide"); }
+std::string importZeroByte() { return importBook(std::string("Over\0written", 12)); }
+
 std::string searchByName() {
     char isbn[kFieldSize] = "";
     BookRecord record;
@@ -114,8 +143,8 @@ std::string searchByName() {
 }
 
 // What a directory holds: each entry's kind, and a regular file's bytes. The
-// lock file, which taking the lock may create, is left out when it is a plain
-// empty file.
+// lock files, which taking a lock may create, are left out when they are plain
+// empty files.
 std::map<std::string, std::string> listing(const std::string& dir) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -128,7 +157,7 @@ std::map<std::string, std::string> listing(const std::string& dir) {
             entries[name] = "fifo";
         else if (S_ISDIR(st.st_mode))
             entries[name] = "dir";
-        else if (name != ".tavora.lock" || st.st_size != 0)
+        else if ((name != ".tavora.lock" && name != ".tavora-import.lock") || st.st_size != 0)
             entries[name] = fileBytes(entry.path().string());
     }
     return entries;
@@ -182,7 +211,12 @@ struct Op {
     std::string (*run)();
 };
 const Op kVerify{"verify", verify}, kSell{"sell", sell}, kSave{"save", saveNewBook},
-    kSearch{"search", searchByName};
+    kSearch{"search", searchByName}, kSaveOver{"save over 111", saveOverBook},
+    kSaveMinusZero{"save with stock -0", saveMinusZero}, kRemove{"remove", removeListed},
+    kImport{"import", importNewBook}, kImportZeroByte{"import a zero byte", importZeroByte};
+
+// In a case's `changed`: the entry is gone afterwards.
+const std::string kGoneEntry = "<gone>";
 
 using Plant = std::function<void(const std::string& outside)>;
 
@@ -202,6 +236,13 @@ Plant put(const char* name, const std::string& bytes) {
     return [=](const std::string&) { putFile(name, bytes); };
 }
 
+Plant hardLinkFrom(const char* name, const std::string& outsideFile) {
+    return [=](const std::string& outside) {
+        ::unlink(name);
+        ASSERT_EQ(::link((outside + "/" + outsideFile).c_str(), name), 0) << name;
+    };
+}
+
 // One planted fault; each operation runs on a fresh copy of it and gives its
 // answer, and the shop afterwards differs from the ordinary one only as `changed`
 // says ("outside/" in a link's text stands for the neighbour directory).
@@ -215,11 +256,13 @@ struct HostileCase {
 
 TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
     const std::string overLimit = "Sea|Birds 1 " + std::string(100 * 1024, 'x') + " A P\n";
+    const std::string firstOverLimit = std::string(100 * 1024, 'x') + " 12.50 10 A P\n";
     std::string longTail = kBook;
     for (int i = 0; i < 200 * 1024; ++i) longTail += "x ";
     const std::string saved = "File saved!", failed = "Not saved: write failed";
     const std::map<std::string, std::string> savedBook = {{"index.txt", "111 222 "},
                                                           {"222", kTide}};
+    const std::map<std::string, std::string> removedBook = {{"index.txt", ""}, {"111", kGoneEntry}};
     // clang-format off
     const HostileCase cases[] = {
         // Endless or blocking files where the shop's files belong.
@@ -237,9 +280,16 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
          {{kSell, "write failed"}, {kSave, failed}}, {{".tavora.lock", "fifo"}}},
         {"lock is a directory", [](const std::string&) { ::mkdir(".tavora.lock", 0755); },
          {{kSell, "write failed"}}, {{".tavora.lock", "dir"}}},
+        // More than the read limit before the fifth token ends: read as far as
+        // that, and never rewritten.
         {"book holds more than 64 KiB before its fifth token", put("111", overLimit),
-         {{kVerify, "unreadable"}, {kSell, "write failed"}, {kSearch, "none"}},
+         {{kVerify, "Sea|Birds/1/" + std::string(49, 'x') + "//"},
+          {kSaveOver, "Not saved: book record not valid"}, {kSearch, "111"}},
          {{"111", overLimit}}},
+        {"first token longer than the read limit", put("111", firstOverLimit),
+         {{kVerify, std::string(49, 'x') + "////"},
+          {kSaveOver, "Not saved: book record not valid"}},
+         {{"111", firstOverLimit}}},
         {"five fields, then a long tail", put("111", longTail),
          {{kVerify, "Sea|Birds/12.50/10/Lin|Ho/Bay|Press"}, {kSell, "record not valid"},
           {kSearch, "111"}},
@@ -272,7 +322,19 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
          {{kSell, "write failed"}}, {{"111", "link:222"}, {"222", kTide}}},
         {"book with a second hard link",
          [](const std::string&) { ASSERT_EQ(::link("111", "alias"), 0); },
-         {{kSell, "write failed"}}, {{"alias", kBook}}},
+         {{kSell, "write failed"}, {kVerify, "unreadable"}, {kSearch, "none"},
+          {kSaveOver, failed}},
+         {{"alias", kBook}}},
+        // A remove takes the shop's name away, and the other name keeps its file.
+        {"book hard-linked to a file elsewhere", hardLinkFrom("111", "victim"),
+         {{kRemove, "removed"}}, {{"index.txt", ""}, {"111", kGoneEntry}}},
+        // A second name of a file outside the shop is neither read nor written.
+        {"book hard-linked to a file elsewhere", hardLinkFrom("111", "victim"),
+         {{kVerify, "unreadable"}, {kSearch, "none"}, {kSell, "write failed"}},
+         {{"111", "precious\n"}}},
+        {"index hard-linked to a file elsewhere", hardLinkFrom("index.txt", "victim"),
+         {{kSave, failed}, {kImport, failed}, {kRemove, "failed"}, {kSearch, "none"}},
+         {{"index.txt", "precious\n"}}},
         // A new book is listed first, then written; an interrupted save is completed.
         {"index that can't be written", [](const std::string&) { ::chmod("index.txt", 0444); },
          {{kSave, failed}}, {}, true},
@@ -293,6 +355,23 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
          {{kSell, "written"}}, {{"111", kSold}}, true},
         {"shop without read permission", [](const std::string&) { ::chmod(".", 0333); },
          {{kSave, saved}}, savedBook, true},
+        {"shop without read permission", [](const std::string&) { ::chmod(".", 0333); },
+         {{kRemove, "removed"}}, removedBook, true},
+        // What a remove cut off leaves, which the next remove of the ISBN clears.
+        {"book moved aside, still listed",
+         [](const std::string&) { ASSERT_EQ(::rename("111", ".111.tmp"), 0); },
+         {{kRemove, "removed"}}, removedBook},
+        {"book moved aside and no longer listed",
+         [](const std::string&) {
+             ASSERT_EQ(::rename("111", ".111.tmp"), 0);
+             putFile("index.txt", "");
+         },
+         {{kRemove, "removed"}}, removedBook},
+        // Texts the store would cut or keep in a form a stock never has.
+        {"a typed text holding a zero byte", put("index.txt", "111 "),
+         {{kImportZeroByte, "Not saved: invalid characters"}}, {}},
+        {"a new book's stock typed as -0", put("index.txt", "111 "), {{kSaveMinusZero, saved}},
+         {{"index.txt", "111 222 "}, {"222", "Tide 3.00 0 Ann|Ong Bay|Press\n"}}},
     };
     // clang-format on
     const std::map<std::string, std::string> ordinary = {{"111", kBook}, {"index.txt", "111 "}};
@@ -310,7 +389,10 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
             for (auto [name, after] : c.changed) {
                 if (after.rfind("link:outside/", 0) == 0)
                     after = "link:" + outsideDir() + after.substr(12);
-                expected[name] = after;
+                if (after == kGoneEntry)
+                    expected.erase(name);
+                else
+                    expected[name] = after;
             }
             EXPECT_EQ(listing("."), expected);
             EXPECT_EQ(snapshot(outsideDir()), neighbour);
@@ -338,7 +420,68 @@ TEST_F(StoreHostileTest, LockKeptByAnotherProgramFailsTheWriteAfterAWhile) {
     EXPECT_EQ(fileBytes("index.txt"), "111 ");
 }
 
-TEST_F(StoreHostileTest, SaleKeepsTheBookFilesModeAndOwner) {
+// An import's group waits for either of its locks as long as a sale waits for
+// the shop lock, then takes nothing and writes nothing: the import stops there.
+TEST_F(StoreHostileTest, ImportWhoseLockIsKeptStopsAfterTheLocksWait) {
+    for (const char* kept : {".tavora.lock", ".tavora-import.lock"}) {
+        SCOPED_TRACE(kept);
+        freshShop();
+        int keeper = ::open(kept, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(keeper, 0);
+        ASSERT_EQ(::flock(keeper, LOCK_EX), 0);
+        double seconds = 0;
+        EXPECT_EQ(answerWithin(importNewBook, false, &seconds, 12000), "stopped");
+        EXPECT_GE(seconds, 4.5);
+        EXPECT_LT(seconds, 7.0) << "the wait is the lock's, not more";
+        EXPECT_EQ(listing("."),
+                  (std::map<std::string, std::string>{{"111", kBook}, {"index.txt", "111 "}}));
+        ::close(keeper);
+        EXPECT_EQ(answerWithin(importNewBook, false), "File saved!");
+        EXPECT_EQ(fileBytes("222"), kTide);
+    }
+}
+
+// A file put in the book's place after the locked read (by a hand, not a
+// program of the shop) is never replaced by a record it did not hold.
+TEST_F(StoreHostileTest, SaveReplacesOnlyTheFileItRead) {
+    struct Case {
+        const char* label;
+        const char* isbn;
+        std::function<void()> swap;
+        std::string after;  // the book afterwards, kGoneEntry when missing
+    };
+    const Case cases[] = {
+        {"another file renamed over the book", "111",
+         [] {
+             putFile("other", kTide);
+             ::rename("other", "111");
+         },
+         kTide},
+        {"the book deleted", "111", [] { ::unlink("111"); }, kGoneEntry},
+        {"a book made where there was none", "222", [] { putFile("222", kTide); }, kTide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        freshShop();
+        std::string answer = answerWithin(
+            [&] {
+                return statusText(updateBookRecord(c.isbn, [&](BookRecord& record, bool exists) {
+                    c.swap();
+                    record = storetest::makeRecord("New", "1", "1", "A", "P");
+                    return exists ? UpdateAction::write : UpdateAction::writeAndIndex;
+                }));
+            },
+            false);
+        EXPECT_EQ(answer, "write failed");
+        EXPECT_EQ(storetest::exists(c.isbn) ? fileBytes(c.isbn) : kGoneEntry, c.after);
+        EXPECT_FALSE(storetest::exists(std::string(".") + c.isbn + ".tmp"));
+    }
+}
+
+// A sale rewrites the book file and a remove the index, each as a new file
+// renamed over the old: the new one keeps the old one's mode and owner, so the
+// shop's user can still write it after a run by root.
+TEST_F(StoreHostileTest, SaleAndRemoveKeepTheRewrittenFilesModeAndOwner) {
     struct Case {
         mode_t mode;
         mode_t umask;
@@ -346,28 +489,40 @@ TEST_F(StoreHostileTest, SaleKeepsTheBookFilesModeAndOwner) {
     };
     const Case cases[] = {
         {0664, 022, false}, {0664, 077, false}, {0600, 022, false},
-        {0640, 002, false}, {0644, 022, true},
+        {0640, 002, false}, {0644, 022, true},  {0600, 022, true},
     };
+    struct Rewrite {
+        const char* file;
+        std::string (*run)();
+        std::string answer;
+        std::string after;
+    };
+    const Rewrite rewrites[] = {
+        {"111", sell, "written", kSold},
+        {"index.txt", [] { return removeText(removeBook("222")); }, "removed", "111 "}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", umask " + std::to_string(c.umask) +
-                     (c.ownedByNobody ? ", owned by nobody" : ""));
-        if (c.ownedByNobody && ::geteuid() != 0) continue;
-        freshShop();
-        ASSERT_EQ(::chmod("111", c.mode), 0);
-        if (c.ownedByNobody) {
-            ASSERT_EQ(::chown("111", 65534, 65534), 0);
+        for (const Rewrite& r : rewrites) {
+            SCOPED_TRACE(std::string(r.file) + ", mode " + std::to_string(c.mode) + ", umask " +
+                         std::to_string(c.umask) + (c.ownedByNobody ? ", owned by nobody" : ""));
+            if (c.ownedByNobody && ::geteuid() != 0) continue;
+            freshShop();
+            putFile("index.txt", "111 222 ");
+            ASSERT_EQ(::chmod(r.file, c.mode), 0);
+            if (c.ownedByNobody) {
+                ASSERT_EQ(::chown(r.file, 65534, 65534), 0);
+            }
+            struct stat before;
+            ASSERT_EQ(::stat(r.file, &before), 0);
+            mode_t old = ::umask(c.umask);
+            EXPECT_EQ(answerWithin(r.run, false), r.answer);
+            ::umask(old);
+            struct stat after;
+            ASSERT_EQ(::stat(r.file, &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(fileBytes(r.file), r.after);
         }
-        struct stat before;
-        ASSERT_EQ(::stat("111", &before), 0);
-        mode_t old = ::umask(c.umask);
-        EXPECT_EQ(answerWithin(sell, false), "written");
-        ::umask(old);
-        struct stat after;
-        ASSERT_EQ(::stat("111", &after), 0);
-        EXPECT_EQ(after.st_mode & 07777, c.mode);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_gid, before.st_gid);
-        EXPECT_EQ(fileBytes("111"), kSold);
     }
     // A new book gets 0666 less the umask.
     freshShop();

@@ -529,6 +529,37 @@ void App::type(const std::string& text) {
     runXdotool({"type", "--delay", "5", "--", text});
 }
 
+bool bindKeysym(const std::string& name) {
+    const KeySym sym = XStringToKeysym(name.c_str());
+    if (sym == NoSymbol) return false;
+    Display* d = dpy();
+    int low = 0, high = 0;
+    XDisplayKeycodes(d, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    if (!map) return false;
+    int spare = -1;
+    for (int code = high; code >= low && spare < 0; --code) {
+        bool empty = true, bound = false;
+        for (int i = 0; i < perCode; ++i) {
+            const KeySym s = map[(code - low) * perCode + i];
+            empty = empty && s == NoSymbol;
+            bound = bound || s == sym;
+        }
+        if (bound) {
+            XFree(map);
+            return true;
+        }
+        if (empty) spare = code;
+    }
+    XFree(map);
+    if (spare < 0) return false;
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(d, spare, 2, both, 1);
+    XSync(d, False);
+    return true;
+}
+
 void App::key(const std::string& keys) {
     XSetInputFocus(dpy(), window_, RevertToPointerRoot, CurrentTime);
     XSync(dpy(), False);
@@ -539,30 +570,49 @@ void App::key(const std::string& keys) {
     runXdotool(args);
 }
 
-bool App::chooseMenu(int barX, int entry) {
-    // freeglut lays its menus out in Helvetica 18: entries 25 pixels high inside a
-    // 2-pixel border, the menu's top-left corner at the pointer.
-    constexpr int kBorder = 2, kEntryHeight = 25;
+namespace {
+
+// A GLUT menu of the program whose window is `window`: an override-redirect window of
+// the same X client.
+bool findMenu(unsigned long window, TopWindow* menu) {
+    for (const auto& t : topWindows())
+        if (t.attr.override_redirect && (t.id & kClientBits) == (window & kClientBits)) {
+            *menu = t;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool App::menuShown() const {
+    TopWindow menu{};
+    return window_ && findMenu(window_, &menu);
+}
+
+bool App::openMenu(int barX) {
     int sx, sy;
     toScreen(barX, height_ - 12, &sx, &sy);
-    auto openMenu = [&](TopWindow* menu) {
-        for (const auto& t : topWindows())
-            if (t.attr.override_redirect && (t.id & kClientBits) == (window_ & kClientBits)) {
-                *menu = t;
-                return true;
-            }
-        return false;
-    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Two moves make sure a motion event arrives, so the bar attaches the menu
         // before the press; the press then opens the menu instead of reaching a widget.
         runXdotool({"mousemove", std::to_string(sx + 1), std::to_string(sy), "mousemove",
                     std::to_string(sx), std::to_string(sy), "mousedown", "1"});
-        TopWindow menu{};
-        bool open = waitUntil([&] { return openMenu(&menu); }, 1500ms);
+        const bool open = waitUntil([&] { return menuShown(); }, 1500ms);
         // The release lands on the menu's corner, which leaves the menu open.
         release();
-        if (!open) continue;
+        if (open) return true;
+    }
+    return false;
+}
+
+bool App::chooseMenu(int barX, int entry) {
+    // freeglut lays its menus out in Helvetica 18: entries 25 pixels high inside a
+    // 2-pixel border, the menu's top-left corner at the pointer.
+    constexpr int kBorder = 2, kEntryHeight = 25;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TopWindow menu{};
+        if (!openMenu(barX) || !findMenu(window_, &menu)) continue;
         int entries = (menu.attr.height - 2 * kBorder) / kEntryHeight;
         if (entry < 0 || entry >= entries) {
             key("Escape");
@@ -575,7 +625,7 @@ bool App::chooseMenu(int barX, int entry) {
         runXdotool({"mousemove", std::to_string(ex), std::to_string(ey), "mousemove",
                     std::to_string(ex + 1), std::to_string(ey), "click", "1"});
         TopWindow still{};
-        return waitUntil([&] { return !openMenu(&still) || !running(); }, 2s);
+        return waitUntil([&] { return !findMenu(window_, &still) || !running(); }, 2s);
     }
     return false;
 }

@@ -129,6 +129,9 @@ public:
     // Opens the GLUT menu of the pulldown bar's entry under toolkit x = barX and chooses
     // its entry (0 the first); true once the menu has closed. False when none opened.
     bool chooseMenu(int barX, int entry);
+    // Opens that GLUT menu and leaves it open; true once it shows.
+    bool openMenu(int barX);
+    bool menuShown() const;                     // a GLUT menu of this program is on the screen
     static constexpr int kFileX = 20;           // "File", the bar's first entry
     int aboutX() const { return width_ - 30; }  // "About", the help entry at the right end
 
@@ -163,6 +166,12 @@ private:
     std::string ownDir_;  // the temporary working directory when none was given
     size_t readPos_ = 0;  // how much of standard output nextLine has handed out
 };
+
+// Puts the key symbol (an X name: "ecircumflex") on a spare key code of this process's
+// Xvfb for good, so that xdotool types it with a key the program already knows instead
+// of a key code it maps for a moment, which a program may read after the mapping is
+// gone. True when the symbol has a key.
+bool bindKeysym(const std::string& name);
 
 // Runs a command (no shell) and returns its standard output; status in *status if given.
 std::string run(const std::vector<std::string>& argv, int* status = nullptr);

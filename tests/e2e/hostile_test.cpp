@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kBook = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
 const std::string kSold = "Sea|Birds 12.50 9. Lin|Ho Bay|Press\n";
 const std::string kName60(60, 'n');
+const std::string kHugeToken(100 * 1024, 'h');  // longer than a book file is ever read
 
 // Every entry of a directory by kind, with a regular file's bytes; nothing that
 // could block is opened.
@@ -139,15 +141,16 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
         {"fifo", "Book not found", "Sale not recorded"},
         {"dangling", "Book not found", "Sale not recorded"},  // a link to outside/book
         {"linked", "Book not found", "Sale not recorded"},    // a link to 111
-        {"alias", "Sea Birds", "Sale not recorded"},          // a second hard link of 111
+        {"alias", "Book not found", "Sale not recorded"},     // a second hard link of 111
+        {"huge", nullptr, "Book record not valid"},           // a first token past the read limit
         {"dune", "Dune", "Book record incomplete"},
         {"long", nullptr, "Book record not valid"},
         {"six", "Sea Birds", "Book record not valid"},
-        {"222", "Sea Birds", "12.5"},  // its temporary name a FIFO
-        {"111", "Sea Birds", "12.5"},  // its temporary name hard-linked to outside/victim
+        {"222", "Sea Birds", "12.50"},  // its temporary name a FIFO
+        {"111", "Sea Birds", "12.50"},  // its temporary name hard-linked to outside/victim
     };
     ReferenceTexts texts({"Book not found", "Sale not recorded", "Book record incomplete",
-                          "Book record not valid", "Sea Birds", "Dune", "12.5"});
+                          "Book record not valid", "Sea Birds", "Dune", "12.50"});
     shop_.put("111", kBook);
     shop_.put("222", kBook);
     fifo(".222.tmp");
@@ -159,6 +162,7 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
     shop_.put("dune", "Dune\n");
     shop_.put("long", kName60 + " 12.50 10 Lin|Ho Bay|Press\n");
     shop_.put("six", "Sea|Birds 12.50 10 Lin|Ho Bay|Press extra\n");
+    shop_.put("huge", kHugeToken + " 12.50 10 Lin|Ho Bay|Press\n");
     start(kTavora);
     auto before = entries(shop_.path());
 
@@ -189,7 +193,7 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
 // A lock that another program keeps (as `flock .tavora.lock sleep 600` would)
 // fails the sale after a few seconds; the till goes on working.
 TEST_F(HostileShop, TillWhoseLockIsKeptSaysSaleNotRecordedAndGoesOnWorking) {
-    ReferenceTexts texts({"Sale not recorded", "12.5"});
+    ReferenceTexts texts({"Sale not recorded", "12.50"});
     shop_.put("111", kBook);
     int keeper = ::open(shop_.file(".tavora.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE(keeper, 0);
@@ -207,16 +211,21 @@ TEST_F(HostileShop, TillWhoseLockIsKeptSaysSaleNotRecordedAndGoesOnWorking) {
 
     ::close(keeper);
     ASSERT_TRUE(press(sale::total, &s));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "12.5"));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "12.50"));
     EXPECT_EQ(shop_.read("111"), kSold);
 }
 
-// The walk passes over what it can't read as a book; an index that is a FIFO
-// or a link reads as an index that can't be opened.
+// The walk passes over what it can't read as a book, a second hard link of a
+// file elsewhere included; an index that is a FIFO or a link reads as an index
+// that can't be opened.
 TEST_F(HostileShop, SearchPassesOverBooksAndIndexesThatAreNoRegularFiles) {
     ReferenceTexts texts({"No book found", "111"});
     shop_.put("111", kBook);
-    shop_.put("index.txt", "zero fifo dangling 111 ");
+    // A second name of a book-like file outside the shop, listed before 111.
+    neighbour_.put("outside/copy", kBook);
+    before_ = entries(outside_);
+    ASSERT_EQ(::link((outside_ + "/copy").c_str(), shop_.file("hard").c_str()), 0);
+    shop_.put("index.txt", "zero fifo dangling hard 111 ");
     link("/dev/zero", "zero");
     fifo("fifo");
     link(outside_ + "/book", "dangling");
@@ -244,9 +253,10 @@ TEST_F(HostileShop, SearchPassesOverBooksAndIndexesThatAreNoRegularFiles) {
 TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
     ReferenceTexts texts(
         {"Not saved: book record not valid", "Not saved: invalid ISBN", "Not saved: write failed"});
-    shop_.put("index.txt", "long six ");
+    shop_.put("index.txt", "long six huge ");
     shop_.put("long", kName60 + " 12.50 10 Lin|Ho Bay|Press\n");
     shop_.put("six", "Sea|Birds 12.50 10 Lin|Ho Bay|Press extra\n");
+    shop_.put("huge", kHugeToken + " 12.50 10 Lin|Ho Bay|Press\n");
     ASSERT_EQ(::chmod(shop_.file("index.txt").c_str(), 0444), 0);
     start(kTavoraUpdate, true);
     auto before = entries(shop_.path());
@@ -255,11 +265,9 @@ TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
         const char* status;
     };
     const Case cases[] = {
-        {"long", "Not saved: book record not valid"},
-        {"six", "Not saved: book record not valid"},
-        {"INDEX.TXT", "Not saved: invalid ISBN"},
-        {"Index.Txt", "Not saved: invalid ISBN"},
-        {".TAVORA.LOCK", "Not saved: invalid ISBN"},
+        {"long", "Not saved: book record not valid"}, {"six", "Not saved: book record not valid"},
+        {"huge", "Not saved: book record not valid"}, {"INDEX.TXT", "Not saved: invalid ISBN"},
+        {"Index.Txt", "Not saved: invalid ISBN"},     {".TAVORA.LOCK", "Not saved: invalid ISBN"},
         {"222", "Not saved: write failed"},  // a new book, and the index is read-only
     };
     typeNewBook();
@@ -273,23 +281,26 @@ TEST_F(HostileShop, UpdateRefusesWhatItCannotSaveWholeAndWritesNothing) {
     EXPECT_EQ(entries(shop_.path()), before);
 }
 
-// An index that is a FIFO or a link (to a device, or to nothing, elsewhere): a new
-// book is neither listed nor written, and the screen says so at once.
+// An index that is a FIFO, a link (to a device, or to nothing, elsewhere) or a
+// second hard link of a file elsewhere: a new book is neither listed nor written,
+// and the screen says so at once.
 TEST_F(HostileShop, UpdateWithAnIndexThatIsNoRegularFileSavesNothing) {
     ReferenceTexts texts({"Not saved: write failed", "File saved!"});
     shop_.put("111", kBook);
     start(kTavoraUpdate);
     typeNewBook();
     fill(*app_, update::isbn, "222");
-    for (const char* index : {"fifo", "/dev/zero", "outside/index"}) {
+    for (const char* index : {"fifo", "/dev/zero", "outside/index", "outside/victim"}) {
         SCOPED_TRACE(std::string("index.txt is ") + index);
         ::unlink(shop_.file("index.txt").c_str());
         if (std::string(index) == "fifo") {
             fifo("index.txt");
         } else if (std::string(index) == "/dev/zero") {
             link("/dev/zero", "index.txt");
-        } else {
+        } else if (std::string(index) == "outside/index") {
             link(outside_ + "/index", "index.txt");
+        } else {  // a second hard link of a file elsewhere, which no append may reach
+            ASSERT_EQ(::link((outside_ + "/victim").c_str(), shop_.file("index.txt").c_str()), 0);
         }
         auto before = entries(shop_.path());
         Snapshot s;
@@ -303,12 +314,19 @@ TEST_F(HostileShop, UpdateWithAnIndexThatIsNoRegularFileSavesNothing) {
     EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
     EXPECT_EQ(shop_.read("index.txt"), "222 ");
     EXPECT_EQ(shop_.read("222"), "Tide 3.00 5 Ann|Ong Bay|Press\n");
+
+    // A stock typed "-0" is a zero, and is stored as one.
+    fill(*app_, update::isbn, "333");
+    fill(*app_, update::quantity, "-0");
+    ASSERT_TRUE(press(update::save, &s));
+    EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
+    EXPECT_EQ(shop_.read("333"), "Tide 3.00 0 Ann|Ong Bay|Press\n");
 }
 
 // A shop directory that can't be read (so it can't be synced after the rename):
 // the book is written, and the screens say so.
 TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
-    ReferenceTexts texts({"12.5", "File saved!"});
+    ReferenceTexts texts({"12.50", "File saved!"});
     shop_.put("111", kBook);
     shop_.put("index.txt", "111 ");
     ASSERT_EQ(::chmod(shop_.file("111").c_str(), 0666), 0);
@@ -319,7 +337,7 @@ TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0333), 0);
     Snapshot s;
     ASSERT_TRUE(press(sale::total, &s));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "12.5"));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "12.50"));
     app_.reset();
 
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0777), 0);
@@ -332,6 +350,43 @@ TEST_F(HostileShop, WriteIsReportedDoneWhenOnlyTheDirectorySyncFails) {
     ASSERT_EQ(::chmod(shop_.path().c_str(), 0755), 0);
     EXPECT_EQ(shop_.read("111"), kSold);
     EXPECT_EQ(shop_.read("222"), "Tide 3.00 5 Ann|Ong Bay|Press\n");
+    EXPECT_EQ(shop_.read("index.txt"), "111 222 ");
+}
+
+// A remove run by root rewrites an index that belongs to the shop's user: the
+// new index keeps its owner and mode, so the update screen, run as that user,
+// still lists new books.
+TEST_F(HostileShop, UpdateAsTheShopsUserStillSavesAfterARemoveByRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to remove as root and save as nobody";
+    ReferenceTexts texts({"File saved!"});
+    shop_.put("111", kBook);
+    shop_.put("999", kBook);
+    shop_.put("index.txt", "111 999 ");
+    for (const char* name : {"111", "index.txt"}) {
+        ASSERT_EQ(::chown(shop_.file(name).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(shop_.file(name).c_str(), 0600), 0);
+    }
+    pid_t tool = ::fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        ::execl(TAVORA_SHOP_PROGRAM, TAVORA_SHOP_PROGRAM, "remove", "-C", shop_.path().c_str(),
+                "999", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat index;
+    ASSERT_EQ(::stat(shop_.file("index.txt").c_str(), &index), 0);
+    EXPECT_EQ(index.st_uid, 65534u);
+    EXPECT_EQ(index.st_mode & 07777, 0600u);
+
+    start(kTavoraUpdate, true);
+    fill(*app_, update::isbn, "222");
+    typeNewBook();
+    Snapshot s;
+    ASSERT_TRUE(press(update::save, &s));
+    EXPECT_TRUE(texts.shows(s, update::status, "File saved!"));
     EXPECT_EQ(shop_.read("index.txt"), "111 222 ");
 }
 

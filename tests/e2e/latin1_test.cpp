@@ -102,6 +102,33 @@ TEST(Latin1Text, TillShowsTheAccentedNameBesideItsSale) {
     EXPECT_EQ(listInk(app.snapshot(), sale::name), shownBy(sale::name, cafe));
 }
 
+// Typed on the keyboard, as a cashier types a name into a box: each Latin-1 letter is
+// drawn with its own glyph of the fixed-pitch font, not as "*".
+TEST(Latin1Text, TextBoxShowsATypedAccentedNameAsGlutsFixedFontDrawsIt) {
+    const std::string ines = "In\xeas";
+    Rendering r = render("fixed", ines, 2, 2);
+    const Ink glut = inkOf(r.shot, 0, 0, r.shot.width, r.shot.height, 10, 20);
+    ASSERT_FALSE(glut.empty());
+    Rendering star = render("fixed", "In*s", 2, 2);
+    ASSERT_NE(glut, inkOf(star.shot, 0, 0, star.shot.width, star.shot.height, 10, 20));
+
+    ShopDir shop;
+    App app(kTavoraUpdate, shop.path());
+    ASSERT_TRUE(app.waitForWindow()) << app.errorOutput();
+    const TextBox& box = update::author;
+    ASSERT_TRUE(bindKeysym("ecircumflex"));
+    app.click(box.xmax - 5, box.ymin + 13);
+    app.type("In\xc3\xaas");  // UTF-8, as xdotool takes it: the keys I, n, e circumflex, s
+    // The caret would stand over the last column of the "s": the focus moves on.
+    app.click(update::isbn.xmax - 5, update::isbn.ymin + 13);
+    // The box's face, its text starting at (xmin + 6, ymin + 9).
+    auto boxInk = [&] {
+        return inkOf(app.snapshot(), box.xmin + 4, box.ymin + 4, box.xmax - 3, box.ymin + 25,
+                     box.xmin + 6, box.ymin + 9);
+    };
+    EXPECT_TRUE(waitUntil([&] { return boxInk() == glut; })) << "the box shows another text";
+}
+
 TEST(Latin1Text, ButtonCentresAnAccentedLabelByGlutsWidth) {
     const Rendering glut = render("glut", kCafe, 2, 2);
     const Rendering button = render("button", kCafe, 30, 20);  // on the face, left of the text

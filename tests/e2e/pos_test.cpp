@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(SaleScreen, VerifyShowsTheBookAndEachTotalLowersTheStock) {
-    ReferenceTexts texts({"Sea Birds", "12.50", "10", "7.", "4.", "37.5"});
+    ReferenceTexts texts({"Sea Birds", "12.50", "10", "7.", "4.", "37.50"});
     shop_.put("111", kSeaBirds);
     start();
 
@@ -54,13 +54,13 @@ TEST_F(SaleScreen, VerifyShowsTheBookAndEachTotalLowersTheStock) {
 
     s = sell("111", "3");
     EXPECT_EQ(shop_.read("111"), book("12.50", "7."));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "37.5"));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "37.50"));
     EXPECT_TRUE(texts.shows(s, sale::stock, "7."));
     EXPECT_TRUE(texts.shows(s, sale::name, "Sea Birds"));
 
     s = sell("111", "3");
     EXPECT_EQ(shop_.read("111"), book("12.50", "4."));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "37.5"));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "37.50"));
     EXPECT_TRUE(texts.shows(s, sale::stock, "4."));
 }
 
@@ -72,22 +72,22 @@ struct SaleCase {
     const char* total;     // as the total list shows it
 };
 
-// Four significant digits for the amount; the stock written whole, exactly, also
-// from 10000 up, where four digits would round it.
+// The amount to the cent from the price text, never in an exponent form; the stock
+// written whole, exactly, also from 10000 up, where four digits would round it.
 const SaleCase kSales[] = {
-    {"12.50", "10", "3", "7.", "37.5"},
-    {"12.50", "10", "2.9", "8.", "25."},   // truncated toward zero
-    {"12.50", "10", "", "10.", "0."},      // no quantity sells nothing
-    {"12.50", "10", "-2", "12.", "-25."},  // a return
-    {"12.50", "10", "12", "-2.", "150."},  // more than the stock
-    {"19.99", "10", "7", "3.", "139.9"},
-    {"100", "10", "100", "-90.", "1.e+004"},
-    {"0.5", "7", "1", "6.", "0.5"},
-    {"2", "1240", "6", "1234", "12."},
-    {"2", "10005", "5", "10000", "10."},
-    {"2", "20000", "7654", "12346", "1.531e+004"},
-    {"2", "-9000", "2000", "-11000", "4000"},
-    {"1", "10", "2147483647", "-2147483637", "2.147e+009"},  // the largest quantity
+    {"12.50", "10", "3", "7.", "37.50"},
+    {"12.50", "10", "-2", "12.", "-25.00"},  // a return
+    {"12.50", "10", "12", "-2.", "150.00"},  // more than the stock
+    {"19.99", "10", "7", "3.", "139.93"},
+    {"45", "400", "300", "100.", "13500.00"},
+    {"0.1", "10", "3", "7.", "0.30"},
+    {"0.005", "10", "1", "9.", "0.01"},
+    {"100", "10", "100", "-90.", "10000.00"},
+    {"2", "1240", "6", "1234", "12.00"},
+    {"2", "10005", "5", "10000", "10.00"},
+    {"2", "20000", "7654", "12346", "15308.00"},
+    {"2", "-9000", "2000", "-11000", "4000.00"},
+    {"1", "10", "99999", "-99989", "99999.00"},  // the largest quantity
 };
 
 TEST_F(SaleScreen, TotalShowsTheAmountAndWritesTheNewStockExactly) {
@@ -115,19 +115,23 @@ struct RefusedCase {
 };
 
 const RefusedCase kRefused[] = {
-    {"12.50", "2147483648", "Quantity out of range"},
-    {"12.50", "-2147483649", "Quantity out of range"},
-    {"12.50", "3e12", "Quantity out of range"},
-    {"12.50", "1e400", "Quantity out of range"},
+    {"12.50", "", "Quantity not valid"},  // once sold as 0 copies
+    {"12.50", "abc", "Quantity not valid"},
+    {"12.50", "2.5", "Quantity not valid"},  // once sold as 2
+    {"12.50", "1e3", "Quantity not valid"},  // once sold as 1000
+    {"12.50", "2x", "Quantity not valid"},
+    {"12.50", "0", "Quantity not valid"},
+    {"12.50", "100000", "Quantity not valid"},
     {"12,50", "1", "Price not valid"},  // a decimal comma would sell at 12
     {"inf", "1", "Price not valid"},
-    {"-inf", "1", "Price not valid"},
     {"nan", "1", "Price not valid"},
-    {"1e400", "1", "Price not valid"},  // reads as infinite
+    {"1e400", "1", "Total too large"},
+    {"92233720368547758.07", "2", "Total too large"},  // cents beyond 64 bits
 };
 
-TEST_F(SaleScreen, QuantityOutOfRangeOrPriceNotValidWritesNothing) {
-    ReferenceTexts texts({"Quantity out of range", "Price not valid", "Sea Birds", "10"});
+TEST_F(SaleScreen, QuantityOrPriceNotValidOrTotalTooLargeWritesNothing) {
+    ReferenceTexts texts(
+        {"Quantity not valid", "Price not valid", "Total too large", "Sea Birds", "10"});
     for (size_t i = 0; i < std::size(kRefused); ++i)
         shop_.put("b" + std::to_string(i), book(kRefused[i].price, "10"));
     auto before = shopContents(shop_);
@@ -205,13 +209,13 @@ TEST_F(SaleScreen, FailedWriteShowsSaleNotRecordedAndKeepsTheStock) {
 }
 
 TEST_F(SaleScreen, TotalWithoutVerifyShowsTheBookItSold) {
-    ReferenceTexts texts({"37.5", "Sea Birds", "12.50", "7."});
+    ReferenceTexts texts({"37.50", "Sea Birds", "12.50", "7."});
     shop_.put("111", kSeaBirds);
     start();
 
     Snapshot s = sell("111", "3");
     EXPECT_EQ(shop_.read("111"), book("12.50", "7."));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "37.5"));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "37.50"));
     EXPECT_TRUE(texts.shows(s, sale::name, "Sea Birds"));
     EXPECT_TRUE(texts.shows(s, sale::price, "12.50"));
     EXPECT_TRUE(texts.shows(s, sale::stock, "7."));
@@ -220,7 +224,7 @@ TEST_F(SaleScreen, TotalWithoutVerifyShowsTheBookItSold) {
 // Each action shows the book it read in all three lists, so no name, price, stock
 // or total of one book stays beside another.
 TEST_F(SaleScreen, ListsShowOnlyTheBookOfTheLastAction) {
-    ReferenceTexts texts({"Tide", "2.00", "4.", "2.", "5", "Book not found"});
+    ReferenceTexts texts({"Tide", "2.00", "4.", "2.00", "5", "Book not found"});
     shop_.put("111", kSeaBirds);
     shop_.put("222", "Tide 2.00 5 Ann|Ong Sea|Press\n");
     start();
@@ -233,7 +237,7 @@ TEST_F(SaleScreen, ListsShowOnlyTheBookOfTheLastAction) {
     EXPECT_TRUE(texts.shows(s, sale::name, "Tide"));
     EXPECT_TRUE(texts.shows(s, sale::price, "2.00"));
     EXPECT_TRUE(texts.shows(s, sale::stock, "4."));
-    EXPECT_TRUE(texts.shows(s, sale::amount, "2."));
+    EXPECT_TRUE(texts.shows(s, sale::amount, "2.00"));
 
     // A sale, then Verify of another book: no total beside it.
     shop_.put("333", "Tide 2.00 5 Ann|Ong Sea|Press\n");

@@ -1,6 +1,6 @@
 // The till in a real window, driven with the mouse as a hurried cashier might: a sale
 // happens only for a press that went down on Total, and a drag that crosses the item ID
-// box leaves its digits as typed.
+// box leaves its text and selection as they were.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -57,13 +57,15 @@ TEST_F(TillPress, AReleaseOverTotalSellsOnlyAfterAPressOnIt) {
 TEST_F(TillPress, ADragFromTotalAcrossTheItemIdLeavesItsDigits) {
     shop_.put("1115", book("5"));
     fill(*app_, sale::quantity, "1");
-    fill(*app_, sale::itemId, "111");  // the active box, its caret after the digits
+    fill(*app_, sale::itemId, "111");  // the active box
     app_->move(sale::total.cx(), sale::total.cy());
     app_->press();
     app_->move(sale::itemId.xmin + 8, sale::itemId.ymin + 13);  // over the first digit
     app_->move(sale::total.cx(), sale::total.cy());
     app_->release();
-    app_->type("5");  // goes on after the digits: the item ID reads 1115
+    // The sale selected the whole item ID for the next scan, and the drag left that
+    // selection alone: what is typed now replaces all of it.
+    app_->type("1115");
     ASSERT_TRUE(pressButton(*app_, sale::total));
     EXPECT_EQ(shop_.read("111"), book("11."));  // the press on Total sold 111
     EXPECT_EQ(shop_.read("1115"), book("4."));

@@ -194,10 +194,10 @@ TEST_F(RefusedSave, EachReasonAloneIsReportedAndWritesNothing) {
         {"the index as ISBN", {"index.txt", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
         {"new book without author", {"n3", "Sea Birds", "1", "2", "", "B"}, kFillIn},
         {"ISBN of 50 characters", {kLong50, "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
-        {"tab in the quantity", {"n4", "Sea Birds", "1", "1\t0", "A", "B"}, kInvalidCharacters},
+        {"space in the quantity", {"n4", "Sea Birds", "1", "1 0", "A", "B"}, kInvalidCharacters},
         {"ISBN with a space", {"n 5", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
         {"long publisher", {"n6", "Sea Birds", "1", "2", "A", kLong50}, kTooLong},
-        {"tab in the name", {"n7", "Sea\tBirds", "1", "2", "A", "B"}, kInvalidCharacters},
+        {"space inside the price", {"n7", "Sea Birds", "1 2", "2", "A", "B"}, kInvalidCharacters},
         {"existing book short of fields", {"333", "", "5", "", "", ""}, kFillIn},
         {"hidden ISBN", {".n8", "Sea Birds", "1", "2", "A", "B"}, kInvalidIsbn},
         {"empty fields of a new book", {"n11", "", "", "", "", ""}, kFillIn},
@@ -211,20 +211,22 @@ TEST_F(RefusedSave, EachReasonAloneIsReportedAndWritesNothing) {
 TEST_F(RefusedSave, FirstOfSeveralReasonsIsReported) {
     expectRefused({
         {"every box empty", {"", "", "", "", "", ""}, kInvalidIsbn},
-        {"long price before a tab in the name", {"n9", "A\tB", kLong50, "2", "A", "B"}, kTooLong},
+        {"long price before a space in the quantity",
+         {"n9", "A", kLong50, "1 0", "A", "B"},
+         kTooLong},
         {"invalid ISBN before a long name", {"x/y", kLong50, "1", "2", "A", "B"}, kInvalidIsbn},
         {"space in the quantity before an empty author",
          {"n10", "N", "1", "1 0", "", "B"},
          kInvalidCharacters},
-        {"empty ISBN before a tab", {"", "A\tB", "1", "2", "A", "B"}, kInvalidIsbn},
+        {"empty ISBN before a space in the price", {"", "A", "1 0", "2", "A", "B"}, kInvalidIsbn},
         {"existing book, long author before empty fields",
          {"333", "", "", "", kLong50, ""},
          kTooLong},
         {"price not valid before quantity not valid",
          {"n15", "N", "abc", "ten", "A", "B"},
          kPriceNotValid},
-        {"tab in the name before a price not valid",
-         {"n16", "A\tB", "abc", "2", "A", "B"},
+        {"space in the quantity before a price not valid",
+         {"n16", "A", "abc", "1 0", "A", "B"},
          kInvalidCharacters},
         {"quantity not valid before an empty author",
          {"n17", "N", "1", "-3", "", "B"},
@@ -272,26 +274,37 @@ TEST_F(UpdateScreen, PriceAndQuantityAreSavedOnlyAsNumbers) {
     }
 }
 
-// Delete and Escape typed into a box go into its text (it shows them as "*"); a
-// save refuses them in any field rather than write them into the book file.
-TEST_F(UpdateScreen, DeleteAndEscapeInAFieldAreRefused) {
-    ReferenceTexts texts({kSaved, kInvalidCharacters});
-    shop_.put("111", kSeaBirdsLine);
+// Delete and Escape typed into a box put nothing into its text, so the save writes
+// the field as the letters typed. (A tab or a line break that reaches a text some
+// other way is still refused by the save.)
+TEST_F(UpdateScreen, DeleteAndEscapeInAFieldPutNothingIntoIt) {
+    ReferenceTexts texts({kSaved, kInvalidIsbn});
     start();
-    const std::pair<TextBox, const char*> cases[] = {
-        {update::name, "Delete"},   {update::price, "Escape"},     {update::quantity, "Delete"},
-        {update::author, "Escape"}, {update::publisher, "Delete"},
+    struct Case {
+        TextBox box;
+        const char* key;
+        const char* line;  // the book file after the save
     };
-    for (const auto& [box, key] : cases) {
-        SCOPED_TRACE(std::string(key) + " in the box at " + std::to_string(box.ymin));
-        Snapshot s = save({"111", "", "", "", "", ""});
-        EXPECT_TRUE(texts.shows(s, update::status, kSaved));
-        fill(*app_, box, "1");
-        app_->key(key);
-        held_[box.ymin] = "<control character>";
+    const Case cases[] = {
+        {update::name, "Delete", "1 12.50 10 Lin|Ho Bay|Press\n"},
+        {update::price, "Escape", "Sea|Birds 1 10 Lin|Ho Bay|Press\n"},
+        {update::quantity, "Delete", "Sea|Birds 12.50 1 Lin|Ho Bay|Press\n"},
+        {update::author, "Escape", "Sea|Birds 12.50 10 1 Bay|Press\n"},
+        {update::publisher, "Delete", "Sea|Birds 12.50 10 Lin|Ho 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " in the box at " + std::to_string(c.box.ymin));
+        shop_.put("111", kSeaBirdsLine);
+        Snapshot s = save({"", "", "", "", "", ""});
+        EXPECT_TRUE(texts.shows(s, update::status, kInvalidIsbn));
+        fill(*app_, update::isbn, "111");
+        held_[update::isbn.ymin] = "111";
+        fill(*app_, c.box, "1");
+        app_->key(c.key);
+        held_[c.box.ymin] = "1";
         EXPECT_TRUE(pressButton(*app_, update::save));
-        EXPECT_TRUE(texts.shows(app_->snapshot(), update::status, kInvalidCharacters));
-        EXPECT_EQ(shop_.read("111"), kSeaBirdsLine);
+        EXPECT_TRUE(texts.shows(app_->snapshot(), update::status, kSaved));
+        EXPECT_EQ(shop_.read("111"), c.line);
     }
 }
 

@@ -29,7 +29,7 @@ check tavora.png 348x460
 check tavora_search.png 387x545
 check tavora_update.png 320x500
 check gallery.png '*x*'
-for shot in sale-1-start sale-2-typed sale-3-verified sale-4-total sale-not-found; do
+for shot in sale-1-start sale-2-scanned sale-3-quantity sale-4-total sale-not-found; do
     check "guide/$shot.png" 348x460
 done
 check guide/update-price.png 320x500

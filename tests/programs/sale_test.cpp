@@ -193,6 +193,8 @@ TEST_F(SaleTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
     EXPECT_EQ(shop::describeScreen(), expected);
     EXPECT_EQ(verifyButton->callback, verifyBook);
     EXPECT_EQ(totalButton->callback, recordSale);
+    EXPECT_EQ(itemIdBox->callback, itemIdEntered);
+    EXPECT_EQ(quantityBox->callback, quantityEntered);
     EXPECT_EQ(glrec::menus().size(), 2u);
     for (muiObject* list : {nameList, priceList, stockList, totalList})
         EXPECT_EQ(shown(list), "<no lines>");
@@ -236,32 +238,29 @@ TEST_F(SaleTest, SaleShowsTheTotalAndWritesTheNewStock) {
         const char* written;
     };
     const Case cases[] = {
-        {"Sea|Birds 12.50 10 Lin|Ho Bay|Press\n", "3", "37.5",
+        {"Sea|Birds 12.50 10 Lin|Ho Bay|Press\n", "3", "37.50",
          "Sea|Birds 12.50 7. Lin|Ho Bay|Press\n"},
-        {"B 12.50 10 A P\n", "2.9", "25.", "B 12.50 8. A P\n"},  // truncated toward zero
-        {"B 12.50 10 A P\n", "-2.9", "-25.", "B 12.50 12. A P\n"},
-        {"B 12.50 10 A P\n", "", "0.", "B 12.50 10. A P\n"},  // sells 0
-        {"B 12.50 10 A P\n", "lots", "0.", "B 12.50 10. A P\n"},
-        {"B 12.50 10 A P\n", "-2", "-25.", "B 12.50 12. A P\n"},  // a return
-        {"B 12.50 10 A P\n", "12", "150.", "B 12.50 -2. A P\n"},  // more than the stock
-        {"B 19.99 10 A P\n", "7", "139.9", "B 19.99 3. A P\n"},
-        {"B 100 10 A P\n", "100", "1.e+004", "B 100 -90. A P\n"},
-        {"B 1 1240 A P\n", "6", "6.", "B 1 1234 A P\n"},  // no point from 1000
-        {"B 1 10000 A P\n", "1", "1.", "B 1 9999 A P\n"},
-        {"B 1 -999 A P\n", "0", "0.", "B 1 -999. A P\n"},
-        {"B 1 0.5 A P\n", "1", "1.", "B 1 0. A P\n"},            // stock truncated
-        {"B 0 10 A P\n", "-3", "0.", "B 0 13. A P\n"},           // no "-0."
-        {"B 12.50 10 A P\n", "inf", "0.", "B 12.50 10. A P\n"},  // no wider forms
-        {"B 12.50 10 A P\n", "0x10", "0.", "B 12.50 10. A P\n"},
-        {"B 12.50 10 A P\n", " 2", "25.", "B 12.50 8. A P\n"},
-        {"B 12.50 10 A P\n", "1e1", "125.", "B 12.50 0. A P\n"},
+        {"B 19.99 10 A P\n", "7", "139.93", "B 19.99 3. A P\n"},   // not 139.9
+        {"B 45 400 A P\n", "300", "13500.00", "B 45 100. A P\n"},  // not 1.350e+004
+        {"B 0.1 10 A P\n", "3", "0.30", "B 0.1 7. A P\n"},
+        {"B 0.005 10 A P\n", "1", "0.01", "B 0.005 9. A P\n"},  // half away from zero
+        {"B 1e3 10 A P\n", "2", "2000.00", "B 1e3 8. A P\n"},
+        {"B 12.50 10 A P\n", "-2", "-25.00", "B 12.50 12. A P\n"},  // a return
+        {"B 12.50 10 A P\n", "12", "150.00", "B 12.50 -2. A P\n"},  // more than the stock
+        {"B 12.50 10 A P\n", "007", "87.50", "B 12.50 3. A P\n"},
+        {"B 100 10 A P\n", "100", "10000.00", "B 100 -90. A P\n"},
+        {"B 1 1240 A P\n", "6", "6.00", "B 1 1234 A P\n"},  // no point from 1000
+        {"B 1 10000 A P\n", "1", "1.00", "B 1 9999 A P\n"},
+        {"B 1 0.5 A P\n", "1", "1.00", "B 1 0. A P\n"},   // stock truncated
+        {"B 0 10 A P\n", "-3", "0.00", "B 0 13. A P\n"},  // no "-0.00"
+        {"B 92233720368547758.07 10 A P\n", "1", "92233720368547758.07",
+         "B 92233720368547758.07 9. A P\n"},
         // Stocks of 10000 and more are written whole, not rounded to four digits.
-        {"B 1 9999 A P\n", "-1", "-1.", "B 1 10000 A P\n"},
-        {"B 1 12345 A P\n", "0", "0.", "B 1 12345 A P\n"},
-        {"B 1 -9999 A P\n", "1", "1.", "B 1 -10000 A P\n"},
-        {"B 1 2147483647 A P\n", "-10", "-10.", "B 1 2147483657 A P\n"},
-        {"B 1 10 A P\n", "2147483647", "2.147e+009", "B 1 -2147483637 A P\n"},
-        {"B 1 10 A P\n", "-2147483648", "-2.147e+009", "B 1 2147483658 A P\n"},
+        {"B 1 9999 A P\n", "-1", "-1.00", "B 1 10000 A P\n"},
+        {"B 1 -9999 A P\n", "1", "1.00", "B 1 -10000 A P\n"},
+        {"B 1 2147483647 A P\n", "-10", "-10.00", "B 1 2147483657 A P\n"},
+        {"B 1 10 A P\n", "99999", "99999.00", "B 1 -99989 A P\n"},
+        {"B 1 10 A P\n", "-99999", "-99999.00", "B 1 100009 A P\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " selling [" + c.quantity + "]");
@@ -279,10 +278,10 @@ TEST_F(SaleTest, ListsShowThePriceReadAndTheNewStockAfterEachSale) {
     EXPECT_EQ(shown(nameList), "Sea Birds");
     EXPECT_EQ(shown(priceList), "12.50");
     EXPECT_EQ(shown(stockList), "7.");
-    EXPECT_EQ(shown(totalList), "37.5");
+    EXPECT_EQ(shown(totalList), "37.50");
     sell("111", "3");
     EXPECT_EQ(shown(stockList), "4.");
-    EXPECT_EQ(shown(totalList), "37.5");
+    EXPECT_EQ(shown(totalList), "37.50");
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 4. Lin|Ho Bay|Press\n");
     EXPECT_EQ(std::string(muiGetTextboxString(quantityBox)), "3");  // the boxes keep their texts
 }
@@ -303,8 +302,8 @@ TEST_F(SaleTest, ListsShowOnlyTheBookOfTheLastAction) {
         const char* total;
     };
     const Case cases[] = {
-        {"Total without Verify", {{true, "111"}}, "Sea Birds", "12.50", "8.", "25."},
-        {"Verify A, then Total B", {{false, "111"}, {true, "222"}}, "Tide", "3.00", "3.", "6."},
+        {"Total without Verify", {{true, "111"}}, "Sea Birds", "12.50", "8.", "25.00"},
+        {"Verify A, then Total B", {{false, "111"}, {true, "222"}}, "Tide", "3.00", "3.", "6.00"},
         {"Verify A, then Total of no book",
          {{false, "111"}, {true, "999"}},
          "Book not found",
@@ -369,17 +368,32 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
         {".hidden", "", "1", "Book not found"},
         {"index.txt", "", "1", "Book not found"},
         {longId.c_str(), "", "1", "Book not found"},
-        {"999", "", "3e9", "Book not found"},  // the book comes first
-        {"111", "B 1 10 A P\n", "2147483648", "Quantity out of range"},
-        {"111", "B 1 10 A P\n", "-2147483649", "Quantity out of range"},
-        {"111", "B 1 10 A P\n", "3e9", "Quantity out of range"},
-        {"111", "B 1 10 A P\n", "1e400", "Quantity out of range"},
+        {"999", "", "abc", "Book not found"},  // the book comes first
+        // Only an optional "-" and 1 to 5 digits, not all zeros, is a quantity.
+        {"111", "B 1 10 A P\n", "", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "abc", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "2.5", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "1e3", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "2x", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", " 3", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "0", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "-0", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "+3", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "100000", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "0x10", "Quantity not valid"},
+        {"111", "B 1 10 A P\n", "inf", "Quantity not valid"},
         {"111", "B inf 10 A P\n", "1", "Price not valid"},
         {"111", "B -inf 10 A P\n", "1", "Price not valid"},
         {"111", "B nan 10 A P\n", "1", "Price not valid"},
-        {"111", "B 1e400 10 A P\n", "0", "Price not valid"},
-        {"111", "B 1e308 10 A P\n", "2", "Price not valid"},  // the amount overflows
-        {"111", "B inf 10 A P\n", "3e9", "Quantity out of range"},
+        // An amount whose cents do not fit 64 bits.
+        {"111", "B 1e400 10 A P\n", "1", "Total too large"},
+        {"111", "B 1e308 10 A P\n", "2", "Total too large"},
+        {"111", "B 92233720368547758.07 10 A P\n", "2", "Total too large"},
+        {"111", "B 46116860184273879.05 10 A P\n", "-2", "Total too large"},
+        // The quantity before the price, the price before the stock.
+        {"111", "B inf 10 A P\n", "abc", "Quantity not valid"},
+        {"111", "B 1e400 nan A P\n", "2", "Total too large"},
+        {"111", "B 12,50 nan A P\n", "1", "Price not valid"},
         // A stock beyond what a whole number can be written as exactly.
         {"111", "B 1 1e300 A P\n", "1", "Quantity out of range"},
         // A stored price or stock that is not wholly a number, or a negative price.
@@ -392,13 +406,13 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
         {"111", "B 1 many A P\n", "1", "Stock not valid"},
         {"111", "B 1 7x A P\n", "1", "Stock not valid"},
         // A record the sale would rewrite shifted or cut short, before the quantity.
-        {"111", "Dune\n", "3e9", "Book record incomplete"},
+        {"111", "Dune\n", "abc", "Book record incomplete"},
         {"111", "B 2 10\n", "3", "Book record incomplete"},
         {"111", "B 2 10 A\n", "3", "Book record incomplete"},
-        {"111", "\0Dune 2 10 A P\n"s, "1", "Book record incomplete"},  // reads as empty
+        {"111", "\0Dune 2 10 A P\n"s, "1", "Book record not valid"},  // a zero byte cuts the name
         {"111", kName60 + " 2 10 A P\n", "1", "Book record not valid"},
         {"111", "B 2 10 A " + kName60 + "\n", "1", "Book record not valid"},
-        {"111", "B 2 10 A P extra\n", "3e9", "Book record not valid"},
+        {"111", "B 2 10 A P extra\n", "abc", "Book record not valid"},
         {"111", "B 2 1\0 A P\n"s, "1", "Book record not valid"},  // cut by a zero byte
     };
     for (const Case& c : cases) {
@@ -414,10 +428,14 @@ TEST_F(SaleTest, RefusedSaleWritesNothingAndSaysWhy) {
 TEST_F(SaleTest, RefusedSaleShowsTheRecordAsTheFileStillHoldsIt) {
     put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     verify("111");
-    sell("111", "3e9");
-    EXPECT_EQ(shown(nameList), "Sea Birds");
-    EXPECT_EQ(shown(priceList), "12.50");
-    EXPECT_EQ(shown(stockList), "10");
+    // The book is shown as Verify shows it beside the refusal.
+    for (const char* quantity : {"3e9", "2.5", ""}) {
+        sell("111", quantity);
+        EXPECT_EQ(shown(totalList), "Quantity not valid");
+        EXPECT_EQ(shown(nameList), "Sea Birds");
+        EXPECT_EQ(shown(priceList), "12.50");
+        EXPECT_EQ(shown(stockList), "10");
+    }
     // No book: no name, price or stock of an earlier one.
     sell("999", "1");
     EXPECT_EQ(shown(nameList), "Book not found");
@@ -438,8 +456,54 @@ TEST_F(SaleTest, SaleWhoseWriteFailsIsNotShownAsDone) {
     EXPECT_EQ(shown(stockList), "10");  // the stock the file still holds
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
     sell("111", "3");
-    EXPECT_EQ(shown(totalList), "37.5");
+    EXPECT_EQ(shown(totalList), "37.50");
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 7. Lin|Ho Bay|Press\n");
+}
+
+// A scanner types the code and Enter; the cashier then types a quantity and Enter.
+TEST_F(SaleTest, EnterRunsVerifyThenTotalAndEveryTotalSelectsItemIdForTheNextScan) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
+    auto type = [](const std::string& keys) {
+        for (unsigned char c : keys) muiHandleEvent(muiEventKey, c, 0, 0);
+    };
+    auto selectedWhole = [](muiObject* box) {
+        const auto* r = static_cast<const MuiTextboxRecord*>(box->object);
+        return muiGetActiveTextbox() == box && r->anchor == 0 &&
+               r->caret == static_cast<int>(std::strlen(r->text));
+    };
+    muiSelectTextboxText(itemIdBox);
+
+    type("111\r");  // Verify, then Quantity
+    EXPECT_EQ(shown(nameList), "Sea Birds");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    EXPECT_TRUE(selectedWhole(quantityBox));
+    type("2\r");  // Total, then Item ID
+    EXPECT_EQ(shown(totalList), "25.00");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 8. Lin|Ho Bay|Press\n");
+    EXPECT_TRUE(selectedWhole(itemIdBox));
+
+    type("222\r");  // the next scan replaces the last code
+    EXPECT_STREQ(muiGetTextboxString(itemIdBox), "222");
+    EXPECT_EQ(shown(nameList), "Tide");
+    EXPECT_TRUE(selectedWhole(quantityBox));
+    type("\r");  // the quantity of the last sale is one Enter away
+    EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
+    EXPECT_EQ(shown(totalList), "6.00");
+
+    type("\r");  // a stray second Enter only verifies again
+    EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
+    EXPECT_EQ(shown(totalList), "<no lines>");
+    EXPECT_TRUE(selectedWhole(quantityBox));
+
+    // A refused Total moves to Item ID as well.
+    type("x\r");
+    EXPECT_EQ(shown(totalList), "Quantity not valid");
+    EXPECT_TRUE(selectedWhole(itemIdBox));
+    // The Total button does too.
+    muiSelectTextboxText(quantityBox);
+    sell("111", "1");
+    EXPECT_TRUE(selectedWhole(itemIdBox));
 }
 
 TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
@@ -452,7 +516,7 @@ TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (int i = 0; i < kSales; ++i) sell("111", "1");
-            _exit(std::strcmp(totalText, "12.5") == 0 ? 0 : 1);
+            _exit(std::strcmp(totalText, "12.50") == 0 ? 0 : 1);
         }
         children.push_back(pid);
     }

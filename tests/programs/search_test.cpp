@@ -144,6 +144,32 @@ TEST_F(SearchTest, EachWalkShowsTheFirstListedBookWhoseFieldMatches) {
     EXPECT_EQ(result(), kSeaBirds);
 }
 
+TEST_F(SearchTest, EnterInABoxRunsThatBoxsSearch) {
+    stockShop();
+    struct Case {
+        muiObject* box;
+        const char* typed;
+        const char* isbn;
+    };
+    const Case cases[] = {
+        {isbnBox, "111", "111"},
+        {nameBox, "Sea Birds", "222"},
+        {authorBox, "Ann Ong", "111"},
+        {publisherBox, "Bay Press", "222"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        byIsbn("999");
+        // Every box holds a text of its own, so only the box's own search can find it.
+        for (muiObject* box : {isbnBox, nameBox, authorBox, publisherBox})
+            muiSetTextboxString(box, "none");
+        muiSelectTextboxText(c.box);
+        for (const char* k = c.typed; *k; ++k) muiHandleEvent(muiEventKey, *k, 0, 0);
+        muiHandleEvent(muiEventKey, '\r', 0, 0);
+        EXPECT_EQ(shown(isbnList), c.isbn);
+    }
+}
+
 TEST_F(SearchTest, WalkThatFindsNothingClearsTheResult) {
     stockShop();
     const std::string longText(60, 'S');

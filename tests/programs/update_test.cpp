@@ -58,6 +58,22 @@ TEST_F(UpdateTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
     EXPECT_EQ(shown(statusList), "<no lines>");
 }
 
+TEST_F(UpdateTest, EnterMovesToTheNextBoxAndNeverSaves) {
+    const std::string before = snapshot();
+    muiSelectTextboxText(isbnBox);
+    muiObject* const order[] = {nameBox, priceBox, quantityBox, authorBox, publisherBox, isbnBox};
+    for (muiObject* next : order) {
+        muiHandleEvent(muiEventKey, 'x', 0, 0);
+        muiHandleEvent(muiEventKey, '\r', 0, 0);
+        EXPECT_EQ(muiGetActiveTextbox(), next);
+    }
+    // Every box now holds "x", the first one selected again to be typed over.
+    muiHandleEvent(muiEventKey, '9', 0, 0);
+    EXPECT_STREQ(muiGetTextboxString(isbnBox), "9");
+    EXPECT_EQ(shown(statusList), "<no lines>");
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(UpdateTest, NewBookIsWrittenAndListedThenChangedFieldByField) {
     save({"111", "Sea Birds", "12.50", "10", "Lin Ho", "Bay Press"});
     EXPECT_EQ(shown(statusList), "File saved!");

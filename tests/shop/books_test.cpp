@@ -57,18 +57,45 @@ TEST_F(Books, ListShowsListedBooksInIndexOrderAndAllAddsUnlisted) {
     EXPECT_FALSE(std::filesystem::exists(shop_ + "/444")) << "list created a book file";
 }
 
-TEST_F(Books, FindIgnoresLetterCaseForLatin1LettersToo) {
-    put("index.txt", "1 2 3 4 ");
+// Records that did not read back whole are shown as far as they were read, and
+// named on standard error as check names them; the command then exits 1.
+TEST_F(Books, ListFindAndExportTellRecordsThatDidNotReadBackWhole) {
+    put("index.txt", "111 222 333 ");
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press extra\n");  // a sixth token
+    put("222", "Sea|" + std::string(60, 'n') + " 1 1 A B\n");   // a token cut
+    put("333", "Sea|Tide 1 1 A B\n");
+    const std::string told =
+        "tavora-shop: 111: a field longer than 49 bytes, a zero byte or a sixth field\n"
+        "tavora-shop: 222: a field longer than 49 bytes, a zero byte or a sixth field\n";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"find", "sea"}, {"export"}}) {
+        SCOPED_TRACE(command[0]);
+        Result r = run(command);
+        EXPECT_EQ(r.err, told);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("333"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("111"), std::string::npos) << r.out;
+    }
+    put("index.txt", "333 ");
+    EXPECT_EQ(run({"list"}).status, 0);
+}
+
+TEST_F(Books, FindIgnoresLetterCaseAndAccents) {
+    put("index.txt", "1 2 3 4 5 6 ");
     put("1", "Sea|Birds 1 1 Lin|Ho Bay|Press\n");
     put("2", "\xC9T\xC9 1 1 Ana Nord\n");      // "ÉTÉ"
     put("3", "Tide 1 1 IN\xCAS|Rocha Sud\n");  // "INÊS Rocha"
     put("4", "Rain 1 1 Bo SEA|HOUSE\n");
+    put("5", "Cr\xE8me|Br\xFBl\xE9\x65 1 1 Lu Ed\n");  // "Crème Brûlée"
+    put("6", "Stra\xDF\x65 1 1 \xC6sir Ed\n");         // "Straße", "Æsir"
     const struct {
         const char* text;
         std::vector<std::string> isbns;
     } cases[] = {
-        {"sea", {"1", "4"}}, {"été", {"2"}}, {"inês", {"3"}},  {"s r", {"3"}},
-        {"birds", {"1"}},    {"a h", {"4"}}, {"ês ro", {"3"}}, {"nowhere", {}},
+        {"sea", {"1", "4"}}, {"été", {"2"}},   {"inês", {"3"}},  {"s r", {"3"}},
+        {"birds", {"1"}},    {"a h", {"4"}},   {"ês ro", {"3"}}, {"nowhere", {}},
+        {"ines", {"3"}},     {"ete", {"2"}},   {"creme", {"5"}}, {"CRÈME BRULEE", {"5"}},
+        {"strasse", {"6"}},  {"aesir", {"6"}}, {"ÉTE", {"2"}},   {"inés", {"3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -123,6 +150,82 @@ TEST_F(Books, ExportImportExportGivesTheSameBytes) {
     Result second = run({"export", empty}, false);
     EXPECT_EQ(second.out, first.out);
     EXPECT_EQ(fileBytes(empty + "/index.txt"), read("index.txt"));
+}
+
+// Each form a spreadsheet opens rightly, and each imported back into the shop
+// it came from changes nothing.
+TEST_F(Books, ExportWritesEachSpreadsheetsFormAndItsImportChangesNothing) {
+    put("index.txt", "111 222 ");
+    put("111", "In\xEAs|Caf\xE9 12.50 3. Jos\xE9 N\xF3s\n");
+    put("222", "Sea;|Birds 9.99 10 Lin|Ho Bay\n");
+    const struct {
+        std::vector<std::string> options;
+        std::string csv;
+    } cases[] = {
+        {{},
+         "isbn,name,price,quantity,author,publisher\r\n"
+         "111,In\xC3\xAAs Caf\xC3\xA9,12.50,3.,Jos\xC3\xA9,N\xC3\xB3s\r\n"
+         "222,Sea; Birds,9.99,10,Lin Ho,Bay\r\n"},
+        {{"--csv-encoding", "utf-8-bom"},
+         "\xEF\xBB\xBFisbn,name,price,quantity,author,publisher\r\n"
+         "111,In\xC3\xAAs Caf\xC3\xA9,12.50,3.,Jos\xC3\xA9,N\xC3\xB3s\r\n"
+         "222,Sea; Birds,9.99,10,Lin Ho,Bay\r\n"},
+        {{"--csv-encoding", "windows-1252"},
+         "isbn,name,price,quantity,author,publisher\r\n"
+         "111,In\xEAs Caf\xE9,12.50,3.,Jos\xE9,N\xF3s\r\n"
+         "222,Sea; Birds,9.99,10,Lin Ho,Bay\r\n"},
+        {{"--csv-encoding", "windows-1252", "--separator", ";", "--decimal-comma"},
+         "isbn;name;price;quantity;author;publisher\r\n"
+         "111;In\xEAs Caf\xE9;12,50;3,;Jos\xE9;N\xF3s\r\n"
+         "222;\"Sea; Birds\";9,99;10;Lin Ho;Bay\r\n"},
+        {{"--separator", "tab"},
+         "isbn\tname\tprice\tquantity\tauthor\tpublisher\r\n"
+         "111\tIn\xC3\xAAs Caf\xC3\xA9\t12.50\t3.\tJos\xC3\xA9\tN\xC3\xB3s\r\n"
+         "222\tSea; Birds\t9.99\t10\tLin Ho\tBay\r\n"},
+    };
+    const auto before = books();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "default" : c.options.back());
+        std::vector<std::string> args{"export"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = run(args);
+        EXPECT_EQ(r.out, c.csv);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Result back = run({"import", beside("books.csv", r.out)});
+        EXPECT_NE(back.err.find("; 0 created, 0 changed, 2 unchanged, 0 refused\n"),
+                  std::string::npos)
+            << back.err;
+        EXPECT_EQ(books(), before);
+    }
+}
+
+TEST_F(Books, ExportRefusesWhatItCannotWriteAndSaysSo) {
+    // Latin-1's control character 0x85 has no byte in Windows-1252.
+    put("index.txt", "111 222 ");
+    put("111", "A\x85 1 1 B C\n");
+    put("222", "Tide 1 1 B C\n");
+    Result r = run({"export", "--csv-encoding", "windows-1252"});
+    EXPECT_EQ(r.out, "isbn,name,price,quantity,author,publisher\r\n222,Tide,1,1,B,C\r\n");
+    EXPECT_EQ(r.err,
+              "tavora-shop: 111: holds a character Windows-1252 lacks; not exported (export as "
+              "UTF-8 to keep it)\n");
+    EXPECT_EQ(r.status, 1);
+    // UTF-8 has every character.
+    EXPECT_EQ(run({"export"}).status, 0);
+
+    const std::vector<std::string> usage[] = {
+        {"export", "--decimal-comma"},
+        {"export", "--separator", ",", "--decimal-comma"},
+        {"export", "--separator", "|"},
+        {"export", "--csv-encoding", "latin-1"},
+        {"export", "--csv-encoding", "windows-1252", "--encoding", "utf-8"},
+        {"import", "--csv-encoding", "utf-8-bom", "x.csv"},
+        {"import", "--csv-encoding", "latin-1", "--encoding", "utf-8", "x.csv"},
+    };
+    for (const auto& args : usage) {
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(run(args).status, 2);
+    }
 }
 
 }  // namespace

@@ -78,6 +78,21 @@ TEST_F(Check, ReportsEveryProblemOneLineEachAndFailsUnlessClean) {
          "tavora-shop: 444: stock \"inf\" is not a number\n"
          "tavora-shop: 2 books listed, 0 unlisted, 3 problems\n",
          1},
+        {"oversold book: a warning, the status still clean",
+         {{"index.txt", "333 444 555 "},
+          {"333", "Tide 1.00 -3 A B\n"},
+          {"444", "Tide 1.00 -1. A B\n"},
+          {"555", "Tide 1.00 0 A B\n"}},
+         "tavora-shop: 333: stock -3\n"
+         "tavora-shop: 444: stock -1.\n"
+         "tavora-shop: 3 books listed, 0 unlisted, 0 problems, 2 warnings\n",
+         0},
+        {"oversold book beside a problem",
+         {{"index.txt", "333 444 "}, {"333", "Tide 1.00 -2 A B\n"}, {"444", "Tide x 1 A B\n"}},
+         "tavora-shop: 333: stock -2\n"
+         "tavora-shop: 444: price \"x\" is not a number\n"
+         "tavora-shop: 2 books listed, 0 unlisted, 1 problem, 1 warning\n",
+         1},
         {"ISBN listed more than once",
          {{"index.txt", "111 222 111 111 "}, {"111", kBook}, {"222", kBook}},
          "tavora-shop: index.txt: 111 listed 3 times\n"
@@ -150,7 +165,8 @@ TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.err,
                   "tavora-shop: unknown command \"frobnicate\"; the commands are check, list, "
-                  "find, export, import, remove\nRun with --help for more information.\n");
+                  "find, export, import, remove, selftest\nRun with --help for more "
+                  "information.\n");
     }
     EXPECT_NE(run({"--frobnicate"}, false).err.find("not expected: --frobnicate"),
               std::string::npos);
@@ -163,6 +179,10 @@ TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
         EXPECT_EQ(help.status, 0);
         EXPECT_NE(help.out.find("Usage: tavora-shop " + std::string(command)), std::string::npos)
             << help.out;
+        // The shop's option, which every command shares, comes first after --help.
+        const size_t help_ = help.out.find("--help"), shop = help.out.find("-C,--directory");
+        EXPECT_NE(shop, std::string::npos) << help.out;
+        EXPECT_EQ(help.out.find("--", help_ + 6), shop + 3) << help.out;
     }
     Result version = run({"--version"}, false);
     EXPECT_EQ(version.status, 0);

@@ -123,4 +123,41 @@ TEST_F(Killed, RemoveLeavesTheOldIndexOrTheNewAndNoBookUnlisted) {
     EXPECT_EQ(run({"check"}).err.find("not listed"), std::string::npos);
 }
 
+// Each round starts from the same shop, kills a remove part way, and runs it
+// again to its end: the shop then holds byte for byte what a remove never cut
+// off leaves, with no hidden file of a book left behind.
+TEST_F(Killed, RemoveRunAgainAfterAKillLeavesWhatACleanRemoveLeaves) {
+    constexpr int kBooks = 60;
+    std::string index;
+    for (int i = 0; i < kBooks; ++i) index += std::to_string(300000 + i) + " ";
+    auto fill = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(shop_, ignored);
+        ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
+        put("index.txt", index);
+        for (int i = 0; i < kBooks; ++i) put(std::to_string(300000 + i), lineOf(i));
+    };
+    std::vector<std::string> remove{"remove", "-C", shop_};
+    for (int i = 0; i < kBooks; i += 3) remove.push_back(std::to_string(300000 + i));
+    auto withoutLocks = [&] {
+        auto entries = snapshot();
+        entries.erase(".tavora.lock");
+        return entries;
+    };
+
+    fill();
+    auto whole = timeOf(remove);
+    const auto clean = withoutLocks();
+    ASSERT_EQ(clean.size(), 1u + kBooks - kBooks / 3);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fill();
+        runAndKill(remove, whole);
+        run(remove, false);
+        EXPECT_EQ(withoutLocks(), clean);
+        EXPECT_EQ(run({"check"}).status, 0);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 }  // namespace

@@ -112,6 +112,18 @@ protected:
         return entries;
     }
 
+    // The shop's books and index: the snapshot without the lock files, which a
+    // writing command leaves behind empty.
+    std::map<std::string, std::string> books() const {
+        std::map<std::string, std::string> entries = snapshot();
+        for (auto e = entries.begin(); e != entries.end();)
+            e = e->first[0] == '.' && e->first.size() > 5 &&
+                        e->first.compare(e->first.size() - 5, 5, ".lock") == 0
+                    ? entries.erase(e)
+                    : std::next(e);
+        return entries;
+    }
+
     void copyDemoShop() {
         for (const auto& entry :
              std::filesystem::directory_iterator(std::string(TAVORA_SOURCE_DIR) + "/examples/shop"))

@@ -231,7 +231,6 @@ void glutReshapeWindow(int w, int h) {
     rec("glutReshapeWindow", {double(w), double(h)});
 }
 void glutSetCursor(int cursor) { rec("glutSetCursor", {double(cursor)}); }
-int glutGetModifiers() { return 0; }
 void glutTimerFunc(unsigned int milliseconds, void (*f)(int), int value) {
     auto& s = glrec::state();
     s.timers.push_back({s.clock + static_cast<long>(milliseconds), s.timersSet++, f, value});
@@ -254,6 +253,7 @@ int glutGet(GLenum what) {
     auto it = g.find(int(what));
     return it == g.end() ? 0 : it->second;
 }
+int glutGetModifiers() { return glrec::state().window.modifiers; }
 int glutCreateMenu(void (*callback)(int)) {
     auto& s = glrec::state();
     int id = s.nextMenu++;
@@ -307,9 +307,9 @@ void glutDisplayFunc(void (*f)()) {
     glrec::state().installed.display = f;
     rec("glutDisplayFunc", {});
 }
-void glutMenuStateFunc(void (*f)(int)) {
-    glrec::state().installed.menuState = f;
-    rec("glutMenuStateFunc", {});
+void glutMenuStatusFunc(void (*f)(int, int, int)) {
+    glrec::state().installed.menuStatus = f;
+    rec("glutMenuStatusFunc", {});
 }
 
 // ---------------------------------------------------------------- the glyph atlas's calls

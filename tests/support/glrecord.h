@@ -42,6 +42,7 @@ struct Window {
     int pointerX, pointerY;
     bool leftDown;
     bool reshapePending;
+    int modifiers;  // what glutGetModifiers answers: GLUT_ACTIVE_SHIFT and its siblings
 };
 Window& window();
 
@@ -67,7 +68,7 @@ struct Installed {
     void (*motion)(int, int);
     void (*passive)(int, int);
     void (*display)();
-    void (*menuState)(int);
+    void (*menuStatus)(int status, int x, int y);
     void (*idle)();
     void (*special)(int, int, int);
 };

@@ -61,7 +61,7 @@ TEST_F(DispatchTest, InitInstallsTheCallbacksInOrder) {
     EXPECT_EQ(glrec::log(),
               (std::vector<std::string>{
                   "glutKeyboardFunc()", "glutMouseFunc()", "glutReshapeFunc()", "glutMotionFunc()",
-                  "glutPassiveMotionFunc()", "glutDisplayFunc()", "glutMenuStateFunc()"}));
+                  "glutPassiveMotionFunc()", "glutDisplayFunc()", "glutMenuStatusFunc()"}));
     EXPECT_EQ(glrec::installed().mouse, muiMouseCallback);
     EXPECT_EQ(glrec::installed().display, muiDisplayCallback);
 }
@@ -311,9 +311,9 @@ TEST_F(DispatchTest, LocateAwayFromTheBarDetachesTheMenu) {
 }
 
 TEST_F(DispatchTest, MenuStateAndReshapeAreRemembered) {
-    muiMenuStateCallback(1);
+    muiMenuStatusCallback(GLUT_MENU_IN_USE, 5, 5);
     EXPECT_EQ(muiDispatch.menuInUse, 1);
-    muiMenuStateCallback(0);
+    muiMenuStatusCallback(GLUT_MENU_NOT_IN_USE, 5, 5);  // no menu attached: nothing to let go
     EXPECT_EQ(muiDispatch.menuInUse, 0);
     muiReshapeCallback(320, 500);
     EXPECT_EQ(muiDispatch.windowWidth, 320);

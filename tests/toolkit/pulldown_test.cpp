@@ -192,11 +192,51 @@ TEST_F(PulldownTest, LocateAttachesAndDetachesMenusAsThePointerMoves) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         glrec::clearCalls();
-        muiMenuStateCallback(s.menuInUse);
+        muiDispatch.menuInUse = s.menuInUse;
         muiHandleEvent(s.event, 0, s.x, s.y);
         EXPECT_EQ(glrec::log("glut"), s.calls);
         EXPECT_EQ(muiDispatch.attachedMenu, s.attached);
     }
+}
+
+TEST_F(PulldownTest, AClosingMenuLetsGoOfTheButtonUnlessThePointerIsOnItsEntry) {
+    muiObject* bar = muiNewPulldown();
+    muiAddPulldownEntry(bar, "File", 1, 0);   // x 1 to 49
+    muiAddPulldownEntry(bar, "Edit", 2, 0);   // x 51 to 99
+    muiAddPulldownEntry(bar, "About", 3, 1);  // x 283 on
+    muiNewButton(10, 100, 10, 40);
+
+    struct Case {
+        const char* what;
+        int attached;
+        int status;
+        int x, glutY;  // where GLUT says the pointer is: y from the top
+        bool detaches;
+    };
+    const Case cases[] = {
+        {"closed over its own entry", 1, GLUT_MENU_NOT_IN_USE, 20, 10, false},
+        {"help menu closed over the help entry", 3, GLUT_MENU_NOT_IN_USE, 300, 10, false},
+        {"closed over another entry", 1, GLUT_MENU_NOT_IN_USE, 60, 10, true},
+        {"closed on the bar past the entries", 1, GLUT_MENU_NOT_IN_USE, 200, 10, true},
+        {"closed by a click on a button", 1, GLUT_MENU_NOT_IN_USE, 50, 375, true},
+        {"closed over empty space", 2, GLUT_MENU_NOT_IN_USE, 300, 200, true},
+        {"opening keeps it", 1, GLUT_MENU_IN_USE, 300, 200, false},
+        {"nothing attached", -1, GLUT_MENU_NOT_IN_USE, 300, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        muiDispatch.attachedMenu = c.attached;
+        glrec::clearCalls();
+        muiMenuStatusCallback(c.status, c.x, c.glutY);
+        EXPECT_EQ(glrec::log("glut"), c.detaches ? Log{"glutDetachMenu(0)"} : Log{});
+        EXPECT_EQ(muiDispatch.attachedMenu, c.detaches ? -1 : c.attached);
+        EXPECT_EQ(muiDispatch.menuInUse, c.status == GLUT_MENU_IN_USE ? 1 : 0);
+    }
+
+    // Once let go, moving back onto the entry attaches the menu again.
+    glrec::clearCalls();
+    muiHandleEvent(muiEventLocate, 0, 20, 390);
+    EXPECT_EQ(glrec::log("glut"), (Log{"glutSetMenu(1)", "glutAttachMenu(0)"}));
 }
 
 TEST_F(PulldownTest, BarNeverCallsItsCallback) {

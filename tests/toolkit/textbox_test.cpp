@@ -1,7 +1,9 @@
 // The text box: editing, caret placement and focus driven through the dispatcher,
 // and the recorded look of its frame, face, shown text, band and caret.
+#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,12 +165,26 @@ TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
          "abcdef",
          1,
          4},
-        {"tab, escape, delete and high codes are stored as typed",
+        {"escape, delete and other control codes are dropped",
          "",
-         {{Step::Keys, 0, "a\tb\x1b\x7f\xc8"}},
-         "a\tb\x1b\x7f\xc8",
-         6,
-         6},
+         {{Step::Keys, 0,
+           "a\x1b\x7f\x01\x1f\x0b\x0c"
+           "b"}},
+         "ab",
+         2,
+         2},
+        {"a control code keeps a selection",
+         "abcd",
+         {{Step::Press, 1, ""}, {Step::Drag, 3, ""}, {Step::Keys, 0, "\x1b\x7f"}},
+         "abcd",
+         1,
+         3},
+        {"Latin-1 and the codes 128 to 159 are stored as typed",
+         "",
+         {{Step::Keys, 0, "In\xeas\x85\xa0\xff"}},
+         "In\xeas\x85\xa0\xff",
+         7,
+         7},
         {"key code 0 is dropped", "ab", {{Step::Keys, 0, std::string(1, '\0')}}, "ab", 2, 2},
         {"key code 0 keeps a selection",
          "abcd",
@@ -385,6 +401,75 @@ TEST_F(TextboxTest, FocusMovesToThePressedBoxOnly) {
     EXPECT_EQ(b->active, 1);
 }
 
+TEST_F(TextboxTest, TabAndShiftTabMoveTheFocusInCreationOrderSelectingTheText) {
+    muiObject* a = muiNewTextbox(10, 150, 300);
+    muiNewButton(10, 150, 30, 55);  // not a stop
+    muiObject* b = muiNewTextbox(10, 150, 100);
+    muiObject* c = muiNewTextbox(10, 150, 200);
+    muiSetTextboxString(a, "one");
+    muiSetTextboxString(b, "two");
+    muiSetTextboxString(c, "three");
+    muiNewUIList(2);  // a box of another list is never a stop
+    muiObject* other = muiNewTextbox(10, 150, 400);
+    muiSetActiveUIList(1);
+
+    // Through the keyboard callback, as GLUT delivers Tab with or without Shift held.
+    struct Step {
+        int modifiers;
+        muiObject* lands;
+    };
+    const Step steps[] = {
+        {0, a},  // no box has the focus: the first one
+        {0, b},
+        {0, c},
+        {0, a},                  // wraps
+        {GLUT_ACTIVE_SHIFT, c},  // back, wrapping
+        {GLUT_ACTIVE_SHIFT, b},
+    };
+    for (const Step& s : steps) {
+        glrec::window().modifiers = s.modifiers;
+        muiKeyboardCallback('\t', 0, 0);
+        EXPECT_EQ(muiGetActiveTextbox(), s.lands);
+        for (muiObject* box : {a, b, c}) EXPECT_EQ(box->active, box == s.lands ? 1 : 0);
+        EXPECT_EQ(rec(s.lands)->anchor, 0);
+        EXPECT_EQ(rec(s.lands)->caret, static_cast<int>(std::strlen(muiGetTextboxString(s.lands))));
+    }
+    glrec::window().modifiers = 0;
+    EXPECT_STREQ(muiGetTextboxString(b), "two");  // Tab itself is never typed in
+    EXPECT_EQ(other->active, 0);
+
+    // The selected text is replaced by what comes next, as a scan replaces the last code.
+    typeKeys("9780");
+    EXPECT_STREQ(muiGetTextboxString(b), "9780");
+    // Shift+Tab with no box focused lands on the last one.
+    b->active = 0;
+    glrec::window().modifiers = GLUT_ACTIVE_SHIFT;
+    muiKeyboardCallback('\t', 0, 0);
+    glrec::window().modifiers = 0;
+    EXPECT_EQ(muiGetActiveTextbox(), c);
+}
+
+TEST_F(TextboxTest, TabInAListWithoutBoxesDoesNothing) {
+    muiNewButton(10, 150, 30, 55);
+    typeKeys("\t");
+    muiHandleEvent(muiEventKey, muiKeyBackTab, 0, 0);
+    EXPECT_EQ(muiGetActiveTextbox(), nullptr);
+}
+
+TEST_F(TextboxTest, SelectTextboxTextTakesTheFocusAndSelectsAll) {
+    muiObject* a = muiNewTextbox(10, 150, 100);
+    muiObject* b = muiNewTextbox(10, 150, 200);
+    muiSetTextboxString(b, "12");
+    press(cellX(0), 110);
+    muiSelectTextboxText(b);
+    EXPECT_EQ(a->active, 0);
+    EXPECT_EQ(muiGetActiveTextbox(), b);
+    EXPECT_EQ(rec(b)->anchor, 0);
+    EXPECT_EQ(rec(b)->caret, 2);
+    typeKeys("\b");
+    EXPECT_STREQ(muiGetTextboxString(b), "");
+}
+
 TEST_F(TextboxTest, ActivateInAnEmptyListDoesNothing) {
     muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
     muiNewUIList(2);  // an empty list; point the box at it
@@ -445,14 +530,12 @@ TEST_F(TextboxDrawTest, LongTextShowsTheFirstCellsWithTheCaretAtTheLastColumn) {
     EXPECT_STREQ(muiGetTextboxString(box), "abcdefghijklmnopqrst");
 }
 
-TEST_F(TextboxDrawTest, CharactersOutsidePrintableAsciiShowAsStars) {
+TEST_F(TextboxDrawTest, LatinOneShowsAsItselfAndOtherCodesAsStars) {
+    // A text set by the program can still hold what typing cannot put in.
     muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
-    press(cellX(0));
-    typeKeys("a\tb\x1b~ \x7f\xc8\x1f");
-    glrec::clearCalls();
+    muiSetTextboxString(box, "a\tb\x1b~ \x7f\xc8\x1f\x80\x9f\xa0\xff");
     muiDrawTextbox(box);
-    EXPECT_EQ(glrec::text(), "a*b*~ ***");
-    EXPECT_STREQ(muiGetTextboxString(box), "a\tb\x1b~ \x7f\xc8\x1f");
+    EXPECT_EQ(glrec::text(), "a*b*~ *\xc8***\xa0\xff");
 }
 
 TEST_F(TextboxDrawTest, BoxesOfAnyWidthDrawSafely) {

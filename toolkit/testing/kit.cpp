@@ -152,9 +152,11 @@ void muiTestChooseMenuEntry(const char* barEntry, const char* menuEntry) {
 
     // GLUT shows the menu, closes it as the button goes up, then calls the menu's
     // callback with that menu current.
-    auto menuState = glrec::installed().menuState;
-    if (menuState) menuState(GLUT_MENU_IN_USE);
-    if (menuState) menuState(GLUT_MENU_NOT_IN_USE);
+    // The pointer stays on the bar entry throughout, so the menu stays attached.
+    auto menuStatus = glrec::installed().menuStatus;
+    const glrec::Window& w = glrec::window();
+    if (menuStatus) menuStatus(GLUT_MENU_IN_USE, w.pointerX, w.pointerY);
+    if (menuStatus) menuStatus(GLUT_MENU_NOT_IN_USE, w.pointerX, w.pointerY);
     glrec::setCurrentMenu(menu);
     if (m.callback) m.callback(*value);
 }

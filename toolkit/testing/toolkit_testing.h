@@ -42,7 +42,7 @@
 ///   see muiTestAdvanceTime()); every other value is 0;
 /// - callbacks: glutDisplayFunc(), glutReshapeFunc(), glutKeyboardFunc(),
 ///   glutSpecialFunc(), glutMouseFunc(), glutMotionFunc(), glutPassiveMotionFunc(),
-///   glutMenuStateFunc(), glutIdleFunc() (run with muiTestRunIdle()) and glutTimerFunc()
+///   glutMenuStatusFunc(), glutIdleFunc() (run with muiTestRunIdle()) and glutTimerFunc()
 ///   (run with muiTestAdvanceTime());
 /// - menus: glutCreateMenu(), glutAddMenuEntry(), glutSetMenu(), glutGetMenu(),
 ///   glutAttachMenu(), glutDetachMenu() (chosen with muiTestChooseMenuEntry());
@@ -112,17 +112,18 @@ void muiTestDrag(int fromX, int fromY, int toX, int toY);
 void muiTestMiddlePress(int x, int y);
 
 /// Types the text, one key at a time, at the pointer's place; "\r" (or "\n") is the
-/// Enter key, "\b" Backspace and "\x15" Ctrl+U. Keys go to the active text box.
+/// Enter key, "\b" Backspace, "\x15" Ctrl+U and "\t" Tab, which moves the focus to the
+/// next text box. Keys go to the active text box.
 void muiTestType(const char* text);
 
 /// Chooses an entry of a pulldown menu, as a person does: moves the pointer onto the
 /// entry named @p barEntry of the active list's pulldown bar, so that the bar attaches
 /// that entry's GLUT menu to the left button, then presses there: GLUT shows the menu
-/// (the menu-state callback hears 1, then 0 as it closes) and calls the menu's callback
-/// with the value of its entry named @p menuEntry. No press reaches the toolkit. Throws
-/// a `std::runtime_error` when there is no such bar entry, when no menu got attached,
-/// or when the menu has no such entry. A callback that ends the process (File, Exit)
-/// ends the test process too: expect it with a death test.
+/// (the menu status callback hears 1, then 0 as it closes, the pointer still on the
+/// entry) and calls the menu's callback with the value of its entry named @p menuEntry.
+/// No press reaches the toolkit. Throws a `std::runtime_error` when there is no such bar
+/// entry, when no menu got attached, or when the menu has no such entry. A callback that
+/// ends the process (File, Exit) ends the test process too: expect it with a death test.
 void muiTestChooseMenuEntry(const char* barEntry, const char* menuEntry);
 
 /// One string drawn with the toolkit's bitmap fonts.

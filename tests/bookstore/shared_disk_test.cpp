@@ -1,0 +1,168 @@
+// A shop on a disk that other machines share: opens that meet an out-of-date
+// handle (ESTALE) are tried again and never taken for a file of the wrong kind,
+// the warning names the disks and settings that lose sales, and the self-test's
+// files keep out of the books' names.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "shopfile.h"
+#include "store_support.h"
+
+namespace {
+
+// fstat of this executable stands before the C library's: while armed, it
+// answers ESTALE for the next fstats of the file named, as a network disk does
+// when another machine has replaced the file.
+std::atomic<int> staleFstats{0};
+std::string staleName;  // set before arming
+
+bool namesStaleFile(int fd) {
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    const std::string path(target, static_cast<size_t>(n));
+    return path.size() > staleName.size() && path.compare(path.size() - staleName.size() - 1,
+                                                          std::string::npos, "/" + staleName) == 0;
+}
+
+}  // namespace
+
+extern "C" int fstat(int fd, struct stat* st) noexcept {
+    using Fstat = int (*)(int, struct stat*);
+    static const Fstat real = reinterpret_cast<Fstat>(::dlsym(RTLD_NEXT, "fstat"));
+    if (staleFstats.load() > 0 && namesStaleFile(fd) && staleFstats.fetch_sub(1) > 0) {
+        errno = ESTALE;
+        return -1;
+    }
+    return real(fd, st);
+}
+
+namespace {
+
+using storetest::fileBytes;
+using storetest::putFile;
+
+class StaleHandleTest : public storetest::ShopTest {
+protected:
+    void SetUp() override {
+        storetest::ShopTest::SetUp();
+        putFile("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+        staleName = "111";
+    }
+    void TearDown() override {
+        staleFstats = 0;
+        storetest::ShopTest::TearDown();
+    }
+};
+
+UpdateStatus sellOne() {
+    return updateBookRecord("111", [](BookRecord& record, const StoredBook&) {
+        std::snprintf(record.quantity, kFieldSize, "9.");
+        return UpdateAction::write;
+    });
+}
+
+TEST_F(StaleHandleTest, AnOpenThatMeetsAnOutOfDateHandleIsTriedAgain) {
+    for (int stale : {1, shopfile::kStaleTries - 1}) {
+        SCOPED_TRACE(std::to_string(stale) + " out-of-date fstats");
+        putFile("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+        const long before = staleOpens().retried;
+        staleFstats = stale;
+        BookRecord record;
+        EXPECT_TRUE(readBookRecord("111", &record, false));
+        EXPECT_STREQ(record.quantity, "10");
+        EXPECT_EQ(staleOpens().retried - before, stale);
+
+        staleFstats = stale;
+        EXPECT_EQ(sellOne(), UpdateStatus::written);
+        EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 9. Lin|Ho Bay|Press\n");
+    }
+}
+
+TEST_F(StaleHandleTest, ADiskThatStaysOutOfDateRefusesTheSaleAndSaysSo) {
+    const std::string stored = fileBytes("111");
+    ::testing::internal::CaptureStderr();
+    staleFstats = 1000;
+    EXPECT_EQ(sellOne(), UpdateStatus::writeFailed);
+    BookRecord record;
+    int tokens = 0;
+    // Not "not a regular file": the shop tool's check says it can't be read.
+    EXPECT_EQ(inspectBookFile("111", &record, &tokens), FileState::unreadable);
+    EXPECT_EQ(errno, ESTALE);
+    staleFstats = 0;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("111: the shop's disk is out of date"), std::string::npos) << said;
+    EXPECT_EQ(fileBytes("111"), stored);
+}
+
+TEST(SharedDiskWarning, NamesTheDisksAndSettingsThatLoseSales) {
+    struct Case {
+        const char* type;
+        const char* options;
+        const char* warned;  // a text of the warning, or null for none
+    };
+    const Case cases[] = {
+        {"ext4", "rw,relatime", nullptr},
+        {"tmpfs", "rw", nullptr},
+        {"nfs4", "rw,relatime,vers=4.2,hard,proto=tcp", nullptr},
+        {"nfs", "rw,vers=3,hard,local_lock=none", nullptr},
+        {"nfs", "rw,vers=3,soft", "mounted with \"soft\""},
+        {"nfs", "rw,vers=3,nolock", "mounted with \"nolock\""},
+        {"nfs4", "rw,vers=4.1,local_lock=flock", "mounted with \"local_lock=flock\""},
+        {"fuse.glusterfs", "rw,default_permissions", "performance.open-behind"},
+        {"cifs", "rw,vers=3.1.1", "SMB (cifs)"},
+        {"fuse.some-other", "rw", nullptr},  // not known to reach other machines
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.options);
+        ShopDisk disk;
+        disk.type = c.type;
+        disk.options = c.options;
+        disk.kind = nullptr;
+        for (size_t i = 0; i < kDiskKindCount; ++i)
+            if (disk.type == kDiskKinds[i].type) disk.kind = &kDiskKinds[i];
+        const std::string warning = sharedDiskWarning(disk);
+        if (c.warned == nullptr) {
+            EXPECT_EQ(warning, "");
+        } else {
+            EXPECT_NE(warning.find(c.warned), std::string::npos) << warning;
+            EXPECT_NE(warning.find("\"Tills on several machines\""), std::string::npos) << warning;
+        }
+    }
+}
+
+TEST_F(StaleHandleTest, TheShopDiskIsFoundInTheMountTable) {
+    ShopDisk disk;
+    ASSERT_TRUE(findShopDisk(".", &disk));
+    EXPECT_FALSE(disk.type.empty());
+    EXPECT_EQ(shop().compare(0, disk.mountPoint.size(), disk.mountPoint), 0)
+        << disk.mountPoint << " does not hold " << shop();
+}
+
+TEST(SelfTestNames, AreHiddenNamesThatNoBookCanHave) {
+    struct Case {
+        const char* name;
+        bool selfTest;
+    };
+    const Case cases[] = {
+        {".tavora-selftest.turn", true},
+        {".tavora-selftest.run.vm-1234", true},
+        {".tavora-selftest.", false},
+        {".tavora-selftest.a/b", false},
+        {".tavora-selftest.a b", false},
+        {".tavora-selftest.0123456789012345678901234567890123", false},  // 51 bytes
+        {"tavora-selftest.turn", false},
+        {".tavora.lock", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isSelfTestName(c.name), c.selfTest) << c.name;
+        if (c.selfTest) {
+            EXPECT_FALSE(isValidBookName(c.name)) << c.name;
+        }
+    }
+}
+
+}  // namespace
