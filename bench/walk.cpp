@@ -1,12 +1,15 @@
 // The index walk against the file system's own cost: a shop of N listed books
 // (argv[1], default 100000) in a temporary directory, the read-ahead and the
 // sequential walk for a key no book holds beside a loop of plain open, read and
-// close on the same files, and the time of one locked sale. Then the same walks
+// close on the same files, and the time of one locked sale with its journal line
+// beside the same sale's system calls without one. Then the same walks
 // and floor over M books (argv[2], default 20000; 0 leaves them out) with a
 // network disk's wait on every open of a book: the program runs itself again
 // with the open_wait shim preloaded.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,12 +94,55 @@ bool walk(WalkReads reads) {
     return !findBookByField(BookField::name, "No|Such|Book", isbn, &record, reads);
 }
 
+// A till's sale of one copy, with its journal line, as the store makes it.
 bool sellOne() {
-    auto status = updateBookRecord("B0000000", [](BookRecord& record, bool) {
-        std::snprintf(record.quantity, kFieldSize, "%d", std::atoi(record.quantity) - 1);
-        return UpdateAction::write;
-    });
+    ChangeNote note;
+    note.kind = JournalKind::sale;
+    note.quantity = 1;
+    auto status = updateBookRecord(
+        "B0000000",
+        [&](BookRecord& record, bool) {
+            saleAmountCents(record.price, 1, &note.cents);
+            std::snprintf(record.quantity, kFieldSize, "%d", std::atoi(record.quantity) - 1);
+            return UpdateAction::write;
+        },
+        &note);
     return status == UpdateStatus::written;
+}
+
+// The same sale without a journal, in the system calls the store makes for it:
+// the lock, the book read without following a link, its new file written and
+// synced beside it with the old one's mode, the rename and the directory's sync.
+bool sellOneUnjournaled() {
+    int lock = ::open(".tavora.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return false;
+    char line[256];
+    int book = ::open("B0000001", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    ssize_t n = book < 0 || ::fstat(book, &st) != 0 ? -1 : ::read(book, line, sizeof line - 1);
+    if (book >= 0) ::close(book);
+    bool ok = n > 0;
+    if (ok) {
+        line[n] = '\0';
+        char name[64], price[64], author[64], publisher[64];
+        int stock = 0;
+        ok = std::sscanf(line, "%63s %63s %d %63s %63s", name, price, &stock, author, publisher) ==
+             5;
+        int size = std::snprintf(line, sizeof line, "%s %s %d %s %s\n", name, price, stock - 1,
+                                 author, publisher);
+        ::unlink(".B0000001.tmp");
+        int temp =
+            ::open(".B0000001.tmp", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        ok = ok && temp >= 0 && ::fchmod(temp, st.st_mode & 0777) == 0 &&
+             ::write(temp, line, static_cast<size_t>(size)) == size && ::fsync(temp) == 0;
+        if (temp >= 0) ok = ::close(temp) == 0 && ok;
+        ok = ok && ::rename(".B0000001.tmp", "B0000001") == 0;
+        int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = ok && dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0) ::close(dir);
+    }
+    ::close(lock);
+    return ok;
 }
 
 // The floor, the sequential walk and the read-ahead walk, each run `runs`
@@ -180,12 +226,16 @@ int localRows(long books) {
         status = 1;
     }
     Walks medians{};
-    std::vector<double> sales;
+    std::vector<double> sales, unjournaled;
     bool ok = status == 0 && measureWalks(names, kRuns, &medians);
+    // In turn, so that both see the same disk.
     for (int sale = 0; ok && sale < kSales; ++sale) {
         auto start = Clock::now();
         ok = sellOne();
         sales.push_back(millisSince(start));
+        start = Clock::now();
+        ok = ok && sellOneUnjournaled();
+        unjournaled.push_back(millisSince(start));
     }
     if (status == 0 && !ok) {
         std::fprintf(stderr, "a walk, floor loop or sale failed\n");
@@ -196,7 +246,10 @@ int localRows(long books) {
         std::printf(
             "targets: sequential / floor <= 1.25; read-ahead / floor <= 0.5; "
             "on one core read-ahead / sequential <= 1.05\n");
-        std::printf("locked sale: %.3f ms median of %d\n", median(sales), kSales);
+        const double journaled = median(sales), plain = median(unjournaled);
+        std::printf("locked sale with its journal line: %.3f ms median of %d\n", journaled, kSales);
+        std::printf("the same sale without a journal:   %.3f ms median of %d\n", plain, kSales);
+        std::printf("journaled / without:  %.3f  (target <= 1.3)\n", journaled / plain);
     }
     std::fflush(stdout);
     return leaveShop(dir, home) ? status : 1;

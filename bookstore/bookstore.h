@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "money.h"  // amounts in whole cents and the till's quantity rule
+#include "journal.h"  // the shop journal: a line for every change of a book
+#include "money.h"    // amounts in whole cents and the till's quantity rule
 
 // ---------------------------------------------------------------- records
 
@@ -88,10 +89,14 @@ struct StoredBook {
 // the record (without creating the file), lets change edit it, and writes it back
 // as the change asks. A record that did not read back whole is never written
 // (recordNotValid): its cut end or its sixth token would be lost. A new book is
-// listed in the index before its file is written.
+// listed in the index before its file is written. Every write is put on record
+// first: the journal line (what the note says, which change may fill in; a save
+// without one) is appended and synced before the book file is renamed into
+// place, and a journal that can't be written fails the change (writeFailed).
 UpdateStatus updateBookRecord(
     const char* isbn,
-    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change);
+    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change,
+    ChangeNote* note = nullptr);
 
 // ---------------------------------------------------------------- the save
 
@@ -103,9 +108,10 @@ constexpr int kTypedBookFields = 5;
 // (an empty text keeps the stored field), as one locked read-modify-write after
 // the checks of typed texts. With keepEqualNumbers a typed price or quantity of
 // the stored number's value ("13.5" over "13.50") keeps the stored text. Returns
-// the status text: "File saved!" or the first reason it was not saved.
+// the status text: "File saved!" or the first reason it was not saved. The
+// journal names the change by kind (an import's saves are "import").
 const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
-                          bool keepEqualNumbers = false);
+                          bool keepEqualNumbers = false, JournalKind kind = JournalKind::save);
 
 // ---------------------------------------------------------------- numbers
 

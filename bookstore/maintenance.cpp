@@ -13,6 +13,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "bookstore.h"
 #include "shopfile.h"
@@ -266,22 +267,42 @@ RemoveStatus removeBook(const char* isbn) {
     struct stat tempSt;
     const bool leftover = ::lstat(temp.c_str(), &tempSt) == 0 && !S_ISDIR(tempSt.st_mode);
 
+    // On record first: a remove cut off after the line leaves the book in place
+    // and a line that the check names. A remove that changes nothing after all
+    // takes its line back.
+    // A book that can't be read as one (a second hard link, say) is still
+    // removed, on record without its stock and name.
+    BookRecord old{};
+    int fields = 0;
+    const bool seen = hasFile && inspectBookFile(isbn, &old, &fields) == FileState::read;
+    ChangeNote note;
+    note.kind = JournalKind::remove;
+    std::vector<JournalFields> line{changeLine(isbn, &note, seen ? &old : nullptr, nullptr)};
+    off_t journalSize = 0;
+    if (!appendJournal(&line, &journalSize)) return RemoveStatus::failed;
+
     // The book goes aside first, so that a crash at any point never leaves a book
     // file the index no longer lists; the next remove of it deletes it.
     if (hasFile) {
         ::unlink(temp.c_str());
-        if (::rename(isbn, temp.c_str()) != 0) return RemoveStatus::failed;
+        if (::rename(isbn, temp.c_str()) != 0) {
+            withdrawJournal(journalSize);
+            return RemoveStatus::failed;
+        }
     }
     bool listed = false;
     if (indexState == FileState::read) {
         IndexReader index(indexFile.release());
         if (!rewriteIndexWithout(wanted, index, &listed)) {
-            if (hasFile) ::rename(temp.c_str(), isbn);
+            if (!hasFile || ::rename(temp.c_str(), isbn) == 0) withdrawJournal(journalSize);
             return RemoveStatus::failed;
         }
         if (listed) syncDirectoryOrSay(kIndexName);
     }
-    if (!listed && !hasFile && !leftover) return RemoveStatus::unknown;
+    if (!listed && !hasFile && !leftover) {
+        withdrawJournal(journalSize);
+        return RemoveStatus::unknown;
+    }
     // Out of the index, the book is removed; a file that stays behind under its
     // hidden name is told, and the next remove of the ISBN deletes it.
     if ((hasFile || leftover) && ::unlink(temp.c_str()) != 0)
@@ -500,7 +521,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
             if (p.hasTemp) ::unlink(temp.c_str());
             const char* typed[kTypedBookFields];
             typedOf(book, typed);
-            const char* status = saveTypedBook(book.isbn.c_str(), typed, true);
+            const char* status = saveTypedBook(book.isbn.c_str(), typed, true, JournalKind::import);
             const bool saved = std::strcmp(status, "File saved!") == 0;
             results[p.book] = {!saved          ? SaveOutcome::refused
                                : nowFields > 0 ? SaveOutcome::changed
@@ -517,9 +538,21 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         if (p.hasTemp) renames.push_back(&p);
     }
 
-    // Listed first, as for a single save: a crash before the renames leaves an
+    // On record first, one line a book in one append: a crash before the renames
+    // leaves lines whose books did not change, which the check names.
+    std::vector<JournalFields> lines;
+    ChangeNote note;
+    note.kind = JournalKind::import;
+    for (const Prepared* p : renames)
+        lines.push_back(changeLine(books[p->book].isbn.c_str(), &note,
+                                   p->seenFields > 0 ? &p->seen : nullptr, &p->merged));
+    off_t journalSize = 0;
+    bool ok = appendJournal(&lines, &journalSize);
+    // Listed next, as for a single save: a crash before the renames leaves an
     // entry whose book reads empty, never a book the index does not list.
-    bool ok = newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size());
+    const bool onRecord = ok;
+    ok = ok && (newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size()));
+    if (onRecord && !ok) withdrawJournal(journalSize);
     // After a failed append whether any of it landed is not known, and a single
     // save's append is not in the file's remembered state: read it again next time.
     if (!ok || singleSaves)

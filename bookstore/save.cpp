@@ -110,18 +110,23 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
 }
 
 const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
-                          bool keepEqualNumbers) {
+                          bool keepEqualNumbers, JournalKind kind) {
     if (const char* refusal = typedBookRefusal(isbn, typed)) return refusal;
 
     const char* declined = "Not saved: fill in every field";
-    const auto status = updateBookRecord(isbn, [&](BookRecord& record, const StoredBook& stored) {
-        // Saved from what was read, a cut field or a sixth token would be lost.
-        if (!stored.whole) {
-            declined = "Not saved: book record not valid";
-            return UpdateAction::keep;
-        }
-        return mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
-    });
+    ChangeNote note;
+    note.kind = kind;
+    const auto status = updateBookRecord(
+        isbn,
+        [&](BookRecord& record, const StoredBook& stored) {
+            // Saved from what was read, a cut field or a sixth token would be lost.
+            if (!stored.whole) {
+                declined = "Not saved: book record not valid";
+                return UpdateAction::keep;
+            }
+            return mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
+        },
+        &note);
 
     switch (status) {
         case UpdateStatus::written: return "File saved!";

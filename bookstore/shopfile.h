@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "bookstore.h"
 
@@ -198,6 +199,20 @@ void syncDirectoryOrSay(const char* written);
 bool takeOwnerAndMode(int fd, const struct stat& old);
 // Appends entries (each with its separator) to the index in one write.
 bool appendIndexEntries(const char* entries, size_t size);
+
+// The journal line of a change of the book: the kind and the sale's figures from
+// the note (a plain save without one), price, name and stock from the records
+// (before null for a new book, after null for a removed one).
+JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRecord* before,
+                         const BookRecord* after);
+// Under the shop lock: numbers the lines on from the journal's last one, stamps
+// them with the time, and appends them in one write, synced, creating the
+// journal with the first change. False on any failure, the journal as it was.
+// *sizeBefore: the journal's size before the lines, for withdrawJournal.
+bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore = nullptr);
+// Under the same hold of the lock, after the change the lines record failed:
+// cuts the journal back to its size before them.
+void withdrawJournal(off_t sizeBefore);
 
 }  // namespace shopfile
 

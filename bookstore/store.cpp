@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bookstore.h"
 #include "readahead.h"
@@ -52,13 +53,14 @@ void temporaryName(const char* isbn, char temp[kFieldSize + 8]) {
     std::memcpy(temp + 1 + n, ".tmp", 5);
 }
 
-// Writes the book line through the book's own hidden temporary file and
-// renames it over the book file, so that a reader, or the file after a crash,
-// holds the old line or the new one and never a part of either. With `read`
-// given, the name must still hold the file read (or still nothing), so that a
-// file put in its place since is never replaced by a record it did not hold.
-// Called under the shop lock.
-bool writeRecordFile(const char* isbn, const BookRecord& record, const FileId* read = nullptr) {
+// Writes the book line to the book's own hidden temporary file, synced, to be
+// renamed over the book file by commitRecordFile, so that a reader, or the file
+// after a crash, holds the old line or the new one and never a part of either.
+// With `read` given, the name must still hold the file read (or still nothing),
+// so that a file put in its place since is never replaced by a record it did not
+// hold. Called under the shop lock.
+bool prepareRecordFile(const char* isbn, const BookRecord& record, char temp[kFieldSize + 8],
+                       const FileId* read = nullptr) {
     const char* fields[] = {record.name, record.price, record.quantity, record.author,
                             record.publisher};
     char line[5 * kFieldSize];
@@ -83,7 +85,6 @@ bool writeRecordFile(const char* isbn, const BookRecord& record, const FileId* r
     // Whatever holds the temporary name, a leftover or a planted link, FIFO or
     // hard link, is removed, and the new file made exclusively: nothing of that
     // name is ever written through.
-    char temp[kFieldSize + 8];
     temporaryName(isbn, temp);
     if (::unlink(temp) != 0 && errno != ENOENT) return false;
     Descriptor file(createExclusive(temp, 0666));
@@ -91,8 +92,13 @@ bool writeRecordFile(const char* isbn, const BookRecord& record, const FileId* r
     bool ok = !replacing || takeOwnerAndMode(file.get(), old);
     ok = ok && writeAll(file.get(), line, size) && ::fsync(file.get()) == 0;
     ok = file.close() && ok;
-    ok = ok && ::rename(temp, isbn) == 0;
-    if (!ok) {
+    if (!ok) ::unlink(temp);
+    return ok;
+}
+
+// Renames the prepared file into place.
+bool commitRecordFile(const char* isbn, const char* temp) {
+    if (::rename(temp, isbn) != 0) {
         ::unlink(temp);
         return false;
     }
@@ -100,6 +106,11 @@ bool writeRecordFile(const char* isbn, const BookRecord& record, const FileId* r
     // its sync leaves the rename to the file system's own time.
     syncDirectoryOrSay(isbn);
     return true;
+}
+
+bool writeRecordFile(const char* isbn, const BookRecord& record) {
+    char temp[kFieldSize + 8];
+    return prepareRecordFile(isbn, record, temp) && commitRecordFile(isbn, temp);
 }
 
 // Appends "ISBN " in one write, beginning with a space when the index's last
@@ -306,7 +317,8 @@ bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], Bo
 
 UpdateStatus updateBookRecord(
     const char* isbn,
-    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change) {
+    const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change,
+    ChangeNote* note) {
     if (!isValidBookName(isbn)) return UpdateStatus::invalidName;
     ShopLock lock;
 
@@ -318,6 +330,7 @@ UpdateStatus updateBookRecord(
         return UpdateStatus::writeFailed;
     }
     const StoredBook stored{read.tokens > 0, read.whole};
+    const BookRecord before = record;
     UpdateAction action = change(record, stored);
     if (action == UpdateAction::keep) return UpdateStatus::unchanged;
     // Written from what was read, the cut end of a field or a sixth token would
@@ -330,7 +343,24 @@ UpdateStatus updateBookRecord(
     // next save of it, finding no token, completes without listing it again.
     if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn))
         return UpdateStatus::writeFailed;
-    if (!writeRecordFile(isbn, record, &read.file)) return UpdateStatus::writeFailed;
+    char temp[kFieldSize + 8];
+    if (!prepareRecordFile(isbn, record, temp, &read.file)) return UpdateStatus::writeFailed;
+    // On record before it is made: the line is synced, then the new file renamed
+    // into place. A change cut off between the two leaves a line whose book did
+    // not change, which the check names; a change without its line can't happen.
+    std::vector<JournalFields> line{
+        changeLine(isbn, note, stored.exists ? &before : nullptr, &record)};
+    off_t journalSize = 0;
+    if (!appendJournal(&line, &journalSize)) {
+        ::unlink(temp);
+        return UpdateStatus::writeFailed;
+    }
+    if (note) note->seq = line[0].seq;
+    // A rename that fails takes its line back: the journal holds what was made.
+    if (!commitRecordFile(isbn, temp)) {
+        withdrawJournal(journalSize);
+        return UpdateStatus::writeFailed;
+    }
     return UpdateStatus::written;
 }
 

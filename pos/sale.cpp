@@ -176,46 +176,54 @@ void recordSale(muiObject*, int) {
     const char* refusal = "Book not found";
     char newStock[kFieldSize] = {};
     std::int64_t totalCents = 0;
-    const auto status = updateBookRecord(itemId, [&](BookRecord& record, const StoredBook& stored) {
-        if (!stored.exists) return UpdateAction::keep;
-        saleRecord = record;
-        // Rewritten from what was read, a cut field or a sixth token would be lost.
-        // A token cut by the read limit leaves fields unread, so this comes first.
-        if (!stored.whole) {
-            refusal = "Book record not valid";
-            return UpdateAction::keep;
-        }
-        // The sale rewrites all five fields: an empty one would shift the fields
-        // after it ("Dune" would come back with the stock as its price).
-        if (!holdsEveryField(record)) {
-            refusal = "Book record incomplete";
-            return UpdateAction::keep;
-        }
-        if (!quantityValid) {
-            refusal = "Quantity not valid";
-            return UpdateAction::keep;
-        }
-        // Exactly, from the price text: a stored "12,50" is refused rather than sold
-        // at 12, and an amount beyond 64-bit cents rather than shown wrong.
-        const AmountStatus amount = saleAmountCents(record.price, quantitySold, &totalCents);
-        if (amount != AmountStatus::ok) {
-            refusal = amountRefusal(amount);
-            return UpdateAction::keep;
-        }
-        double storedStock = 0;
-        if (!readWholeNumber(record.quantity, &storedStock)) {
-            refusal = "Stock not valid";
-            return UpdateAction::keep;
-        }
-        const double stock = std::trunc(storedStock - static_cast<double>(quantitySold));
-        if (!(std::fabs(stock) <= kLargestExactStock)) {
-            refusal = "Quantity out of range";
-            return UpdateAction::keep;
-        }
-        formatStock(stock, newStock);
-        copyText(record.quantity, newStock);
-        return UpdateAction::write;
-    });
+    ChangeNote note;
+    note.kind = JournalKind::sale;  // a return when the quantity is below zero
+    const auto status = updateBookRecord(
+        itemId,
+        [&](BookRecord& record, const StoredBook& stored) {
+            if (!stored.exists) return UpdateAction::keep;
+            saleRecord = record;
+            // Rewritten from what was read, a cut field or a sixth token would be lost.
+            // A token cut by the read limit leaves fields unread, so this comes first.
+            if (!stored.whole) {
+                refusal = "Book record not valid";
+                return UpdateAction::keep;
+            }
+            // The sale rewrites all five fields: an empty one would shift the fields
+            // after it ("Dune" would come back with the stock as its price).
+            if (!holdsEveryField(record)) {
+                refusal = "Book record incomplete";
+                return UpdateAction::keep;
+            }
+            if (!quantityValid) {
+                refusal = "Quantity not valid";
+                return UpdateAction::keep;
+            }
+            // Exactly, from the price text: a stored "12,50" is refused rather than sold
+            // at 12, and an amount beyond 64-bit cents rather than shown wrong.
+            const AmountStatus amount = saleAmountCents(record.price, quantitySold, &totalCents);
+            if (amount != AmountStatus::ok) {
+                refusal = amountRefusal(amount);
+                return UpdateAction::keep;
+            }
+            double storedStock = 0;
+            if (!readWholeNumber(record.quantity, &storedStock)) {
+                refusal = "Stock not valid";
+                return UpdateAction::keep;
+            }
+            const double stock = std::trunc(storedStock - static_cast<double>(quantitySold));
+            if (!(std::fabs(stock) <= kLargestExactStock)) {
+                refusal = "Quantity out of range";
+                return UpdateAction::keep;
+            }
+            // On record as the amount to the cent, with the copies sold.
+            note.quantity = quantitySold;
+            note.cents = totalCents;
+            formatStock(stock, newStock);
+            copyText(record.quantity, newStock);
+            return UpdateAction::write;
+        },
+        &note);
 
     switch (status) {
         case UpdateStatus::written:

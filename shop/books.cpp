@@ -108,6 +108,22 @@ int listBooks(bool all, Encoding encoding) {
     return ok ? kExitOk : kExitProblem;
 }
 
+int listBooksBelow(double below, Encoding encoding) {
+    std::vector<ShopBook> books;
+    bool stocksRead = true;
+    const bool ok = forEachBook(false, [&](const ShopBook& book) {
+        double stock;
+        if (!readWholeNumber(book.record.quantity, &stock)) {
+            say(book.isbn, std::string("stock \"") + book.record.quantity + "\" is not a number");
+            stocksRead = false;
+        } else if (stock < below) {
+            books.push_back(book);
+        }
+    });
+    printTable(books, encoding);
+    return ok && stocksRead ? kExitOk : kExitProblem;
+}
+
 int findBooks(const std::string& text, Encoding encoding) {
     // The text comes from a terminal in UTF-8; the shop holds Latin-1, or UTF-8 with
     // --encoding utf-8. Both sides are folded as Latin-1 letters, so a UTF-8 text is

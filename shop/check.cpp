@@ -139,6 +139,8 @@ int checkShop() {
         }
     }
 
+    checkJournal(report);
+
     // A disk that can lose sales is a warning, no problem of the shop's files: the
     // shop may have shown it safe with the self-test. A network disk that keeps
     // every sale is named, with what keeps a sale short, and is neither.

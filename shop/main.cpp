@@ -29,6 +29,11 @@ struct Settings {
     std::string csv;
     std::string text;
     std::vector<std::string> isbns;
+    double below = 0;
+    shop::SalesOptions sales;
+    long tail = 0;
+    bool csvOut = false;
+    long long line = 0;
     bool shared = false;
     int rounds = 100;
     int waitSeconds = 20;
@@ -134,7 +139,8 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 int runTool(int argc, char** argv) {
     CLI::App app(
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
-        "imports and removes books, and tests a shared shop's disk.",
+        "imports and removes books, reports and voids the sales on record, and tests a "
+        "shared shop's disk.",
         shop::kProgram);
     app.formatter(std::make_shared<ShopFormatter>());
     app.set_version_flag("--version", std::string(shop::kProgram) + " " + TAVORA_VERSION);
@@ -146,6 +152,9 @@ int runTool(int argc, char** argv) {
 
     CLI::App* list = app.add_subcommand("list", "the listed books as a table");
     list->add_flag("--all", s.all, "add the book files the index does not list");
+    CLI::Option* below =
+        list->add_option("--below", s.below, "only the listed books whose stock is below N");
+    below->excludes(list->get_option("--all"));
     addEncoding(list, s);
     addDirectory(list, s, true);
 
@@ -178,6 +187,26 @@ int runTool(int argc, char** argv) {
     CLI::App* remove = app.add_subcommand("remove", "take books out of the shop");
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
+
+    CLI::App* sales = app.add_subcommand("sales", "the takings per till and the copies per book");
+    CLI::Option* day =
+        sales->add_option("--day", s.sales.day, "the local day YYYY-MM-DD (default: today)");
+    CLI::Option* from = sales->add_option("--from", s.sales.from, "the first local day of a span");
+    CLI::Option* to = sales->add_option("--to", s.sales.to, "the last local day of a span");
+    day->excludes(from)->excludes(to);
+    sales->add_option("--till", s.sales.till, "only the changes of this till");
+    sales->add_option("--by", s.sales.by, "one table: by book, till, day or hour")
+        ->check(CLI::IsMember({"book", "till", "day", "hour"}));
+    sales->add_flag("--csv", s.sales.csv, "CSV for a spreadsheet (UTF-8)");
+
+    CLI::App* journal = app.add_subcommand("journal", "the shop's changes on record, line by line");
+    journal->add_option("--tail", s.tail, "only the last N lines")->check(CLI::PositiveNumber);
+    journal->add_flag("--csv", s.csvOut, "CSV for a spreadsheet (UTF-8)");
+
+    CLI::App* voider = app.add_subcommand("void", "take back a sale or return by its journal line");
+    voider->add_option("N", s.line, "the journal line's number")
+        ->required()
+        ->check(CLI::PositiveNumber);
 
     CLI::App* selftest = app.add_subcommand(
         "selftest", "tell whether the shop's disk is safe for tills on several machines");
@@ -256,7 +285,12 @@ int runTool(int argc, char** argv) {
 
     int status = shop::kExitOk;
     if (check->parsed()) status = shop::checkShop();
-    if (list->parsed()) status = shop::listBooks(s.all, s.encoding);
+    if (list->parsed())
+        status = below->count() > 0 ? shop::listBooksBelow(s.below, s.encoding)
+                                    : shop::listBooks(s.all, s.encoding);
+    if (sales->parsed()) status = shop::salesReport(s.sales);
+    if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut);
+    if (voider->parsed()) status = shop::voidLine(s.line);
     if (find->parsed()) status = shop::findBooks(s.text, s.encoding);
     if (exporter->parsed())
         status = shop::exportBooks(

@@ -116,6 +116,24 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {});
 int removeBooks(const std::vector<std::string>& isbns);
+// The books whose stock is below `below`, as list shows them.
+int listBooksBelow(double below, Encoding encoding);
+
+struct SalesOptions {
+    std::string day;   // YYYY-MM-DD, local time; empty: today (unless from or to)
+    std::string from;  // a span of local days, both included
+    std::string to;
+    std::string till;  // only this till's lines
+    std::string by;    // "", "book", "till", "day" or "hour"
+    bool csv = false;
+};
+int salesReport(const SalesOptions& options);
+// The journal's lines (the last `tail` when above zero), as a table or CSV.
+int showJournal(long tail, bool csv);
+int voidLine(long long seq);
+// The journal's problems and the books whose stock is not what their last line
+// left, for check: where, what.
+void checkJournal(const std::function<void(const std::string&, const std::string&)>& report);
 // Run at the same time on every machine that mounts the shop directory: turns
 // under the shop lock that read and write as a sale does. kExitOk when no turn
 // met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -157,7 +158,11 @@ std::map<std::string, std::string> listing(const std::string& dir) {
             entries[name] = "fifo";
         else if (S_ISDIR(st.st_mode))
             entries[name] = "dir";
-        else if ((name != ".tavora.lock" && name != ".tavora-import.lock") || st.st_size != 0)
+        else if (name == ".tavora-journal") {
+            const std::string lines = fileBytes(entry.path().string());
+            entries[name] = "journal of " +
+                            std::to_string(std::count(lines.begin(), lines.end(), '\n')) + " lines";
+        } else if ((name != ".tavora.lock" && name != ".tavora-import.lock") || st.st_size != 0)
             entries[name] = fileBytes(entry.path().string());
     }
     return entries;
@@ -394,6 +399,9 @@ TEST_F(StoreHostileTest, EveryOperationAnswersAndWritesNothingOutsideTheShop) {
                 else
                     expected[name] = after;
             }
+            // A change that was made is on record; one refused left no line.
+            if (answer == "written" || answer == saved || answer == "removed")
+                expected[".tavora-journal"] = "journal of 1 lines";
             EXPECT_EQ(listing("."), expected);
             EXPECT_EQ(snapshot(outsideDir()), neighbour);
         }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 
 #include "programs_support.h"
 
@@ -187,7 +188,15 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
     before.erase(".222.tmp");
     before["222"] = kSold;
     before["111"] = kSold;
-    EXPECT_EQ(entries(shop_.path()), before);
+    auto after = entries(shop_.path());
+    // The two sales made, and no refused one, are on record (time and till aside).
+    const std::string journal =
+        std::regex_replace(after[".tavora-journal"], std::regex("\t[0-9T:-]+Z\t[^\t]*\t"), "\t");
+    EXPECT_EQ(journal,
+              "1\tsale\t222\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\n"
+              "2\tsale\t111\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\n");
+    after.erase(".tavora-journal");
+    EXPECT_EQ(after, before);
 }
 
 // A lock that another program keeps (as `flock .tavora.lock sleep 600` would)

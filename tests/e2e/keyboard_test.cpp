@@ -87,7 +87,8 @@ TEST_F(Till, ScannerRunOverFiveBooksOnTwoTillsLeavesEveryStockExact) {
             << isbn << " holds " << shop_.read(isbn) << " instead of " << want;
     }
     // Nothing else was written: no book file for a scan that went astray.
-    EXPECT_EQ(shop_.list().size(), isbns.size() + 2);  // the books, the index, the lock
+    EXPECT_EQ(shop_.list().size(),
+              isbns.size() + 3);  // the books, the index, the lock, the journal
     EXPECT_EQ(shop_.read("index.txt"), "");
 }
 

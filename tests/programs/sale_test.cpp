@@ -2,12 +2,18 @@
 // table and an independent oracle, and the two actions on real book files.
 #include "sale.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "child_wait.h"
 #include "shop.h"
@@ -506,6 +512,31 @@ TEST_F(SaleTest, EnterRunsVerifyThenTotalAndEveryTotalSelectsItemIdForTheNextSca
     EXPECT_TRUE(selectedWhole(itemIdBox));
 }
 
+// The journal line of each sale: the named till, the copies, the price text and
+// the amount to the cent; a return is a negative sale.
+TEST_F(SaleTest, EverySaleIsOnRecordWithItsTillCopiesAndAmount) {
+    put("111", "Sea|Birds 19.99 10 Lin|Ho Bay|Press\n");
+    ::setenv("TAVORA_TILL", "front desk", 1);
+    sell("111", "7");
+    sell("111", "-2");
+    ::unsetenv("TAVORA_TILL");
+    const std::string journal =
+        std::regex_replace(read(".tavora-journal"), std::regex("\t[0-9T:-]+Z\t"), "\t<time>\t");
+    EXPECT_EQ(journal,
+              "1\t<time>\tfront desk\tsale\t111\t7\t19.99\t139.93\t10\t3.\tSea|Birds\t\n"
+              "2\t<time>\tfront desk\treturn\t111\t-2\t19.99\t-39.98\t3.\t5.\tSea|Birds\t\n");
+}
+
+// A sale that can't be put on record is not made.
+TEST_F(SaleTest, SaleWhoseJournalCannotBeWrittenIsNotMade) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    ASSERT_EQ(::mkdir(".tavora-journal", 0755), 0);
+    sell("111", "3");
+    EXPECT_EQ(shown(totalList), "Sale not recorded");
+    EXPECT_EQ(shown(stockList), "10");
+    EXPECT_EQ(read("111"), "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+}
+
 TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
     put("111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
     constexpr int kProcesses = 4;
@@ -522,6 +553,63 @@ TEST_F(SaleTest, SalesFromSeveralProcessesAtOnceAreAllKept) {
     }
     for (pid_t pid : children) EXPECT_EQ(childwait::exitStatusBounded(pid), 0);
     EXPECT_EQ(read("111"), "Sea|Birds 12.50 900. Lin|Ho Bay|Press\n");
+}
+
+// A till killed at random moments while it sells: the shop tool's check then
+// names every sale cut off between its line and its book, the round's kill adding
+// at most one, and the stock is the start less the sales that reached it; never
+// a stock that moved with no line.
+TEST_F(SaleTest, SaleKilledAtAnyMomentIsOnRecordOrNamedByCheck) {
+    constexpr long kStock = 100000;
+    put("111", "Sea|Birds 12.50 100000 Lin|Ho Bay|Press\n");
+    put("index.txt", "111 ");
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> delay(0, 4000);
+    std::set<std::string> cutLines;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t till = fork();
+        ASSERT_GE(till, 0);
+        if (till == 0) {
+            for (;;) sell("111", "1");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(till, SIGKILL);
+        childwait::waitBounded(till);
+
+        const pid_t check = fork();
+        ASSERT_GE(check, 0);
+        if (check == 0) {
+            const int err = ::open("../check.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            ::execl(TAVORA_SHOP_PROGRAM, TAVORA_SHOP_PROGRAM, "check", ".", nullptr);
+            _exit(127);
+        }
+        childwait::waitBounded(check);
+        std::istringstream said(read("../check.err"));
+        std::string line;
+        const size_t cutBefore = cutLines.size();
+        size_t named = 0;
+        while (std::getline(said, line)) {
+            if (line.find("did not reach 111") != std::string::npos) {
+                ++named;
+                cutLines.insert(line);
+            } else {
+                EXPECT_TRUE(line.find("leftover temporary file") != std::string::npos ||
+                            line.find(" books listed, ") != std::string::npos)
+                    << line;
+            }
+        }
+        EXPECT_EQ(named, cutLines.size()) << "a cut sale of an earlier round is no longer named";
+        EXPECT_LE(cutLines.size() - cutBefore, 1u);
+        long sales = 0;
+        readJournal([&](const JournalLine& l) { sales += l.kind == JournalKind::sale ? 1 : 0; },
+                    [](long long n, const char* why) { ADD_FAILURE() << n << ": " << why; });
+        BookRecord record;
+        ASSERT_TRUE(readBookRecord("111", &record, false));
+        EXPECT_EQ(std::atol(record.quantity), kStock - sales + static_cast<long>(cutLines.size()));
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +72,12 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(".")) {
             const std::string name = entry.path().filename().string();
             if (name == ".tavora.lock") continue;
-            lines.push_back(name + "=[" + (entry.is_regular_file() ? read(name) : "<dir>") + "]");
+            std::string bytes = entry.is_regular_file() ? read(name) : "<dir>";
+            // The journal's times change from one run of a change to the next.
+            if (name == ".tavora-journal")
+                bytes = std::regex_replace(bytes, std::regex("\t[0-9T:-]+Z\t"), "\t<time>\t");
+            bytes.insert(0, name + "=[");
+            lines.push_back(bytes + "]");
         }
         std::sort(lines.begin(), lines.end());
         std::string all;

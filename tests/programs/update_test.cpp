@@ -325,6 +325,7 @@ TEST_F(UpdateTest, SaveWhoseWriteFailsAtAnyPointSaysSoAndLeavesNoHalfOfIt) {
     for (const Case& c : cases) {
         auto setUpShop = [&] {
             std::remove("222");
+            std::remove(".tavora-journal");
             put("index.txt", index);
             put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
             if (c.bookBefore) put("222", c.bookBefore);
@@ -335,17 +336,20 @@ TEST_F(UpdateTest, SaveWhoseWriteFailsAtAnyPointSaysSoAndLeavesNoHalfOfIt) {
         ASSERT_EQ(shown(statusList), "File saved!");
         const std::string whole = snapshot();
         ASSERT_NE(whole, before);
+        // The journal, made by the save, is a file it writes too.
+        const std::size_t roomNeeded = std::max(c.roomNeeded, read(".tavora-journal").size());
 
-        for (std::size_t room = 0; room <= c.roomNeeded + 2; ++room) {
+        for (std::size_t room = 0; room <= roomNeeded + 2; ++room) {
             SCOPED_TRACE(std::string(c.what) + ", room for " + std::to_string(room) + " bytes");
             setUpShop();
             {
                 shop::WritesFail full(room);
                 save(c.typed);
             }
-            if (room >= c.roomNeeded) {
+            if (room >= roomNeeded) {
                 EXPECT_EQ(shown(statusList), "File saved!");
                 EXPECT_EQ(snapshot(), whole);
+                continue;  // saved again, it would be a second line on record
             } else {
                 EXPECT_EQ(shown(statusList), "Not saved: write failed");
                 EXPECT_EQ(snapshot(), before);

@@ -134,7 +134,13 @@ TEST_F(Books, RemoveTakesTheBookOutOfIndexAndDirectory) {
     EXPECT_EQ(read("index.txt"), "222 333\n");
     std::map<std::string, std::string> left = snapshot();
     left.erase(".tavora.lock");
+    // Each book taken out is on record, with the stock it had.
+    const std::string journal = left[".tavora-journal"];
+    left.erase(".tavora-journal");
     EXPECT_EQ(left.size(), 3u);  // index.txt, 222, 333: no temporary file left
+    EXPECT_NE(journal.find("\tremove\t111\t\t\t\t1\t\tSea\t\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\tremove\t555\t\t\t\t1\t\tUnlisted\t\n"), std::string::npos);
+    EXPECT_NE(journal.find("\tremove\t444\t\t\t\t\t\t\t\n"), std::string::npos);
 }
 
 TEST_F(Books, ExportImportExportGivesTheSameBytes) {

@@ -123,6 +123,66 @@ TEST_F(Killed, RemoveLeavesTheOldIndexOrTheNewAndNoBookUnlisted) {
     EXPECT_EQ(run({"check"}).err.find("not listed"), std::string::npos);
 }
 
+// An import killed at random moments, each round changing every book's stock:
+// each book file holds the stock its last journal line left, or check names that
+// line as one that did not reach its book. Never a stock moved with no line.
+TEST_F(Killed, ImportIsOnRecordOrNamedByCheck) {
+    constexpr int kBooks = 100;
+    auto csvFor = [&](int stock) {
+        std::string csv = "isbn,name,price,quantity,author,publisher\n";
+        for (int i = 0; i < kBooks; ++i)
+            csv += std::to_string(400000 + i) + ",Book " + std::to_string(i) + ",1.50," +
+                   std::to_string(stock) + ",A,B\n";
+        return beside("books.csv", csv);
+    };
+    auto whole = timeOf({"import", csvFor(0), shop_});
+    std::filesystem::remove_all(shop_);
+    ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
+
+    for (int round = 1; round <= 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        runAndKill({"import", csvFor(round), shop_}, whole);
+        Result check = run({"check"});
+        std::set<std::string> named;  // the ISBNs of the lines check says did not reach
+        std::istringstream said(check.err);
+        std::string line;
+        while (std::getline(said, line)) {
+            const size_t at = line.find(": the import did not reach ");
+            if (at != std::string::npos) {
+                named.insert(line.substr(line.rfind(' ') + 1));
+                continue;
+            }
+            EXPECT_TRUE(line.find("leftover temporary file") != std::string::npos ||
+                        line.find("listed but has no file") != std::string::npos ||
+                        line.find(" books listed, ") != std::string::npos)
+                << line;
+        }
+        // The stock each book's last line left, read here from the lines' text.
+        std::map<std::string, std::string> after;
+        std::istringstream journal(read(".tavora-journal") == "<none>" ? ""
+                                                                       : read(".tavora-journal"));
+        while (std::getline(journal, line)) {
+            std::vector<std::string> fields;
+            std::istringstream cells(line);
+            std::string cell;
+            while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+            ASSERT_GE(fields.size(), 10u) << line;
+            after[fields[4]] = fields[9];
+        }
+        for (const auto& [name, bytes] : snapshot()) {
+            if (name[0] == '.' || name == "index.txt") continue;
+            std::istringstream record(bytes);
+            std::string title, price, stock;
+            record >> title >> price >> stock;
+            if (named.count(name) == 0) {
+                ASSERT_EQ(after.count(name), 1u) << name << " changed with no line";
+                EXPECT_EQ(stock, after[name]) << name;
+            }
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 // Each round starts from the same shop, kills a remove part way, and runs it
 // again to its end: the shop then holds byte for byte what a remove never cut
 // off leaves, with no hidden file of a book left behind.
@@ -139,9 +199,12 @@ TEST_F(Killed, RemoveRunAgainAfterAKillLeavesWhatACleanRemoveLeaves) {
     };
     std::vector<std::string> remove{"remove", "-C", shop_};
     for (int i = 0; i < kBooks; i += 3) remove.push_back(std::to_string(300000 + i));
+    // The journal's lines carry their times, and a run again adds its own: the
+    // journal's tests look at it.
     auto withoutLocks = [&] {
         auto entries = snapshot();
         entries.erase(".tavora.lock");
+        entries.erase(".tavora-journal");
         return entries;
     };
 

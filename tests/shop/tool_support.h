@@ -113,9 +113,11 @@ protected:
     }
 
     // The shop's books and index: the snapshot without the lock files, which a
-    // writing command leaves behind empty.
+    // writing command leaves behind empty, and without the journal of the changes,
+    // which the journal's own tests look at.
     std::map<std::string, std::string> books() const {
         std::map<std::string, std::string> entries = snapshot();
+        entries.erase(".tavora-journal");
         for (auto e = entries.begin(); e != entries.end();)
             e = e->first[0] == '.' && e->first.size() > 5 &&
                         e->first.compare(e->first.size() - 5, 5, ".lock") == 0

@@ -1,0 +1,425 @@
+// The shop journal: its line format both ways, the numbering from the tail, the
+// line written by every change and by none that failed, the void, and journals
+// that are not what they should be.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "store_support.h"
+
+namespace {
+
+using namespace storetest;
+
+const char* const kBook = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
+
+JournalFields fields(JournalKind kind, long quantity, std::int64_t cents, const char* name) {
+    return {7,
+            "2026-12-25T14:03:09Z",
+            "till-1",
+            kind,
+            "9780000000019",
+            quantity,
+            "12.50",
+            cents,
+            "10",
+            "8",
+            name,
+            kind == JournalKind::voided ? 3 : 0};
+}
+
+TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
+    struct Case {
+        const char* what;
+        JournalFields fields;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a sale", fields(JournalKind::sale, 2, 2500, "Sea|Birds"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t9780000000019\t2\t12.50\t25.00\t10\t8\tSea|"
+         "Birds\t\n"},
+        {"a return: negative copies and amount", fields(JournalKind::returned, -1, -1250, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\treturn\t9780000000019\t-1\t12.50\t-12.50\t10\t8\tX\t\n"},
+        {"a void names the line it takes back", fields(JournalKind::voided, -2, -2500, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tvoid\t9780000000019\t-2\t12.50\t-25.00\t10\t8\tX\t3\n"},
+        {"a save has no figures", fields(JournalKind::save, 0, 0, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tsave\t9780000000019\t\t\t\t10\t8\tX\t\n"},
+        {"Latin-1 bytes are kept", fields(JournalKind::sale, 1, 1250, "Caf\xE9|Noir|\xC0"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t9780000000019\t1\t12.50\t12.50\t10\t8\t"
+         "Caf\xE9|Noir|\xC0\t\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = formatJournalLine(c.fields);
+        EXPECT_EQ(text, c.text);
+        JournalLine line;
+        ASSERT_TRUE(parseJournalLine(std::string_view(text).substr(0, text.size() - 1), &line));
+        EXPECT_EQ(line.seq, 7);
+        EXPECT_EQ(line.kind, c.fields.kind);
+        EXPECT_EQ(line.till, "till-1");
+        EXPECT_EQ(line.name, c.fields.name);
+        EXPECT_EQ(line.before, "10");
+        EXPECT_EQ(line.after, "8");
+        if (journalKindCounts(c.fields.kind)) {
+            EXPECT_EQ(line.quantity, c.fields.quantity);
+            EXPECT_EQ(line.cents, c.fields.cents);
+            EXPECT_EQ(line.price, "12.50");
+        }
+        EXPECT_EQ(line.ref, c.fields.ref);
+    }
+}
+
+TEST(JournalLineFormat, TabsAndLineEndsInAFieldCannotSplitTheLine) {
+    JournalFields f = fields(JournalKind::sale, 1, 1250, "Sea|Birds");
+    f.till = "front\tdesk\n";
+    const std::string text = formatJournalLine(f);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    JournalLine line;
+    ASSERT_TRUE(parseJournalLine(std::string_view(text).substr(0, text.size() - 1), &line));
+    EXPECT_EQ(line.till, "front_desk_");
+}
+
+TEST(JournalLineFormat, RefusesWhatIsNoJournalLine) {
+    const std::string good =
+        "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t111\t2\t12.50\t25.00\t10\t8\tSea|Birds\t";
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "fewer than 12 fields"},
+        {"hand-written note", "fewer than 12 fields"},
+        {good + "\textra", "more than 12 fields"},
+        {"x" + good.substr(1), "no sequence number"},
+        {"0" + good.substr(1), "no sequence number"},
+        {"7\t2026-12-25 14:03:09\ttill-1\tsale\t111\t2\t12.50\t25.00\t10\t8\tS\t", "no time"},
+        {"7\t2026-12-25T14:03:09Z\t\tsale\t111\t2\t12.50\t25.00\t10\t8\tS\t", "no till"},
+        {"7\t2026-12-25T14:03:09Z\tt\tgift\t111\t2\t12.50\t25.00\t10\t8\tS\t", "no kind of change"},
+        {"7\t2026-12-25T14:03:09Z\tt\tsale\t../x\t2\t12.50\t25.00\t10\t8\tS\t", "no valid ISBN"},
+        {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\ttwo\t12.50\t25.00\t10\t8\tS\t", "no quantity"},
+        {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\t2\t12.50\t25\t10\t8\tS\t", "no amount"},
+        {"7\t2026-12-25T14:03:09Z\tt\tsave\t111\t2\t\t\t10\t8\tS\t",
+         "a quantity or amount on a line that does not count"},
+        {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\t2\t12.50\t25.00\t1 0\t8\tS\t", "no valid stock"},
+        {"7\t2026-12-25T14:03:09Z\tt\tvoid\t111\t-2\t12.50\t-25.00\t8\t10\tS\t",
+         "no valid reference"},
+        {good + "3", "no valid reference"},
+    };
+    for (const Case& c : cases) {
+        JournalLine line;
+        const char* why = nullptr;
+        EXPECT_FALSE(parseJournalLine(c.text, &line, &why)) << c.text;
+        EXPECT_STREQ(why, c.why) << c.text;
+    }
+}
+
+TEST(JournalTill, IsTheNamedTillElseTheHostName) {
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    struct Case {
+        const char* set;  // nullptr: unset
+        std::string till;
+    };
+    const Case cases[] = {
+        {"front", "front"},
+        {"", host},
+        {nullptr, host},
+        {"back\toffice", "back_office"},
+        {"a-very-long-till-name-that-goes-on-past-the-field-size",
+         std::string("a-very-long-till-name-that-goes-on-past-the-field-size").substr(0, 49)},
+    };
+    const char* old = std::getenv("TAVORA_TILL");
+    const std::string saved = old ? old : "";
+    for (const Case& c : cases) {
+        if (c.set)
+            ::setenv("TAVORA_TILL", c.set, 1);
+        else
+            ::unsetenv("TAVORA_TILL");
+        EXPECT_EQ(journalTill(), c.till) << (c.set ? c.set : "unset");
+    }
+    if (old)
+        ::setenv("TAVORA_TILL", saved.c_str(), 1);
+    else
+        ::unsetenv("TAVORA_TILL");
+}
+
+// ---------------------------------------------------------------- in a shop
+
+class JournalTest : public ShopTest {
+protected:
+    void SetUp() override {
+        ShopTest::SetUp();
+        ::setenv("TAVORA_TILL", "till-1", 1);
+        putFile("111", kBook);
+        putFile("index.txt", "111 ");
+    }
+    void TearDown() override {
+        ::unsetenv("TAVORA_TILL");
+        ShopTest::TearDown();
+    }
+
+    // A till's sale of `quantity` copies at the stored price.
+    static UpdateStatus sell(const char* isbn, long quantity) {
+        ChangeNote note;
+        note.kind = JournalKind::sale;
+        note.quantity = quantity;
+        return updateBookRecord(
+            isbn,
+            [&](BookRecord& record, const StoredBook& stored) {
+                if (!stored) return UpdateAction::keep;
+                saleAmountCents(record.price, quantity, &note.cents);
+                std::snprintf(record.quantity, kFieldSize, "%ld",
+                              std::atol(record.quantity) - quantity);
+                return UpdateAction::write;
+            },
+            &note);
+    }
+
+    static std::vector<std::string> lines() {
+        std::vector<std::string> read;
+        readJournal(
+            [&](const JournalLine& l) {
+                read.push_back(std::to_string(l.seq) + " " + std::string(l.till) + " " +
+                               journalKindName(l.kind) + " " + std::string(l.isbn) + " " +
+                               std::to_string(l.quantity) + " " + std::to_string(l.cents) + " " +
+                               std::string(l.before) + ">" + std::string(l.after) + " " +
+                               std::string(l.name) +
+                               (l.ref ? " ref " + std::to_string(l.ref) : ""));
+            },
+            [&](long long n, const char* why) {
+                read.push_back("bad " + std::to_string(n) + ": " + why);
+            });
+        return read;
+    }
+};
+
+TEST_F(JournalTest, EveryChangeOfABookIsOnRecordInOrder) {
+    ASSERT_EQ(sell("111", 2), UpdateStatus::written);
+    ASSERT_EQ(sell("111", -1), UpdateStatus::written);
+    const char* typed[kTypedBookFields] = {"Tide", "3.00", "5", "Ann Ong", "Bay Press"};
+    ASSERT_STREQ(saveTypedBook("222", typed), "File saved!");
+    const char* price[kTypedBookFields] = {"", "13.00", "", "", ""};
+    ASSERT_STREQ(saveTypedBook("111", price), "File saved!");
+    ASSERT_EQ(removeBook("222"), RemoveStatus::removed);
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "1 till-1 sale 111 2 2500 10>8 Sea|Birds",
+                           "2 till-1 return 111 -1 -1250 8>9 Sea|Birds",
+                           "3 till-1 save 222 0 0 >5 Tide",
+                           "4 till-1 save 111 0 0 9>9 Sea|Birds",
+                           "5 till-1 remove 222 0 0 5> Tide",
+                       }));
+}
+
+TEST_F(JournalTest, AChangeRefusedOrFailedLeavesNoLine) {
+    ASSERT_EQ(sell("111", 1), UpdateStatus::written);
+    const std::string before = fileBytes(kJournalName);
+    EXPECT_EQ(sell("999", 1), UpdateStatus::unchanged);  // no such book
+    putFile("333", "Cut 1.00\n");
+    EXPECT_EQ(
+        updateBookRecord("333", [](BookRecord&, const StoredBook&) { return UpdateAction::keep; }),
+        UpdateStatus::unchanged);
+    // A shop directory that is not writable: the book's new file can't be made.
+    ASSERT_EQ(::chmod(".", 0555), 0);
+    if (::access(".", W_OK) != 0) {
+        EXPECT_EQ(sell("111", 1), UpdateStatus::writeFailed);
+    }
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    EXPECT_EQ(fileBytes(kJournalName), before);
+    EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 9 Lin|Ho Bay|Press\n");
+}
+
+TEST_F(JournalTest, TheNextNumberComesFromTheTail) {
+    struct Case {
+        const char* what;
+        std::string journal;
+        const char* next;  // the new line's first bytes, or nullptr for a refused sale
+    };
+    const std::string line5 = "5\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t10\tS\t\n";
+    const Case cases[] = {
+        {"an empty journal", "", "1\t"},
+        {"after line 5", line5, "6\t"},
+        {"after a hand-written note", line5 + "checked by Ann\n", "6\t"},
+        {"after 10 KiB of notes", line5 + std::string(10 * 1024, 'n') + "\n", "6\t"},
+        {"after a cut last line", line5 + "6\t2026-12-25T14:0", "\n7\t"},
+        {"after a line end only", line5 + "\n", "6\t"},
+        {"no line of the suite at all", "a note\nanother\n", nullptr},
+        {"one long line with no end", std::string(200 * 1024, 'x'), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(kJournalName, c.journal);
+        putFile("111", kBook);
+        const UpdateStatus status = sell("111", 1);
+        const std::string after = fileBytes(kJournalName);
+        if (c.next == nullptr) {
+            EXPECT_EQ(status, UpdateStatus::writeFailed);
+            EXPECT_EQ(after, c.journal);
+            EXPECT_EQ(fileBytes("111"), kBook);
+        } else {
+            EXPECT_EQ(status, UpdateStatus::written);
+            EXPECT_EQ(after.substr(0, c.journal.size()), c.journal);
+            EXPECT_EQ(after.substr(c.journal.size(), std::strlen(c.next)), c.next);
+        }
+    }
+}
+
+TEST_F(JournalTest, AGigabyteWithoutALineEndIsRefusedWithoutReadingItWhole) {
+    // Sparse: a gigabyte of zero bytes that costs no disk.
+    int fd = ::open(kJournalName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+    ::close(fd);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sell("111", 1), UpdateStatus::writeFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(fileBytes("111"), kBook);
+    struct stat st;
+    ASSERT_EQ(::stat(kJournalName, &st), 0);
+    EXPECT_EQ(st.st_size, off_t{1} << 30);
+}
+
+TEST_F(JournalTest, TheReaderTellsEachLineThatIsNoJournalLineAndGoesOn) {
+    const std::string line1 =
+        "1\t2026-12-25T14:03:09Z\tt\tsale\t111\t1\t12.50\t12.50\t10\t9\tS\t\n";
+    const std::string line2 = "2\t2026-12-25T14:04:09Z\tt\tsale\t111\t1\t12.50\t12.50\t9\t8\tS\t\n";
+    putFile(kJournalName, "note by hand\n" + line1 + std::string(3 * 1024 * 1024, 'x') + "\n" +
+                              line2 + "3\t2026-12-25T14");
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "bad 1: fewer than 12 fields",
+                           "1 t sale 111 1 1250 10>9 S",
+                           "bad 3: longer than 4096 bytes",
+                           "2 t sale 111 1 1250 9>8 S",
+                           "bad 5: no line end at the end of the journal",
+                       }));
+}
+
+TEST_F(JournalTest, AJournalThatIsNotAPlainFileOfTheShopFailsTheChange) {
+    ASSERT_EQ(::mkdir((parent() + "/outside").c_str(), 0755), 0);
+    const std::string victim = parent() + "/outside/victim";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a symbolic link to a file outside",
+         [&] {
+             putFile(victim, "");
+             ASSERT_EQ(::symlink(victim.c_str(), kJournalName), 0);
+         }},
+        {"a dangling symbolic link",
+         [&] { ASSERT_EQ(::symlink(victim.c_str(), kJournalName), 0); }},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo(kJournalName, 0644), 0); }},
+        {"a directory", [] { ASSERT_EQ(::mkdir(kJournalName, 0755), 0); }},
+        {"a hard link to a file outside",
+         [&] {
+             putFile(victim, "");
+             ASSERT_EQ(::link(victim.c_str(), kJournalName), 0);
+         }},
+        {"a file that can't be written",
+         [] {
+             putFile(kJournalName, "");
+             ::chmod(kJournalName, 0444);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(kJournalName);
+        std::filesystem::remove(victim);
+        putFile("111", kBook);
+        c.plant();
+        const auto outside = snapshot(parent() + "/outside");
+        if (std::string(c.what) == "a file that can't be written" &&
+            ::access(kJournalName, W_OK) == 0)
+            continue;  // root writes it anyway
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(sell("111", 1), UpdateStatus::writeFailed);
+        const char* typed[kTypedBookFields] = {"", "13.00", "", "", ""};
+        EXPECT_STREQ(saveTypedBook("111", typed), "Not saved: write failed");
+        EXPECT_EQ(removeBook("111"), RemoveStatus::failed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(fileBytes("111"), kBook);
+        EXPECT_EQ(fileBytes("index.txt"), "111 ");
+        EXPECT_EQ(snapshot(parent() + "/outside"), outside);
+        EXPECT_NE(voidJournalLine(1), "");
+    }
+}
+
+// The first change, made by root, leaves a journal that the shop's own user can
+// go on appending to: it takes the index's owner, group and mode.
+TEST_F(JournalTest, ANewJournalBelongsToTheShopNotToItsFirstWriter) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to write as another user's shop";
+    ASSERT_EQ(::chown("index.txt", 65534, 65534), 0);
+    ASSERT_EQ(::chmod("index.txt", 0640), 0);
+    ASSERT_EQ(sell("111", 1), UpdateStatus::written);
+    struct stat st;
+    ASSERT_EQ(::stat(kJournalName, &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(JournalTest, VoidGivesTheCopiesBackOnceAndOnlyForASaleOrReturn) {
+    ASSERT_EQ(sell("111", 3), UpdateStatus::written);   // line 1: 10 -> 7
+    ASSERT_EQ(sell("111", -1), UpdateStatus::written);  // line 2: 7 -> 8
+    const char* typed[kTypedBookFields] = {"", "13.00", "", "", ""};
+    ASSERT_STREQ(saveTypedBook("111", typed), "File saved!");  // line 3
+    ASSERT_EQ(sell("111", 2), UpdateStatus::written);          // line 4: 8 -> 6
+
+    // Voided from another till: the void is the drawer's of the sale.
+    ::setenv("TAVORA_TILL", "office", 1);
+    long long voidSeq = 0;
+    EXPECT_EQ(voidJournalLine(1, &voidSeq), "");
+    EXPECT_EQ(voidSeq, 5);
+    EXPECT_EQ(voidJournalLine(2, &voidSeq), "");
+    EXPECT_EQ(voidSeq, 6);
+    struct Refused {
+        long long seq;
+        const char* why;
+    };
+    const Refused refused[] = {
+        {1, "journal line 1 is already void"},
+        {2, "journal line 2 is already void"},
+        {3, "journal line 3 is a save, not a sale or return"},
+        {5, "journal line 5 is a void, not a sale or return"},
+        {99, "journal line 99 does not exist"},
+    };
+    for (const Refused& r : refused) EXPECT_EQ(voidJournalLine(r.seq), r.why);
+    // 6 now, plus the 3 of the sale, less the 1 of the return; the amounts are
+    // those taken and paid back, at the price of the day.
+    EXPECT_EQ(fileBytes("111"), "Sea|Birds 13.00 8 Lin|Ho Bay|Press\n");
+    const std::vector<std::string> read = lines();
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_EQ(read[4], "5 till-1 void 111 -3 -3750 6>9 Sea|Birds ref 1");
+    EXPECT_EQ(read[5], "6 till-1 void 111 1 1250 9>8 Sea|Birds ref 2");
+}
+
+TEST_F(JournalTest, VoidOfABookNoLongerInTheShopIsRefused) {
+    ASSERT_EQ(sell("111", 1), UpdateStatus::written);
+    ASSERT_EQ(removeBook("111"), RemoveStatus::removed);
+    EXPECT_EQ(voidJournalLine(1), "111 is no longer in the shop");
+    EXPECT_EQ(lines().size(), 2u);
+}
+
+TEST_F(JournalTest, AnImportPutsEveryBookItWritesOnRecord) {
+    std::vector<TypedBook> books = {
+        {"111", {"", "12.50", "4", "", ""}},                     // changed
+        {"222", {"Tide", "3.00", "5", "Ann Ong", "Bay Press"}},  // created
+        {"111", {"", "12.50", "4", "", ""}},                     // unchanged: no line
+        {"333", {"Cut", "", "", "", ""}},                        // refused: no line
+    };
+    std::vector<SaveResult> results(books.size());
+    size_t done = 0;
+    while (done < books.size())
+        done += saveTypedBooks(books.data() + done, books.size() - done, true, 10000,
+                               results.data() + done);
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "1 till-1 import 111 0 0 10>4 Sea|Birds",
+                           "2 till-1 import 222 0 0 >5 Tide",
+                       }));
+}
+
+}  // namespace
