@@ -1,11 +1,14 @@
 // The window benchmarks, run on the X server named by DISPLAY: start-up to the first
-// drawn frame and peak resident memory, CPU time and frames per pointer move, and CPU
-// used while idle, each program beside two floors measured in the same run: the
-// clear-only minimal freeglut program, and the same-pixels program that draws tavora's
-// start screen with plain GL (checked byte for byte against tavora's window before it
-// is reported against). Every program's frames are counted by the preloaded
-// bench/framecount. bench/run-window-benches.sh starts the X server and passes the
-// programs.
+// drawn widget pixel and peak resident memory, CPU time and frames per pointer move
+// (the program's and the X server's), and CPU used while idle, each program beside two
+// floors and two peers measured in the same run: the clear-only minimal freeglut
+// program, the same-pixels program that draws tavora's start screen with plain GL
+// (checked byte for byte against tavora's window before it is reported against), and
+// the same screen in FLTK and in Dear ImGui. Every GL program's frames are counted by
+// the preloaded bench/framecount, the FLTK peer counts its own. With --only threads it
+// measures the three programs with Mesa's software renderer on worker threads (as many
+// as the machine has cores) and on none. bench/run-window-benches.sh starts the X
+// server and passes the programs.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,18 +45,23 @@ struct Program {
     std::vector<std::string> args;
     int width, height;
     std::vector<std::pair<std::string, std::string>> env = {};  // set in its environment
+    // Start-up ends at the first pixel of the till's Item ID box on screen; without the
+    // box, at the first pixel of the window's background.
+    bool tillScreen = false;
 };
 
 struct Options {
     std::string shop;  // copied afresh for every start, so no run sees another's files
     std::string minimal, samePixels, samePixelsScript, frameCounter, tavora, search, update;
+    std::string fltk, imgui;  // the peers; empty when not built
+    pid_t server = 0;         // the X server, whose CPU is counted beside the program's
     int runs = 15;
     int moveRuns = 5;
     int moves = 2000;
     int moveIntervalUs = 2000;
     int settleUs = 10000;  // wait-for-frame mode: how long a move waits for a frame
     double idleSeconds = 5;
-    std::string only;  // "startup", "motion" or "idle"; empty for all
+    std::string only;  // "startup", "motion", "idle" or "threads"; empty for all but threads
     std::string mode;  // motion: "free", "wait", or empty for both
 };
 
@@ -194,8 +203,10 @@ private:
 
     // The first top-level window mapped after the start is the program's (one program
     // runs at a time; GLUT menus are override-redirect and map only when opened). Its
-    // first frame has been drawn when a pixel of it is no longer black: the X server
-    // runs with a black root window, and every program here clears to grey.
+    // first frame is on screen when a pixel of it is no longer black: the X server runs
+    // with a black root window, and every program here clears to grey. On the till's
+    // screen the pixel watched is inside the Item ID box, which must also differ from
+    // the background grey: an X server paints a window's background before any drawing.
     void waitForWindow(const Program& program) {
         const auto start = Clock::now();
         while (!window_) {
@@ -210,12 +221,15 @@ private:
                 pollOrExit(program);
             }
         }
-        const int x = 3, y = program.height / 2;  // the background left of every widget
+        // The background left of every widget, or the middle of the Item ID box.
+        const int x = program.tillScreen ? 80 : 3;
+        const int y = program.tillScreen ? 103 : program.height / 2;
+        const unsigned long background = 0xd6d6d6;  // 214, 214, 214
         for (;;) {
             XImage* image = XGetImage(dpy, window_, x, y, 1, 1, AllPlanes, ZPixmap);
-            const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+            const unsigned long pixel = image ? XGetPixel(image, 0, 0) & 0xffffff : 0;
             if (image) XDestroyImage(image);
-            if (pixel != 0) break;
+            if (pixel != 0 && !(program.tillScreen && pixel == background)) break;
             if (secondsSince(start) > 10) die(program.name + " drew no frame");
             pollOrExit(program);
         }
@@ -293,7 +307,15 @@ void printRows(const std::vector<Row>& rows) {
 const char* const kClearOnly = "clear-only floor";
 const char* const kSamePixels = "same-pixels floor";
 
-Program tavoraOf(const Options& o) { return {"tavora", o.tavora, {}, 348, 460}; }
+Program tavoraOf(const Options& o) { return {"tavora", o.tavora, {}, 348, 460, {}, true}; }
+
+// The peers, when built.
+std::vector<Program> peersOf(const Options& o) {
+    std::vector<Program> peers;
+    if (!o.fltk.empty()) peers.push_back({"FLTK", o.fltk, {}, 348, 460, {}, true});
+    if (!o.imgui.empty()) peers.push_back({"Dear ImGui", o.imgui, {}, 348, 460, {}, true});
+    return peers;
+}
 
 Program minimalFor(const Options& o, const Program& p, int x, int y, bool text = false) {
     Program m{text ? "minimal --text" : kClearOnly, o.minimal, {}, p.width, p.height};
@@ -310,8 +332,16 @@ Program bitmapTavoraOf(const Options& o) {
     return p;
 }
 
+// tavora with every primitive drawn at once, the toolkit's unbatched path.
+Program immediateTavoraOf(const Options& o) {
+    Program p = tavoraOf(o);
+    p.name = "tavora immediate";
+    p.env = {{"TAVORA_DRAW_PATH", "immediate"}};
+    return p;
+}
+
 Program samePixelsOf(const Options& o) {
-    return {kSamePixels, o.samePixels, {o.samePixelsScript}, 348, 460};
+    return {kSamePixels, o.samePixels, {o.samePixelsScript}, 348, 460, {}, true};
 }
 
 // The window's pixels as the X server holds them.
@@ -370,11 +400,19 @@ void startupBench(const Options& o, std::vector<Row>* rows) {
     std::vector<Program> tavoraFloors{minimalFor(o, tavora, 10, 20)};
     if (same) tavoraFloors.push_back(samePixelsOf(o));
     tavoraFloors.push_back(minimalFor(o, tavora, 10, 20, true));
+    for (const Program& peer : peersOf(o)) tavoraFloors.push_back(peer);
+    tavoraFloors.push_back(immediateTavoraOf(o));
+    Program captured = tavoraOf(o);  // its atlas built by drawing and reading back
+    captured.name = "tavora capture";
+    captured.env = {{"TAVORA_TEXT_PATH", "capture"}};
+    tavoraFloors.push_back(captured);
     const std::vector<Series> all{{tavora, tavoraFloors},
                                   {search, {minimalFor(o, search, 100, 20)}},
                                   {update, {minimalFor(o, update, 400, 20)}}};
-    std::printf("start-up to the first drawn frame and peak resident memory, %d runs each\n",
-                o.runs);
+    std::printf(
+        "start-up to the first drawn widget pixel (the first frame where there is no widget) "
+        "and peak resident memory, %d runs each\n",
+        o.runs);
     for (const auto& series : all) {
         std::vector<Program> programs{series.program};
         programs.insert(programs.end(), series.floors.begin(), series.floors.end());
@@ -405,6 +443,11 @@ void startupBench(const Options& o, std::vector<Row>* rows) {
                                  "<= 1.15x", s <= 1.15 * sf});
                 rows->push_back({"peak resident (VmHWM)", series.program.name, name, m, mf, "MiB",
                                  memTarget, m <= 1.05 * mf + 2});
+            } else if (name == "Dear ImGui") {
+                rows->push_back({"start-up to first frame", series.program.name, name, s, sf, "ms",
+                                 "<= 1.0x", s <= sf});
+                rows->push_back({"peak resident (VmHWM)", series.program.name, name, m, mf, "MiB",
+                                 "<= 1.0x", m <= mf});
             } else {
                 rows->push_back(
                     {"start-up to first frame", series.program.name, name, s, sf, "ms", "", false});
@@ -459,9 +502,13 @@ std::vector<Move> sweep(const Program& p, int n) {
 }
 
 struct MotionFigures {
-    double cpu;  // seconds over all the moves
+    double cpu;        // seconds over all the moves
+    double serverCpu;  // the X server's seconds over the same moves, 0 when not known
     unsigned long frames;
+    std::vector<double> latencies;  // waiting: microseconds from a move to its frame
 };
+
+double serverSeconds(const Options& o) { return o.server > 0 ? cpuSeconds(o.server) : 0; }
 
 // CPU and frames of the program over the moves of one run. Free: one move every
 // interval, as fast as a mouse reports, so the program may fold queued moves into one
@@ -471,17 +518,20 @@ MotionFigures motionRun(const Program& p, const Options& o, const std::vector<Mo
     Running r(p, o);
     parkPointer();
     r.waitIdle();
+    MotionFigures f{0, 0, 0, {}};
     const unsigned long framesBefore = r.frames();
-    const double before = cpuSeconds(r.pid());
+    const double before = cpuSeconds(r.pid()), serverBefore = serverSeconds(o);
     auto next = Clock::now();
     for (const Move& m : moves) {
         const unsigned long seen = r.frames();
         XWarpPointer(dpy, None, r.window(), 0, 0, 0, 0, m.x, m.y);
         if (wait) {
+            const auto moved = Clock::now();
             XSync(dpy, False);
-            const auto deadline = Clock::now() + std::chrono::microseconds(o.settleUs);
+            const auto deadline = moved + std::chrono::microseconds(o.settleUs);
             while (r.frames() == seen && Clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (r.frames() != seen) f.latencies.push_back(secondsSince(moved) * 1e6);
         } else {
             XFlush(dpy);
             next += std::chrono::microseconds(o.moveIntervalUs);
@@ -490,20 +540,32 @@ MotionFigures motionRun(const Program& p, const Options& o, const std::vector<Mo
     }
     XSync(dpy, False);
     r.waitIdle();
-    return {cpuSeconds(r.pid()) - before, r.frames() - framesBefore};
+    f.cpu = cpuSeconds(r.pid()) - before;
+    f.serverCpu = serverSeconds(o) - serverBefore;
+    f.frames = r.frames() - framesBefore;
+    return f;
 }
 
 void motionBench(const Options& o, std::vector<Row>* rows) {
     const Program tavora = tavoraOf(o);
     const bool same = samePixelsChecked(o);
     std::vector<Program> programs{tavora, minimalFor(o, tavora, 10, 20)};
+    const size_t kTavora = 0, kClear = 1;
+    const size_t kSame = same ? programs.size() : SIZE_MAX;
     if (same) programs.push_back(samePixelsOf(o));
+    size_t kFltk = SIZE_MAX, kImgui = SIZE_MAX;
+    for (const Program& peer : peersOf(o)) {
+        (peer.name == "FLTK" ? kFltk : kImgui) = programs.size();
+        programs.push_back(peer);
+    }
+    const size_t kBitmap = programs.size();
     programs.push_back(bitmapTavoraOf(o));
-    const size_t kTavora = 0, kClear = 1, kSame = 2, kBitmap = programs.size() - 1;
+    const size_t kImmediate = programs.size();
+    programs.push_back(immediateTavoraOf(o));
     struct Kind {
         const char* name;
         std::vector<Move> moves;
-        bool withBitmap;  // also run tavora drawing its text with glBitmap
+        bool withBitmap;  // also run tavora drawing its text with glBitmap, and unbatched
     };
     const Kind kinds[] = {{"jumps", jumps(tavora, o.moves), false},
                           {"sweep", sweep(tavora, o.moves), false},
@@ -515,11 +577,13 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
     std::printf(
         "pointer motion: %d moves a run: jumps between widgets, a slow sweep, and "
         "toggles on and off a button; free (one move every %d us) and waiting for each "
-        "frame (or %d us); %d runs, the programs taking turns\n",
-        o.moves, o.moveIntervalUs, o.settleUs, o.moveRuns);
+        "frame (or %d us); %d runs, the programs taking turns; the X server's CPU %s\n",
+        o.moves, o.moveIntervalUs, o.settleUs, o.moveRuns,
+        o.server > 0 ? "counted beside each program's" : "not known (no --server-pid)");
 
     struct Series {
-        std::vector<double> cpuPerMove, framesPerMove, cpuPerFrame;
+        std::vector<double> cpuPerMove, serverPerMove, framesPerMove, cpuPerFrame, serverPerFrame,
+            latency;
     };
     // series[kind][mode][program]: one figure a run
     std::vector<std::vector<std::vector<Series>>> series(
@@ -529,17 +593,23 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         for (size_t k = 0; k < kKinds; ++k) {
             for (size_t m = 0; m < modes.size(); ++m) {
                 for (size_t i = 0; i < programs.size(); ++i) {
-                    if (i == kBitmap && !kinds[k].withBitmap) continue;
+                    if ((i == kBitmap || i == kImmediate) && !kinds[k].withBitmap) continue;
                     const MotionFigures f = motionRun(programs[i], o, kinds[k].moves, modes[m]);
                     Series& s = series[k][m][i];
                     const double n = static_cast<double>(kinds[k].moves.size());
                     s.cpuPerMove.push_back(f.cpu / n * 1e6);
+                    s.serverPerMove.push_back(f.serverCpu / n * 1e6);
                     s.framesPerMove.push_back(static_cast<double>(f.frames) / n);
-                    if (f.frames)
-                        s.cpuPerFrame.push_back(f.cpu / static_cast<double>(f.frames) * 1e6);
-                    std::printf("  run %d %-6s %-4s %-18s %.3f s CPU, %lu frames\n", run + 1,
-                                kinds[k].name, modes[m] ? "wait" : "free", programs[i].name.c_str(),
-                                f.cpu, f.frames);
+                    if (f.frames) {
+                        const double frames = static_cast<double>(f.frames);
+                        s.cpuPerFrame.push_back(f.cpu / frames * 1e6);
+                        s.serverPerFrame.push_back(f.serverCpu / frames * 1e6);
+                    }
+                    if (!f.latencies.empty()) s.latency.push_back(median(f.latencies));
+                    std::printf(
+                        "  run %d %-6s %-4s %-18s %.3f s CPU, %.3f s X server, %lu frames\n",
+                        run + 1, kinds[k].name, modes[m] ? "wait" : "free",
+                        programs[i].name.c_str(), f.cpu, f.serverCpu, f.frames);
                     std::fflush(stdout);
                 }
             }
@@ -547,16 +617,18 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
     }
 
     auto med = [](const std::vector<double>& v) { return v.empty() ? 0.0 : median(v); };
-    std::printf("\n%-6s %-5s %-18s %14s %14s %14s\n", "moves", "mode", "program", "CPU/move us",
-                "frames/move", "CPU/frame us");
+    std::printf("\n%-6s %-5s %-18s %12s %12s %12s %12s %12s %12s\n", "moves", "mode", "program",
+                "CPU/move us", "X/move us", "frames/move", "CPU/frame us", "X/frame us",
+                "latency us");
     for (size_t k = 0; k < kKinds; ++k)
         for (size_t m = 0; m < modes.size(); ++m)
             for (size_t i = 0; i < programs.size(); ++i) {
                 const Series& s = series[k][m][i];
                 if (s.cpuPerMove.empty()) continue;
-                std::printf("%-6s %-5s %-18s %14.1f %14.4f %14.1f\n", kinds[k].name,
-                            modes[m] ? "wait" : "free", programs[i].name.c_str(), med(s.cpuPerMove),
-                            med(s.framesPerMove), med(s.cpuPerFrame));
+                std::printf("%-6s %-5s %-18s %12.1f %12.1f %12.4f %12.1f %12.1f %12.0f\n",
+                            kinds[k].name, modes[m] ? "wait" : "free", programs[i].name.c_str(),
+                            med(s.cpuPerMove), med(s.serverPerMove), med(s.framesPerMove),
+                            med(s.cpuPerFrame), med(s.serverPerFrame), med(s.latency));
             }
     std::fflush(stdout);
 
@@ -571,6 +643,14 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         const double sweepFloor = med(at(kSweep, kClear).cpuPerMove);
         rows->push_back({"CPU per move, sweep" + mode, "tavora", kClearOnly, sweepCpu, sweepFloor,
                          "us", "<= 0.1x", sweepCpu <= 0.1 * sweepFloor});
+        if (kFltk != SIZE_MAX) {
+            // Program and X server together: FLTK draws with Xlib, its work is the server's.
+            const double both = sweepCpu + med(at(kSweep, kTavora).serverPerMove);
+            const double fltk =
+                med(at(kSweep, kFltk).cpuPerMove) + med(at(kSweep, kFltk).serverPerMove);
+            rows->push_back({"CPU+X per move, sweep" + mode, "tavora", "FLTK", both, fltk, "us",
+                             "<= 1.5x", both <= 1.5 * fltk});
+        }
         const double jumpCpu = med(at(kJumps, kTavora).cpuPerMove);
         const double jumpFloor = med(at(kJumps, kClear).cpuPerMove);
         rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu, jumpFloor,
@@ -582,13 +662,27 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         if (same) {
             const double frameFloor = med(at(kToggle, kSame).cpuPerFrame);
             rows->push_back({"CPU per frame, toggles" + mode, "tavora", kSamePixels, frameCpu,
-                             frameFloor, "us", "<= 0.8x", frameCpu <= 0.8 * frameFloor});
+                             frameFloor, "us", "<= 0.5x", frameCpu <= 0.5 * frameFloor});
             rows->push_back({"CPU per frame, jumps" + mode, "tavora", kSamePixels,
                              med(at(kJumps, kTavora).cpuPerFrame),
                              med(at(kJumps, kSame).cpuPerFrame), "us", "", false});
         }
+        if (kImgui != SIZE_MAX) {
+            const double imgui = med(at(kToggle, kImgui).cpuPerFrame);
+            rows->push_back({"CPU per frame, toggles" + mode, "tavora", "Dear ImGui", frameCpu,
+                             imgui, "us", "<= 0.3x", frameCpu <= 0.3 * imgui});
+        }
+        if (kFltk != SIZE_MAX) {
+            const double both = frameCpu + med(at(kToggle, kTavora).serverPerFrame);
+            const double fltk =
+                med(at(kToggle, kFltk).cpuPerFrame) + med(at(kToggle, kFltk).serverPerFrame);
+            rows->push_back(
+                {"CPU+X per frame, toggles" + mode, "tavora", "FLTK", both, fltk, "us", "", false});
+        }
         rows->push_back({"CPU per frame, toggles" + mode, "tavora", "tavora glBitmap", frameCpu,
                          med(at(kToggle, kBitmap).cpuPerFrame), "us", "", false});
+        rows->push_back({"CPU per frame, toggles" + mode, "tavora", "tavora immediate", frameCpu,
+                         med(at(kToggle, kImmediate).cpuPerFrame), "us", "", false});
     }
 }
 
@@ -596,10 +690,11 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
 
 void idleBench(const Options& o, std::vector<Row>* rows) {
     const Program tavora = tavoraOf(o);
-    const std::vector<Program> programs{minimalFor(o, tavora, 10, 20),
-                                        tavora,
-                                        {"tavora_search", o.search, {}, 387, 545},
-                                        {"tavora_update", o.update, {}, 320, 500}};
+    std::vector<Program> programs{minimalFor(o, tavora, 10, 20),
+                                  tavora,
+                                  {"tavora_search", o.search, {}, 387, 545},
+                                  {"tavora_update", o.update, {}, 320, 500}};
+    for (const Program& peer : peersOf(o)) programs.push_back(peer);
     std::printf("idle: each program left alone for %.0f s after its window settled\n",
                 o.idleSeconds);
     std::vector<double> used;
@@ -622,6 +717,81 @@ void idleBench(const Options& o, std::vector<Row>* rows) {
     for (size_t i = 1; i < programs.size(); ++i)
         rows->push_back({measure, programs[i].name, programs[0].name, used[i], used[0], "s",
                          "<= 2 ticks (noise)", used[i] <= noise + 1e-9});
+}
+
+// ---------------------------------------------------------------- the renderer's threads
+
+// The three programs with Mesa's software renderer on its worker threads (one a core,
+// its own default) and on none (LP_NUM_THREADS=0: the program's thread draws), each
+// pair taking turns: start-up and peak memory, then jumps over the window with each
+// move waiting for its frame (CPU per frame, the X server's beside it, frames per move
+// and the latency of a frame after its move), then idle.
+void threadsBench(const Options& o, std::vector<Row>* rows) {
+    const std::string cores = std::to_string(std::thread::hardware_concurrency());
+    const std::vector<Program> bases{tavoraOf(o),
+                                     {"tavora_search", o.search, {}, 387, 545},
+                                     {"tavora_update", o.update, {}, 320, 500}};
+    std::printf(
+        "the renderer's threads: LP_NUM_THREADS=%s (one a core) against 0 (none), %d "
+        "start-ups and %d runs of %d jumps each\n",
+        cores.c_str(), o.runs, o.moveRuns, o.moves);
+    std::printf("\n%-14s %-8s %10s %10s %12s %12s %12s %12s %10s\n", "program", "threads",
+                "start ms", "peak MiB", "CPU/frame us", "X/frame us", "frames/move", "latency us",
+                "idle s");
+    for (const Program& base : bases) {
+        Program variants[2] = {base, base};
+        variants[0].env = {{"LP_NUM_THREADS", cores}};
+        variants[1].env = {{"LP_NUM_THREADS", "0"}};
+        struct Figures {
+            std::vector<double> start, peak, cpuPerFrame, serverPerFrame, framesPerMove, latency;
+            double idle = 0;
+        } fig[2];
+        for (int run = 0; run < o.runs; ++run)
+            for (int v = 0; v < 2; ++v) {
+                Running r(variants[v], o);
+                fig[v].start.push_back(r.firstFrameSeconds() * 1000);
+                r.waitIdle(0.2, 3);
+                fig[v].peak.push_back(peakMiB(r.pid()));
+            }
+        const std::vector<Move> moves = jumps(base, o.moves);
+        for (int run = 0; run < o.moveRuns; ++run)
+            for (int v = 0; v < 2; ++v) {
+                const MotionFigures f = motionRun(variants[v], o, moves, true);
+                if (!f.frames) continue;
+                const double frames = static_cast<double>(f.frames);
+                fig[v].cpuPerFrame.push_back(f.cpu / frames * 1e6);
+                fig[v].serverPerFrame.push_back(f.serverCpu / frames * 1e6);
+                fig[v].framesPerMove.push_back(frames / static_cast<double>(moves.size()));
+                if (!f.latencies.empty()) fig[v].latency.push_back(median(f.latencies));
+            }
+        for (int v = 0; v < 2; ++v) {
+            Running r(variants[v], o);
+            parkPointer();
+            r.waitIdle(0.5, 5);
+            const double before = cpuSeconds(r.pid());
+            sleepFor(o.idleSeconds);
+            fig[v].idle = cpuSeconds(r.pid()) - before;
+        }
+        auto med = [](const std::vector<double>& x) { return x.empty() ? 0.0 : median(x); };
+        for (int v = 0; v < 2; ++v)
+            std::printf("%-14s %-8s %10.1f %10.1f %12.1f %12.1f %12.4f %12.0f %10.3f\n",
+                        base.name.c_str(), variants[v].env[0].second.c_str(), med(fig[v].start),
+                        med(fig[v].peak), med(fig[v].cpuPerFrame), med(fig[v].serverPerFrame),
+                        med(fig[v].framesPerMove), med(fig[v].latency), fig[v].idle);
+        std::fflush(stdout);
+        const std::string many = "LP_NUM_THREADS=" + cores;
+        auto row = [&](const std::string& measure, const std::vector<double>& none,
+                       const std::vector<double>& all, const char* unit) {
+            rows->push_back(
+                {measure + ", no threads", base.name, many, med(none), med(all), unit, "", false});
+        };
+        row("start-up", fig[1].start, fig[0].start, "ms");
+        row("peak resident (VmHWM)", fig[1].peak, fig[0].peak, "MiB");
+        row("CPU per frame, jumps (wait)", fig[1].cpuPerFrame, fig[0].cpuPerFrame, "us");
+        row("frames per move, jumps (wait)", fig[1].framesPerMove, fig[0].framesPerMove, "");
+        row("latency of a frame, jumps", fig[1].latency, fig[0].latency, "us");
+        row("idle CPU", {fig[1].idle}, {fig[0].idle}, "s");
+    }
 }
 
 Options parse(int argc, char** argv) {
@@ -649,12 +819,19 @@ Options parse(int argc, char** argv) {
             o.only = value();
         else if (a == "--mode")
             o.mode = value();
+        else if (a == "--fltk")
+            o.fltk = value();
+        else if (a == "--imgui")
+            o.imgui = value();
+        else if (a == "--server-pid")
+            o.server = static_cast<pid_t>(std::stoi(value()));
         else
             positional.push_back(a);
     }
     if (positional.size() != 8 || (!o.mode.empty() && o.mode != "free" && o.mode != "wait"))
         die("usage: window_bench [--runs N] [--move-runs N] [--moves N] [--move-interval-us US]"
-            " [--settle-us US] [--mode free|wait] [--idle S] [--only startup|motion|idle] SHOP"
+            " [--settle-us US] [--mode free|wait] [--idle S] [--fltk PEER] [--imgui PEER]"
+            " [--server-pid PID] [--only startup|motion|idle|threads] SHOP"
             " MINIMAL SAME_PIXELS SAME_PIXELS_SCRIPT FRAMECOUNT_LIB TAVORA TAVORA_SEARCH"
             " TAVORA_UPDATE");
     // Absolute, since each program starts in its own shop directory.
@@ -667,6 +844,8 @@ Options parse(int argc, char** argv) {
     o.tavora = absolute(positional[5]);
     o.search = absolute(positional[6]);
     o.update = absolute(positional[7]);
+    if (!o.fltk.empty()) o.fltk = absolute(o.fltk);
+    if (!o.imgui.empty()) o.imgui = absolute(o.imgui);
     return o;
 }
 
@@ -682,6 +861,7 @@ int main(int argc, char** argv) {
     if (o.only.empty() || o.only == "startup") startupBench(o, &rows);
     if (o.only.empty() || o.only == "motion") motionBench(o, &rows);
     if (o.only.empty() || o.only == "idle") idleBench(o, &rows);
+    if (o.only == "threads") threadsBench(o, &rows);
     printRows(rows);
     XCloseDisplay(dpy);
     return 0;

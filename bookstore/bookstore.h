@@ -161,6 +161,9 @@ struct FrameConstants {
     int x, y;           // window position
     int width, height;  // client size
     const char* title;
+    // Mesa's software renderer draws this window on the program's own thread unless the
+    // user sets LP_NUM_THREADS: where that costs no measure, as for the smaller windows.
+    bool rendererOnOwnThread;
 };
 extern const FrameConstants kSaleFrame;    // tavora
 extern const FrameConstants kSearchFrame;  // tavora_search

@@ -5,14 +5,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bookstore.h"
 #include "toolkit.h"
 
-const FrameConstants kSaleFrame = {10, 20, 348, 460, "Tavora Bookstore System"};
-const FrameConstants kSearchFrame = {100, 20, 387, 545, "Tavora Bookstore System"};
-const FrameConstants kUpdateFrame = {400, 20, 320, 500, "Tavora Bookstore system"};
+const FrameConstants kSaleFrame = {10, 20, 348, 460, "Tavora Bookstore System", true};
+// The search window's frames come later without the renderer's worker threads, though for
+// less CPU: it keeps them.
+const FrameConstants kSearchFrame = {100, 20, 387, 545, "Tavora Bookstore System", false};
+const FrameConstants kUpdateFrame = {400, 20, 320, 500, "Tavora Bookstore system", true};
 
 // GLUT hands out menu ids when the menus are made; the screen's pulldown bar
 // needs them later, so they are kept for the whole run.
@@ -55,13 +58,36 @@ void warnOfSharedDisk() {
         std::fprintf(stderr, "%s: warning: %s\n", program_invocation_short_name, warning.c_str());
 }
 
+namespace {
+
+// Mesa's software renderer wakes a worker thread a core for every frame; on the point of
+// sale's and the update screen's windows the program's own thread draws a frame for less
+// CPU and as soon (bench/run-window-benches.sh BUILD --only threads). So unless the user
+// has set LP_NUM_THREADS, the renderer gets no worker threads there. It is read when the
+// window's GL context is made, and by that renderer alone; under any other renderer the
+// variable is taken back once the window shows which renderer it has.
+bool chooseRendererThreads() {
+    if (std::getenv("LP_NUM_THREADS")) return false;  // the user's own setting
+    return setenv("LP_NUM_THREADS", "0", 1) == 0;
+}
+
+void keepRendererThreads(bool chosen) {
+    if (!chosen) return;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || !std::strstr(renderer, "llvmpipe")) unsetenv("LP_NUM_THREADS");
+}
+
+}  // namespace
+
 void runProgram(int argc, char** argv, const FrameConstants& frame, void (*buildScreen)()) {
     warnOfSharedDisk();
+    const bool threadsChosen = frame.rendererOnOwnThread && chooseRendererThreads();
     glutInit(&argc, argv);
     glutInitWindowPosition(frame.x, frame.y);
     glutInitWindowSize(frame.width, frame.height);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutCreateWindow(frame.title);
+    keepRendererThreads(threadsChosen);
     buildScreen();
     muiInit();
     glutMainLoop();

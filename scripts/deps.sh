@@ -13,6 +13,8 @@ packages=(
   ceph ceph-mon ceph-osd ceph-mds ceph-mgr ceph-fuse uuid-runtime
   # Only for the tests: the shop tool's CSV round trip through a real spreadsheet.
   libreoffice-calc-nogui
+  # the window benchmarks' peers
+  libfltk1.3-dev libimgui-dev libstb-dev
 )
 missing=()
 for p in "${packages[@]}"; do

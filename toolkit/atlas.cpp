@@ -1,6 +1,8 @@
-// The glyph atlas behind muiDrawString: one alpha texture per window and font, built by
-// drawing every character code once with the glBitmap path into an offscreen
-// framebuffer and reading it back, and the string routine that draws from it.
+// The glyph atlas behind muiDrawString: one alpha texture per window and font, built
+// from the font's own glyph bitmaps, or, where GLUT does not offer them, by drawing
+// every character code once with the glBitmap path into an offscreen framebuffer and
+// reading it back; and the string routine that draws from it, into the frame's batch
+// when one is gathering.
 #include "atlas.h"
 
 #include <GL/freeglut.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "internal.h"
 #include "toolkit.h"
 
 namespace {
@@ -42,7 +45,7 @@ struct Atlas {
     void* font;
     bool usable;  // false: the build failed, the glBitmap path draws this font
     GLuint texture;
-    int texHeight;
+    int texHeight;  // the glyphs' rows, a row between, and the row of the opaque texel
     Glyph glyphs[kCodes];
 };
 
@@ -52,17 +55,76 @@ std::vector<Atlas> atlases;
 bool building = false;
 
 // The test-only switch, read once: TAVORA_TEXT_PATH=bitmap draws all text with
-// glBitmap; TAVORA_TEXT_PATH=lost-read-back builds each atlas as usual but takes its
-// read-back for failed, so that tests see the fallback after a failed build.
-enum class TextPath { atlas, bitmap, lostReadBack };
+// glBitmap; TAVORA_TEXT_PATH=capture builds each atlas by the capture and read-back
+// even where the font's bitmaps are at hand; TAVORA_TEXT_PATH=lost-read-back builds it
+// so but takes its read-back for failed, so that tests see the fallback after a
+// failed build.
+enum class TextPath { atlas, bitmap, capture, lostReadBack };
 TextPath textPath() {
     static const TextPath path = [] {
         const char* value = std::getenv("TAVORA_TEXT_PATH");
         if (value && std::strcmp(value, "bitmap") == 0) return TextPath::bitmap;
+        if (value && std::strcmp(value, "capture") == 0) return TextPath::capture;
         if (value && std::strcmp(value, "lost-read-back") == 0) return TextPath::lostReadBack;
         return TextPath::atlas;
     }();
     return path;
+}
+
+// GLUT's bitmap fonts as freeglut keeps them: per code, the glyph's width in pixels
+// (also its advance) followed by its rows from the bottom, each a whole number of bytes,
+// the leftmost pixel in the high bit; glutBitmapCharacter hands them to glBitmap with
+// the font's height and origin. Weak: a GLUT without them leaves the atlas to the
+// capture.
+struct GlutBitmapFont {
+    const char* name;
+    int quantity;
+    int height;
+    const unsigned char** characters;
+    float xorig, yorig;
+};
+
+}  // namespace
+
+extern "C" {
+extern GlutBitmapFont fgFontHelvetica12 __attribute__((weak));
+extern GlutBitmapFont fgFontFixed9x15 __attribute__((weak));
+}
+
+namespace {
+
+const GlutBitmapFont* glyphBitmaps(void* font) {
+    const GlutBitmapFont* f = nullptr;
+    if (font == GLUT_BITMAP_HELVETICA_12) f = &fgFontHelvetica12;
+    if (font == GLUT_BITMAP_9_BY_15) f = &fgFontFixed9x15;
+    if (!f || f->quantity != kCodes || f->height <= 0 || f->height >= kCell || !f->characters)
+        return nullptr;
+    // The same font as GLUT's own answers give: every code's width.
+    for (int code = 1; code < kCodes; ++code)
+        if (!f->characters[code] || glutBitmapWidth(font, code) != f->characters[code][0])
+            return nullptr;
+    return f;
+}
+
+// Each code's lit pixels and advance from the font's bitmaps, in the cells the capture
+// fills: the bitmap's lower-left corner where glBitmap puts it for a raster position
+// at the cell's origin pixel. False when a glyph would reach its cell's border.
+bool fromFont(const GlutBitmapFont& f, std::vector<unsigned char>* lit, int* advance) {
+    const int left = kOrigin + floorPixel(-f.xorig), bottom = kOrigin + floorPixel(-f.yorig);
+    for (int code = 1; code < kCodes; ++code) {
+        const unsigned char* face = f.characters[code];
+        const int width = face[0], stride = (width + 7) / 8;
+        advance[code] = width;
+        unsigned char* cell = lit->data() + static_cast<size_t>(code) * kCell * kCell;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (!(face[1 + y * stride + x / 8] & (0x80 >> (x % 8)))) continue;
+                const int cx = left + x, cy = bottom + y;
+                if (cx <= 0 || cy <= 0 || cx >= kCell - 1 || cy >= kCell - 1) return false;
+                cell[cy * kCell + cx] = 255;
+            }
+    }
+    return true;
 }
 
 // The framebuffer entry points, which GL 1.x does not export.
@@ -171,8 +233,11 @@ bool pack(Atlas* a, const std::vector<unsigned char>& lit, const int* advance,
         g.u = u, g.v = v;
         u += g.w + 1;
     }
-    a->texHeight = v + rowHeight;
+    // Below the glyphs, with a row between, one opaque texel: solid shapes of the
+    // batch draw through it in the same run as the text.
+    a->texHeight = v + rowHeight + 2;
     image->assign(static_cast<size_t>(kTexWidth) * a->texHeight, 0);
+    (*image)[static_cast<size_t>(a->texHeight - 1) * kTexWidth] = 255;
     for (int code = 1; code < kCodes; ++code) {
         const Glyph& g = a->glyphs[code];
         const unsigned char* cell = lit.data() + static_cast<size_t>(code) * kCell * kCell;
@@ -184,7 +249,50 @@ bool pack(Atlas* a, const std::vector<unsigned char>& lit, const int* advance,
     return true;
 }
 
-// Builds a's texture in the current context, leaving every GL state as it found it.
+// Makes a's texture from the packed image in the current context.
+void upload(Atlas* a, const std::vector<unsigned char>& image) {
+    glGenTextures(1, &a->texture);
+    glBindTexture(GL_TEXTURE_2D, a->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kTexWidth, a->texHeight, 0, GL_ALPHA,
+                 GL_UNSIGNED_BYTE, image.data());
+}
+
+// Builds a's texture from the font's bitmaps, with no drawing, leaving every GL state as
+// it found it. False, with nothing made, when they are not at hand or do not fit.
+bool buildFromFont(Atlas* a, void* font) {
+    const GlutBitmapFont* f = glyphBitmaps(font);
+    if (!f) return false;
+    std::vector<unsigned char> lit(static_cast<size_t>(kCodes) * kCell * kCell, 0);
+    int advance[kCodes] = {};
+    std::vector<unsigned char> image;
+    if (!fromFont(*f, &lit, advance) || !pack(a, lit, advance, &image)) return false;
+    while (glGetError() != GL_NO_ERROR) {}
+    // Only what the upload changes is kept and put back: a pushed texture attribute
+    // group is a copy of every texture unit's state, megabytes in Mesa.
+    const GLenum stores[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
+                             GL_UNPACK_SKIP_PIXELS};
+    GLint binding = 0, stored[4] = {};
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+    for (int i = 0; i < 4; ++i) glGetIntegerv(stores[i], &stored[i]);
+    upload(a, image);
+    for (int i = 0; i < 4; ++i) glPixelStorei(stores[i], stored[i]);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(binding));
+    bool error = false;
+    while (glGetError() != GL_NO_ERROR) error = true;
+    if (error) glDeleteTextures(1, &a->texture);
+    return !error;
+}
+
+// Builds a's texture in the current context by the capture, leaving every GL state as
+// it found it.
 bool build(Atlas* a, int style) {
     FramebufferApi fb;
     if (!loadFramebufferApi(&fb)) return false;
@@ -239,20 +347,7 @@ bool build(Atlas* a, int style) {
 
     std::vector<unsigned char> image;
     if (ok) ok = pack(a, lit, advance, &image);
-    if (ok) {
-        glGenTextures(1, &a->texture);
-        glBindTexture(GL_TEXTURE_2D, a->texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kTexWidth, a->texHeight, 0, GL_ALPHA,
-                     GL_UNSIGNED_BYTE, image.data());
-    }
+    if (ok) upload(a, image);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -270,9 +365,11 @@ Atlas* atlasFor(void* font, int style) {
     const int window = glutGetWindow();
     for (Atlas& a : atlases)
         if (a.window == window && a.font == font) return &a;
+    muiFlushBatch();  // the build draws in a framebuffer of its own
     atlases.push_back(Atlas{window, font, false, 0, 0, {}});
     Atlas* a = &atlases.back();
-    a->usable = build(a, style);
+    const bool capture = textPath() == TextPath::capture || textPath() == TextPath::lostReadBack;
+    a->usable = (!capture && buildFromFont(a, font)) || build(a, style);
     return a;
 }
 
@@ -325,7 +422,24 @@ bool mapsWindowPixels(const GLint* viewport) {
     return true;
 }
 
+// The raster position moves on as glutBitmapCharacter moves it: one glBitmap of no
+// pixels per character, so that GL adds the same widths in the same order.
+void advance(const Atlas& a, const unsigned char* text) {
+    for (const unsigned char* p = text; *p; ++p)
+        if (a.glyphs[*p].advance)
+            glBitmap(0, 0, 0, 0, static_cast<float>(a.glyphs[*p].advance), 0, nullptr);
+}
+
 }  // namespace
+
+bool muiAtlasSolidTexture(MuiBatchTexture* texture) {
+    if (building || textPath() == TextPath::bitmap || !plainState()) return false;
+    const Atlas* a = atlasFor(GLUT_BITMAP_HELVETICA_12, 2);
+    if (!a->usable) return false;
+    const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
+    *texture = {a->texture, 0.5f * su, (static_cast<float>(a->texHeight) - 0.5f) * sv};
+    return true;
+}
 
 bool muiAtlasDrawString(void* font, int style, const char* text) {
     if (building || textPath() == TextPath::bitmap) return false;
@@ -358,9 +472,27 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
         x += static_cast<float>(g.advance);
     }
 
+    const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
+    glGetFloatv(GL_CURRENT_RASTER_COLOR, rasterColor);
+    if (muiBatchActive() && mapsWindowPixels(viewport)) {
+        const MuiBatchTexture texture{a->texture, 0.5f * su,
+                                      (static_cast<float>(a->texHeight) - 0.5f) * sv};
+        x = raster[0];
+        for (const unsigned char* p = bytes; *p; ++p) {
+            const Glyph& g = a->glyphs[*p];
+            if (g.w) {
+                const float uv[4] = {g.u * su, g.v * sv, (g.u + g.w) * su, (g.v + g.h) * sv};
+                muiBatchGlyph(texture, floorPixel(x) + g.dx, y + g.dy, g.w, g.h, uv, rasterColor);
+            }
+            x += static_cast<float>(g.advance);
+        }
+        advance(*a, bytes);
+        return true;
+    }
+
+    muiFlushBatch();  // a gathering frame's shapes lie under this string
     GLint matrixMode = 0, binding = 0, alphaFunc = 0, envMode = 0;
     GLfloat alphaRef = 0;
-    glGetFloatv(GL_CURRENT_RASTER_COLOR, rasterColor);
     glGetFloatv(GL_CURRENT_COLOR, color);
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
@@ -392,7 +524,6 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
     glEnable(GL_ALPHA_TEST);
     glColor4fv(rasterColor);  // a bitmap takes the colour of its raster position
 
-    const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
     glBegin(GL_QUADS);
     x = raster[0];
     for (const unsigned char* p = bytes; *p; ++p) {
@@ -429,11 +560,6 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
     }
     glColor4fv(color);
     glTexCoord4fv(texCoord);
-
-    // The raster position moves on as glutBitmapCharacter moves it: one glBitmap of no
-    // pixels per character, so that GL adds the same widths in the same order.
-    for (const unsigned char* p = bytes; *p; ++p)
-        if (a->glyphs[*p].advance)
-            glBitmap(0, 0, 0, 0, static_cast<float>(a->glyphs[*p].advance), 0, nullptr);
+    advance(*a, bytes);
     return true;
 }

@@ -11,3 +11,9 @@
 // switch TAVORA_TEXT_PATH=bitmap is set); the caller then draws the text itself.
 // While an atlas is being built it answers false, so muiDrawString draws with glBitmap.
 bool muiAtlasDrawString(void* font, int style, const char* text);
+
+struct MuiBatchTexture;
+// The Helvetica atlas of the current window as a batch's run draws it, built if need be,
+// so that a frame's solid shapes start in the run its text will join. False when no
+// atlas serves (see muiAtlasDrawString).
+bool muiAtlasSolidTexture(MuiBatchTexture* texture);

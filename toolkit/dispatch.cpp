@@ -311,7 +311,9 @@ void muiDisplayCallback() {
     gluOrtho2D(0, muiDispatch.windowWidth, 0, muiDispatch.windowHeight);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    muiBeginBatch();
     muiDrawUIList(1);
+    muiEndBatch();
     inputs.drawnValid = readDisplayInputs(inputs.drawn);
     glutSwapBuffers();
 }

@@ -82,6 +82,30 @@ struct MuiRing {
 // Draws count rings, ring k on the box inset by k on all four sides.
 void muiDrawRings(const MuiRing* rings, int count, int xmin, int xmax, int ymin, int ymax);
 
+// The frame's batch. Between muiBeginBatch and muiEndBatch the drawing primitives and
+// the atlas's text gather into client-side vertex arrays, drawn in the painter's order
+// with as few draw calls as the picture allows; muiFlushBatch draws what has gathered,
+// before anything goes to GL at once. Outside a batch, with TAVORA_DRAW_PATH=immediate
+// (a test-only switch) and on a GL without vertex arrays, every primitive goes to GL at
+// once. muiEndBatch draws what is left. Within a batch nothing but the toolkit's own
+// calls (and the raster position) may change GL's state: the gathered shapes are drawn
+// later, under the state of their flush.
+void muiBeginBatch();
+void muiEndBatch();
+void muiFlushBatch();
+bool muiBatchActive();
+
+// A glyph atlas as a run of the batch draws it: its texture, and the texture
+// coordinates of an opaque texel for solid shapes in the same run.
+struct MuiBatchTexture {
+    unsigned name;
+    float solidU, solidV;
+};
+// One glyph into the batch: the window pixels from (left, bottom), width by height,
+// textured from uv = {u0, v0, u1, v1} in colour (RGBA).
+void muiBatchGlyph(const MuiBatchTexture& texture, int left, int bottom, int width, int height,
+                   const float* uv, const float* color);
+
 // A new object of a button kind (push or radio) with its box, a zeroed button record
 // that names it as owner, and buttonhandler.
 muiObject* muiNewButtonObject(muiObjectType type, int xmin, int xmax, int ymin, int ymax);

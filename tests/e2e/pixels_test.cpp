@@ -1,6 +1,7 @@
-// Text from the glyph atlas against text drawn with glBitmap, in real windows: each
-// program runs twice, once each way (TAVORA_TEXT_PATH=bitmap), is driven through the
-// same steps, and every checkpoint must match byte for byte. Screens of
+// The batched frame, its text from the glyph atlas, against every primitive drawn at
+// once and text drawn with glBitmap, in real windows: each program runs twice, once
+// each way (TAVORA_DRAW_PATH=immediate and TAVORA_TEXT_PATH=bitmap), is driven through
+// the same steps, and every checkpoint must match byte for byte. Screens of
 // every character code and of the string routine's edge cases are compared too, and a
 // text that a GLUT timer changes shows at the next pointer move.
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ struct Step {
 
 // Variables set in a program's environment.
 using Environment = std::vector<std::pair<const char*, const char*>>;
-const Environment kBitmapText = {{"TAVORA_TEXT_PATH", "bitmap"}};  // the test-only switch
+const Environment kNoEnvironment = {};
+// The test-only switches: each primitive at once, text with glBitmap.
+const Environment kBitmapText = {{"TAVORA_TEXT_PATH", "bitmap"}, {"TAVORA_DRAW_PATH", "immediate"}};
 
 // Starts the program in a shop of its own (a copy of a few demo books) with env set;
 // the child keeps its copy of the environment, so this process's is put back at once.
@@ -218,10 +221,14 @@ const std::vector<Step> kScreenDrawn = {
      false}};
 
 TEST(TextPixels, EveryCharacterInBothFontsMatches) {
-    for (const char* screen : {"chars", "cases"}) {
-        SCOPED_TRACE(screen);
-        EXPECT_EQ(checkpoints(kTextScreens, kScreenDrawn, {screen}), 1);
-    }
+    // The atlas as it is built from the fonts' own bitmaps, and as the capture builds it
+    // where GLUT does not offer them.
+    const Environment capture = {{"TAVORA_TEXT_PATH", "capture"}};
+    for (const Environment* build : {&kNoEnvironment, &capture})
+        for (const char* screen : {"chars", "cases"}) {
+            SCOPED_TRACE(std::string(screen) + (build == &capture ? ", captured" : ""));
+            EXPECT_EQ(checkpoints(kTextScreens, kScreenDrawn, {screen}, *build), 1);
+        }
 }
 
 TEST(TextPixels, AnAtlasWhoseReadBackFailedLeavesTheTextToGlBitmap) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "internal.h"
 #include "toolkit.h"
 
 namespace {
@@ -36,6 +37,7 @@ void clear() {
 void drawChars() {
     pixelProjection(kWidth, kHeight);
     clear();
+    muiBeginBatch();  // the codes' glyphs as the toolkit's frame gathers them
     for (int style : {2, 3}) {
         const int top = style == 2 ? 400 : 240;
         for (int row = 0; row < 8; ++row) {
@@ -51,12 +53,16 @@ void drawChars() {
             muiDrawString(text, style);
         }
     }
+    muiEndBatch();
     glutSwapBuffers();
 }
 
 void drawCases() {
     pixelProjection(kWidth, kHeight);
     clear();
+    // Gathered as the toolkit's frame gathers them, up to the model-view change: within a
+    // batch only the toolkit's own calls may change GL's state.
+    muiBeginBatch();
     // The raster position's colour, not the current one, and the current one kept.
     muiDarkGray();
     muiSetRasterPos(10, 400);
@@ -115,6 +121,8 @@ void drawCases() {
     muiSetRasterPos(14, 186);
     muiDrawString("", 2);
     muiDrawString("White on the darkest grey", 2);
+
+    muiEndBatch();
 
     // Under a model-view that moves and scales: the raster position moves, the glyphs
     // keep their pixels.

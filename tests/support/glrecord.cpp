@@ -319,6 +319,8 @@ GLUTproc glutGetProcAddress(const char*) { return nullptr; }
 int glutGetWindow() { return 1; }
 GLboolean glIsEnabled(GLenum) { return GL_FALSE; }
 GLenum glGetError() { return GL_NO_ERROR; }
+// The frame asks which renderer its window got; this one is no renderer a setting is for.
+const GLubyte* glGetString(GLenum) { return reinterpret_cast<const GLubyte*>("glrecord"); }
 void glGetBooleanv(GLenum, GLboolean* v) { *v = GL_FALSE; }
 void glGetIntegerv(GLenum, GLint* v) { *v = 0; }
 void glGetFloatv(GLenum, GLfloat* v) { *v = 0; }
@@ -346,3 +348,9 @@ void glTexParameteri(GLenum, GLenum, GLint) {}
 void glTexEnvi(GLenum, GLenum, GLint) {}
 void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {}
 void glBitmap(GLsizei, GLsizei, GLfloat, GLfloat, GLfloat, GLfloat, const GLubyte*) {}
+// The batch's arrays: never drawn here, as glGetString gives no GL version.
+void glEnableClientState(GLenum) {}
+void glVertexPointer(GLint, GLenum, GLsizei, const void*) {}
+void glColorPointer(GLint, GLenum, GLsizei, const void*) {}
+void glTexCoordPointer(GLint, GLenum, GLsizei, const void*) {}
+void glDrawArrays(GLenum, GLint, GLsizei) {}
