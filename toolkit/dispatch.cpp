@@ -328,4 +328,5 @@ void muiInit() {
     glutPassiveMotionFunc(muiPassiveMotionCallback);
     glutDisplayFunc(muiDisplayCallback);
     glutMenuStatusFunc(muiMenuStatusCallback);
+    muiTakeShiftTab();
 }

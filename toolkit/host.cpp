@@ -1,5 +1,6 @@
 // Where the toolkit meets the process it runs in: how misuse is reported, the kind
-// check of every kind-specific operation, and the reset of the whole toolkit. The
+// check of every kind-specific operation, Shift+Tab from the X server, and the reset
+// of the whole toolkit. The
 // testing library compiles this file with TAVORA_TOOLKIT_TESTING, so that misuse
 // throws instead of ending the test runner and a reset also clears the recording.
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 
 #include "glrecord.h"
+#else
+#include <dlfcn.h>
 #endif
 
 [[noreturn]] void muiError(const char* message) {
@@ -33,6 +36,28 @@ void muiCheckKind(const muiObject* obj, const MuiKinds& kinds, const char* opera
     const auto type = static_cast<unsigned>(obj->type);
     if (type < 32u && (kinds.mask & (1u << type)) != 0) return;
     muiError((std::string(operation) + ": not a " + kinds.name).c_str());
+}
+
+// X gives Shift+Tab a keysym of its own, ISO_Left_Tab, which stands for no character,
+// so GLUT reports no key at all for it. Bound to the Tab character for this client
+// alone (no other program sees the change), it reaches the keyboard callback as Tab
+// with Shift held. The X calls are looked up in the running process rather than
+// linked: they are there wherever GLUT runs on X, and a process on another window
+// system, or on the recording stand-in, simply goes without.
+void muiTakeShiftTab() {
+#ifndef TAVORA_TOOLKIT_TESTING
+    using CurrentDisplay = void* (*)();
+    using RebindKeysym = int (*)(void* display, unsigned long keysym, unsigned long* modifiers,
+                                 int count, const unsigned char* text, int bytes);
+    constexpr unsigned long kIsoLeftTab = 0xFE20;
+    auto* current = reinterpret_cast<CurrentDisplay>(dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay"));
+    auto* rebind = reinterpret_cast<RebindKeysym>(dlsym(RTLD_DEFAULT, "XRebindKeysym"));
+    if (!current || !rebind) return;
+    void* display = current();
+    if (!display) return;
+    const unsigned char tab = '\t';
+    rebind(display, kIsoLeftTab, nullptr, 0, &tab, 1);
+#endif
 }
 
 void muiResetHost() {

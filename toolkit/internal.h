@@ -140,6 +140,8 @@ void muiResetSliders();  // the grab and mode of both orientations
 // What a reset puts back outside the toolkit's own state: nothing in the library that
 // programs link, the recording stand-in in the testing library.
 void muiResetHost();
+// Lets Shift+Tab reach the keyboard callback as Tab with Shift held (see host.cpp).
+void muiTakeShiftTab();
 
 // Slider drag state of one orientation, read by tests.
 struct MuiSliderDragState {

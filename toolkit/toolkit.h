@@ -122,8 +122,9 @@ enum muiDeviceEvent {
 
 /// Keys that move the focus rather than edit: muiHandleEvent() takes them for the whole
 /// list (see muiSelectTextboxText()). The keyboard callback passes Tab typed with Shift
-/// held as #muiKeyBackTab; a keyboard whose Shift+Tab reaches GLUT as no character (the
-/// X keymaps that turn it into a left tab) sends nothing for it.
+/// held as #muiKeyBackTab. On X, where Shift+Tab is a "left tab" key that stands for no
+/// character, muiInit() binds that key to Tab for this program alone, so that GLUT
+/// reports it as Tab with Shift held.
 enum muiFocusKey {
     muiKeyTab = 9,        ///< Tab: the next text box of the active list, wrapping
     muiKeyBackTab = 256,  ///< Shift+Tab: the previous text box, wrapping
@@ -362,8 +363,9 @@ int muiGetVisible(muiObject* obj);
 /// @{
 
 /// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu status
-/// callbacks of the current window. Call it once, after the window and its objects exist
-/// and before glutMainLoop().
+/// callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab for
+/// this program alone (see #muiKeyBackTab). Call it once, after the window and its
+/// objects exist and before glutMainLoop().
 void muiInit();
 /// Dispatches one event in toolkit coordinates (y upwards). Tab (#muiKeyTab) and
 /// Shift+Tab (#muiKeyBackTab) move the focus to the next or previous text box of the

@@ -132,7 +132,7 @@ TEST_F(Till, TabWalksItemIdAndQuantityWithTheirTextsSelected) {
     EXPECT_EQ(shop_.read("111"), book("Sea|Birds", "10"));
 }
 
-TEST(SearchKeys, TabWalksTheBoxesAndEnterRunsThatBoxsSearch) {
+TEST(SearchKeys, TabAndShiftTabWalkTheBoxesAndEnterRunsThatBoxsSearch) {
     ReferenceTexts texts({"111", "222"});
     ShopDir shop;
     shop.put("index.txt", "111 222 ");
@@ -150,6 +150,9 @@ TEST(SearchKeys, TabWalksTheBoxesAndEnterRunsThatBoxsSearch) {
     app.key("Tab Tab");  // Author
     app.type("Lin Ho\n");
     EXPECT_TRUE(waitUntil([&] { return texts.shows(app.snapshot(), search::isbnList, "222"); }));
+    app.key("shift+Tab");  // back to Book name (forward it would be Publisher)
+    app.type("Tide\n");
+    EXPECT_TRUE(waitUntil([&] { return texts.shows(app.snapshot(), search::isbnList, "111"); }));
 }
 
 // Tab and Enter both move on through the six boxes; only the button saves.
