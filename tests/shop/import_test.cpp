@@ -11,7 +11,21 @@ namespace {
 
 using namespace tooltest;
 
-class Import : public ToolTest {};
+class Import : public ToolTest {
+protected:
+    // Imports the CSV text into a fresh, empty shop, with the options before the file;
+    // *csv is set to the file's path.
+    Result importFresh(const std::string& text, const std::vector<std::string>& options,
+                       std::string* csv) {
+        TearDown();
+        SetUp();
+        *csv = beside("books.csv", text);
+        std::vector<std::string> args{"import"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(*csv);
+        return run(args);
+    }
+};
 
 const std::string kLong(50, 'L');
 
@@ -292,13 +306,8 @@ TEST_F(Import, EveryCommonEncodingAndSeparatorMakesTheSameShop) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        std::string csv = beside("books.csv", c.csv);
-        std::vector<std::string> args{"import"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(csv);
-        Result r = run(args);
+        std::string csv;
+        Result r = importFresh(c.csv, c.options, &csv);
         EXPECT_EQ(r.err, "tavora-shop: " + csv + ": " + c.readAs +
                              "; 2 created, 0 changed, 0 unchanged, 0 refused\n");
         EXPECT_EQ(r.status, 0);
@@ -356,13 +365,8 @@ TEST_F(Import, CharactersTheShopLacksAreRefusedWithTheirLineAndColumn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        std::string csv = beside("books.csv", c.csv);
-        std::vector<std::string> args{"import"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(csv);
-        Result r = run(args);
+        std::string csv;
+        Result r = importFresh(c.csv, c.options, &csv);
         std::string expected;
         for (size_t at = 0, end; at < c.lines.size(); at = end + 1) {
             end = c.lines.find('\n', at);
