@@ -363,17 +363,26 @@ bool lastNumber(int fd, off_t size, long long* last, bool* endsWithLine) {
 }
 
 // A new journal belongs to the shop, not to whichever program made the first
-// change: it takes the index's owner, group and mode (root's remove must not
-// leave a journal that the shop's own user can't append to), else the shop
-// directory's owner and group.
+// change: it takes the index's owner and group (root's remove must not leave a
+// journal that the shop's own user can't append to), else the shop directory's.
+// Every change appends to it, so whoever may change a book may write it: the
+// owner, and the group and others where they may write the shop directory. The
+// index's bits say only who may read (a sale never writes the index, so a
+// read-only index must not stop the second sale).
 void shareWithTheShop(int fd) {
+    struct stat directory;
+    const bool known = ::stat(".", &directory) == 0;
     struct stat shop;
-    if (::lstat(kIndexName, &shop) == 0 && S_ISREG(shop.st_mode)) {
-        takeOwnerAndMode(fd, shop);
-    } else if (::stat(".", &shop) == 0 && ::fchown(fd, shop.st_uid, shop.st_gid) != 0 &&
-               ::fchown(fd, static_cast<uid_t>(-1), shop.st_gid) != 0) {
-        // Not permitted: the journal stays the writer's.
+    if (::lstat(kIndexName, &shop) != 0 || !S_ISREG(shop.st_mode)) {
+        if (!known) return;
+        shop = directory;
+        shop.st_mode = 0644;
     }
+    mode_t mode = (shop.st_mode & 0444) | S_IRUSR | S_IWUSR;
+    if (known && (directory.st_mode & S_IWGRP)) mode |= S_IRGRP | S_IWGRP;
+    if (known && (directory.st_mode & S_IWOTH)) mode |= S_IROTH | S_IWOTH;
+    shop.st_mode = mode;
+    takeOwnerAndMode(fd, shop);
 }
 
 }  // namespace
@@ -406,11 +415,17 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     ssize_t written;
     do written = ::write(file.get(), text.data(), text.size());
     while (written < 0 && errno == EINTR);
-    bool ok = written == static_cast<ssize_t>(text.size());
+    // A line is on record only once it is on the disk: whatever this append wrote
+    // is cut back off when the write was short or the sync or the close failed, so
+    // a change refused as not recorded leaves no line that counts it.
+    bool ok = written == static_cast<ssize_t>(text.size()) && ::fsync(file.get()) == 0;
     if (!ok && written > 0 && ::ftruncate(file.get(), st.st_size) != 0)
-        std::fprintf(stderr, "%s: a half-written line could not be removed\n", kJournalName);
-    ok = ok && ::fsync(file.get()) == 0;
-    ok = file.close() && ok;
+        std::fprintf(stderr, "%s: a line of a change that failed could not be removed\n",
+                     kJournalName);
+    if (!file.close() && ok) {
+        ok = false;
+        if (!created) withdrawJournal(st.st_size);
+    }
     // A journal made for a change that failed goes again: the shop is as it was.
     if (!ok && created) ::unlink(kJournalName);
     // As for a book, a directory that refuses its sync is only told.

@@ -6,10 +6,37 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "store_support.h"
+
+// fsync is routed through the tests (the link wraps the store's calls), so that a
+// case can make the journal's sync fail as a failing disk would.
+namespace {
+bool failJournalSync = false;
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    if (failJournalSync) {
+        char link[64];
+        char target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = '\0';
+            if (std::strstr(target, "/.tavora-journal")) {
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return __real_fsync(fd);
+}
 
 namespace {
 
@@ -230,6 +257,49 @@ TEST_F(JournalTest, AChangeRefusedOrFailedLeavesNoLine) {
     ASSERT_EQ(::chmod(".", 0755), 0);
     EXPECT_EQ(fileBytes(kJournalName), before);
     EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 9 Lin|Ho Bay|Press\n");
+}
+
+// A line that did not reach the disk is no record: a sale refused as not recorded
+// leaves none, so the takings count only the copies that left the shelf.
+TEST_F(JournalTest, ASaleWhoseLineCannotBeSyncedIsRefusedAndLeavesNoLine) {
+    ASSERT_EQ(sell("111", 1), UpdateStatus::written);
+    const std::string before = fileBytes(kJournalName);
+    failJournalSync = true;
+    const UpdateStatus failed = sell("111", 1);
+    failJournalSync = false;
+    EXPECT_EQ(failed, UpdateStatus::writeFailed);
+    EXPECT_EQ(fileBytes(kJournalName), before);
+    EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 9 Lin|Ho Bay|Press\n");
+    ASSERT_EQ(sell("111", 1), UpdateStatus::written);  // the cashier sells again
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "1 till-1 sale 111 1 1250 10>9 Sea|Birds",
+                           "2 till-1 sale 111 1 1250 9>8 Sea|Birds",
+                       }));
+}
+
+// Every change appends to the journal, so whoever may change a book may write it:
+// the owner, and the group and others where they may write the shop directory,
+// whatever the index allows (a sale never writes the index).
+TEST_F(JournalTest, ANewJournalIsWritableByWhoeverMayChangeABook) {
+    const struct {
+        mode_t index, directory, journal;
+    } cases[] = {
+        {0640, 0700, 0640},
+        {0444, 0755, 0644},
+        {0644, 02775, 0664},
+        {0600, 0777, 0666},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.directory));
+        ::unlink(kJournalName);
+        ASSERT_EQ(::chmod("index.txt", c.index), 0);
+        ASSERT_EQ(::chmod(".", c.directory), 0);
+        EXPECT_EQ(sell("111", 1), UpdateStatus::written);
+        ASSERT_EQ(::chmod(".", 0700), 0);
+        struct stat st;
+        ASSERT_EQ(::stat(kJournalName, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.journal);
+    }
 }
 
 TEST_F(JournalTest, TheNextNumberComesFromTheTail) {
