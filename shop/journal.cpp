@@ -286,6 +286,21 @@ int showJournal(long tail, bool csv) {
     const bool utf8 = csv || utf8Terminal();
     LocalTimes local;
     std::deque<Row> rows;
+    const Row csvHeader{"seq",   "time",   "till",   "kind",  "isbn", "quantity",
+                        "price", "amount", "before", "after", "name", "ref"};
+    // A CSV of the whole journal needs no column widths: each line goes out as it
+    // is read, so a journal of years is written in the memory of one line.
+    const bool stream = csv && tail <= 0;
+    bool headed = false;
+    auto put = [&](Row row) {
+        if (!stream) {
+            rows.push_back(std::move(row));
+            return;
+        }
+        if (!headed) printCsv({csvHeader});
+        headed = true;
+        printCsv({row});
+    };
     auto stock = [](std::string_view before, std::string_view after) {
         return std::string(before.empty() ? "-" : before) + " -> " +
                std::string(after.empty() ? "-" : after);
@@ -296,27 +311,29 @@ int showJournal(long tail, bool csv) {
         // character set; only book names are the shop's Latin-1.
         const std::string till(l.till);
         if (csv) {
-            rows.push_back({std::to_string(l.seq), std::string(l.time), till,
-                            journalKindName(l.kind), std::string(l.isbn),
-                            counts ? std::to_string(l.quantity) : "", std::string(l.price),
-                            counts ? cents(l.cents) : "", std::string(l.before),
-                            std::string(l.after), shownName(l.name, true),
-                            l.ref ? std::to_string(l.ref) : ""});
+            put({std::to_string(l.seq), std::string(l.time), till, journalKindName(l.kind),
+                 std::string(l.isbn), counts ? std::to_string(l.quantity) : "",
+                 std::string(l.price), counts ? cents(l.cents) : "", std::string(l.before),
+                 std::string(l.after), shownName(l.name, true),
+                 l.ref ? std::to_string(l.ref) : ""});
         } else {
-            rows.push_back({std::to_string(l.seq), local.of(l.time), till, journalKindName(l.kind),
-                            std::string(l.isbn), counts ? std::to_string(l.quantity) : "",
-                            counts ? std::string(l.price) : "", counts ? cents(l.cents) : "",
-                            stock(l.before, l.after),
-                            shownName(l.name, utf8) +
-                                (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")});
+            put({std::to_string(l.seq), local.of(l.time), till, journalKindName(l.kind),
+                 std::string(l.isbn), counts ? std::to_string(l.quantity) : "",
+                 counts ? std::string(l.price) : "", counts ? cents(l.cents) : "",
+                 stock(l.before, l.after),
+                 shownName(l.name, utf8) +
+                     (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")});
         }
         if (tail > 0 && rows.size() > static_cast<size_t>(tail)) rows.pop_front();
     });
     if (!ok) return kExitProblem;
+    if (stream) {
+        if (!headed) printCsv({csvHeader});
+        return std::fflush(stdout) == 0 ? kExitOk : kExitProblem;
+    }
     std::vector<Row> table;
     if (csv)
-        table.push_back({"seq", "time", "till", "kind", "isbn", "quantity", "price", "amount",
-                         "before", "after", "name", "ref"});
+        table.push_back(csvHeader);
     else
         table.push_back(
             {"Line", "Time", "Till", "Kind", "ISBN", "Copies", "Price", "Amount", "Stock", "Name"});

@@ -2,6 +2,7 @@
 // cent), journal, void, list --below, and check against the books.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -167,6 +168,14 @@ TEST_F(JournalTool, JournalShowsTheLinesReadablyOrAsCsv) {
               "seq,time,till,kind,isbn,quantity,price,amount,before,after,name,ref\r\n"
               "8,2026-12-24T12:00:00Z,office,save,111,,,,8,8,Sea Birds,\r\n"
               "9,2026-12-25T00:10:00Z,till-1,sale,111,1,12.50,12.50,8,7,Sea Birds,\r\n");
+    // The whole journal as CSV goes out line by line as it is read: the same rows.
+    Result whole = tool({"journal", "--csv"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 10);
+    EXPECT_EQ(whole.out.substr(0, whole.out.find('\n') + 1),
+              csv.out.substr(0, csv.out.find('\n') + 1));
+    EXPECT_EQ(whole.out.substr(whole.out.size() - (csv.out.size() - csv.out.find('\n') - 1)),
+              csv.out.substr(csv.out.find('\n') + 1));
 }
 
 TEST_F(JournalTool, VoidTakesBackOnceAndSaysWhyNot) {
