@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <unordered_set>
 
 #include "bookstore.h"
@@ -538,6 +539,10 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
         return line + (kind == JournalKind::import ? " is an " : " is a ") + journalKindName(kind) +
                ", not a sale or return";
     if (alreadyVoid) return line + " is already void";
+    // Only a line edited by hand can hold these; their negation has no 64-bit form.
+    if (cents == std::numeric_limits<std::int64_t>::min() ||
+        quantity == std::numeric_limits<long>::min())
+        return line + " holds an amount that can't be taken back";
 
     ChangeNote note;
     note.kind = JournalKind::voided;
