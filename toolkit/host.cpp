@@ -55,6 +55,9 @@ void muiTakeShiftTab() {
     if (!current || !rebind) return;
     void* display = current();
     if (!display) return;
+    // The binding holds while no other modifier is in the state: with Caps Lock or
+    // Num Lock on, Shift+Tab still reports nothing. A binding listing those locks
+    // would cover them, but Xlib then gives this client no key at all.
     const unsigned char tab = '\t';
     rebind(display, kIsoLeftTab, nullptr, 0, &tab, 1);
 #endif

@@ -124,7 +124,8 @@ enum muiDeviceEvent {
 /// list (see muiSelectTextboxText()). The keyboard callback passes Tab typed with Shift
 /// held as #muiKeyBackTab. On X, where Shift+Tab is a "left tab" key that stands for no
 /// character, muiInit() binds that key to Tab for this program alone, so that GLUT
-/// reports it as Tab with Shift held.
+/// reports it as Tab with Shift held; while Caps Lock or Num Lock is on, X still sends
+/// no key for it.
 enum muiFocusKey {
     muiKeyTab = 9,        ///< Tab: the next text box of the active list, wrapping
     muiKeyBackTab = 256,  ///< Shift+Tab: the previous text box, wrapping
