@@ -6,6 +6,8 @@ packages=(
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   libgtest-dev libgmock-dev
   xvfb xdotool x11-utils x11-apps imagemagick
+  # Only for the tests: the other X client of the text boxes' clipboard tests.
+  xclip
   clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils doxygen
   libcli11-dev libcsv-dev groff man-db dpkg-dev file lintian librsvg2-bin
   glusterfs-server glusterfs-client

@@ -111,8 +111,9 @@ enum muiObjectType : int32_t {
 };
 
 /// The events that muiHandleEvent() passes to the handlers. The key argument is 0 for
-/// every event but #muiEventKey. The right button, the middle button's release and keys
-/// without a character code raise no event.
+/// every event but #muiEventKey. The right button and the middle button's release raise
+/// no event; of the keys without a character code only the editing keys (#muiEditKey)
+/// do, while a text box has the focus.
 enum muiDeviceEvent {
     muiEventDrag = 1,         ///< pointer moved with the left button held
     muiEventLocate = 2,       ///< pointer moved with no button held
@@ -120,7 +121,7 @@ enum muiDeviceEvent {
     muiEventRelease = 4,      ///< left button up
     muiEventClick = 5,        ///< raised only by applications that dispatch themselves
     muiEventMiddlePress = 6,  ///< middle button down
-    muiEventKey = 7,          ///< a typed character, 0 to 255, or #muiKeyBackTab
+    muiEventKey = 7,          ///< a typed character, 0 to 255, #muiKeyBackTab or a #muiEditKey
 };
 
 /// Keys that move the focus rather than edit: muiHandleEvent() takes them for the whole
@@ -132,6 +133,18 @@ enum muiDeviceEvent {
 enum muiFocusKey {
     muiKeyTab = 9,        ///< Tab: the next text box of the active list, wrapping
     muiKeyBackTab = 256,  ///< Shift+Tab: the previous text box, wrapping
+};
+
+/// The editing keys that have no character code, as #muiEventKey codes: the
+/// special-key callback that muiInit() installs passes GLUT's arrow, Home and End keys
+/// so, with #muiKeyShift added while Shift is held, to the text box that has the focus
+/// (see @ref textbox). The Delete key types character 127 (so does the keypad's).
+enum muiEditKey {
+    muiKeyLeft = 257,    ///< the caret one character left
+    muiKeyRight = 258,   ///< the caret one character right
+    muiKeyHome = 259,    ///< the caret to the start of the text
+    muiKeyEnd = 260,     ///< the caret to its end
+    muiKeyShift = 1024,  ///< added to one of the four: the move extends the selection
 };
 
 /// The results that handlers return; every non-zero one goes to the object's callback.
@@ -316,7 +329,8 @@ void muiSetCallback(muiObject* obj, muiCallback callback);
 /// Puts the whole toolkit back to its state at start: releases every object, kind record
 /// and list cell, empties the list table (no list is active), and forgets the dispatcher's
 /// state (highlighted, pressed and captured objects, attached menu, window size, background
-/// press callback) and the sliders' drag state. Objects handed out before are then gone.
+/// press and special-key callbacks), the sliders' drag state and the text this process
+/// offers as the clipboard. Objects handed out before are then gone.
 /// Meant for tests, so that each case starts clean; the test kit also forgets its
 /// recording.
 void muiResetToolkit();
@@ -366,10 +380,10 @@ int muiGetVisible(muiObject* obj);
 /// callback clears the window and draws UI list 1, whichever list is active.
 /// @{
 
-/// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu status
-/// callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab for
-/// this program alone (see #muiKeyBackTab). Call it once, after the window and its
-/// objects exist and before glutMainLoop().
+/// Installs the keyboard, special-key, mouse, reshape, motion, passive motion, display and
+/// menu status callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab
+/// for this program alone (see #muiKeyBackTab). Call it once, after the window and its objects
+/// exist and before glutMainLoop().
 void muiInit();
 /// Dispatches one event in toolkit coordinates (y upwards). Tab (#muiKeyTab) and
 /// Shift+Tab (#muiKeyBackTab) move the focus to the next or previous text box of the
@@ -385,6 +399,13 @@ void muiInit();
 void muiHandleEvent(int event, int key, int x, int y);
 /// Sets the function called with the point of a left press where no object is.
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
+/// Sets the function that receives each special key (GLUT's GLUT_KEY_ codes: F1 to F12,
+/// arrows, Home, End, Delete...) that no text box takes for editing, with the pointer
+/// in toolkit coordinates (y upwards); none at start. muiInit() installs GLUT's
+/// special-key callback that feeds it. A redisplay is asked for after the callback, as
+/// after every event. freeglut reports Shift, Ctrl, Alt and Super themselves as special
+/// keys too (GLUT_KEY_SHIFT_L to GLUT_KEY_SUPER_R).
+void muiSetSpecialKeyCallback(void (*callback)(int key, int x, int y));
 /// The newest text box of the active list whose `active` is set, or none.
 muiObject* muiGetActiveTextbox();
 
@@ -514,10 +535,26 @@ int muiLabelHandler(muiObject* label, int event, int key, int x, int y);
 /// shown. A press gives it the keys (and takes them from the other boxes of its list) and
 /// places the caret; a drag selects. Typed characters, codes 32 to 126 and 128 to 255,
 /// are inserted (up to 200), replacing the selection; codes 160 to 255 are drawn as their
-/// Latin-1 glyphs, 128 to 159 as "*". Backspace (8) deletes, Ctrl+U (21) empties; every
-/// other control code (below 32, and Delete, 127) is dropped, so Escape or a stray Tab
-/// never lands in the text. Sends #muiResultTextboxEnter when Enter (13) or line feed
-/// (10) is typed, nothing else.
+/// Latin-1 glyphs, 128 to 159 as "*". Backspace (8) deletes the selection or the
+/// character before the caret, Delete (127) the selection or the character after it,
+/// Ctrl+U (21) empties, Ctrl+A (1) selects the whole text; every other control code
+/// (below 32) is dropped, so Escape or a stray Tab never lands in the text. Sends
+/// #muiResultTextboxEnter when Enter (13) or line feed (10) is typed, nothing else.
+///
+/// The editing keys (#muiEditKey): Left and Right move the caret one character (over a
+/// selection, to its start or end), Home and End to the start or end of the text; with
+/// Shift they move the caret and keep the anchor, extending the selection as a drag
+/// does.
+///
+/// The clipboard: Ctrl+C (3) copies the selection to the X clipboard, Ctrl+X (24) copies
+/// it and removes it (with nothing selected both leave the clipboard as it was), Ctrl+V
+/// (22) pastes the clipboard, replacing the selection; a middle press places the caret
+/// and pastes the primary selection there, as X programs do. Other programs are offered
+/// the text as UTF-8 or Latin-1, and their text is taken in either; a paste keeps only
+/// the characters typing would insert (none of Latin-1's reach, no control codes) and
+/// stops at 200 characters. The toolkit reaches X only from the first copy or paste on;
+/// without X (another window system) the clipboard stays within the program. A paste
+/// waits a second at most for the program that holds the clipboard.
 /// Ignores `enable` and `visible`.
 /// @{
 

@@ -60,8 +60,9 @@ TEST_F(DispatchTest, InitInstallsTheCallbacksInOrder) {
     muiInit();
     EXPECT_EQ(glrec::log(),
               (std::vector<std::string>{
-                  "glutKeyboardFunc()", "glutMouseFunc()", "glutReshapeFunc()", "glutMotionFunc()",
-                  "glutPassiveMotionFunc()", "glutDisplayFunc()", "glutMenuStatusFunc()"}));
+                  "glutKeyboardFunc()", "glutSpecialFunc()", "glutMouseFunc()", "glutReshapeFunc()",
+                  "glutMotionFunc()", "glutPassiveMotionFunc()", "glutDisplayFunc()",
+                  "glutMenuStatusFunc()"}));
     EXPECT_EQ(glrec::installed().mouse, muiMouseCallback);
     EXPECT_EQ(glrec::installed().display, muiDisplayCallback);
 }
