@@ -433,6 +433,46 @@ TEST_F(TextboxTest, MiddlePressPlacesTheCaretAndPastesThePrimarySelection) {
     EXPECT_STREQ(muiGetTextboxString(box), "aXYbcd");
 }
 
+TEST(ClipboardTextTest, UtfEightBecomesLatinOneLeavingOutWhatItCannotHold) {
+    struct Case {
+        const char* name;
+        std::string utf8, latin1;
+    };
+    const Case cases[] = {
+        {"ASCII as it is", "abc 123", "abc 123"},
+        {"two-byte Latin-1 letters", "Cr\xc3\xa8me \xc3\xbf", "Cr\xe8me \xff"},
+        {"U+0080 to U+009F too", "\xc2\x80\xc2\x9f", "\x80\x9f"},
+        {"beyond Latin-1 left out",
+         "a\xc4\x80"
+         "b\xe2\x82\xac"
+         "c\xf0\x9f\x98\x80"
+         "d",
+         "abcd"},
+        {"overlong forms left out",
+         "a\xc0\x80"
+         "b\xc1\xbf"
+         "c",
+         "abc"},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         "ab"},
+        {"a cut sequence, then ASCII",
+         "a\xc3"
+         "b\xe2\x82"
+         "c",
+         "abc"},
+        {"Latin-1 bytes given as UTF-8", "Caf\xe9", "Caf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(muiUtf8ToLatin1(c.utf8), c.latin1);
+    }
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(muiUtf8ToLatin1(muiLatin1ToUtf8(every)), every) << "the round trip keeps all";
+}
+
 TEST_F(TextboxTest, TextHoldsAtMostTwoHundredCharacters) {
     muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
     press(cellX(0));
