@@ -18,7 +18,7 @@ void muiSetSpecialKeyCallback(void (*callback)(int key, int x, int y)) {
 muiObject* muiGetActiveTextbox() {
     int active = muiGetActiveUIList();
     if (active == 0) return nullptr;
-    for (muiCons* c = muiGetListCons(active); c; c = c->next)
+    for (muiCons* c = muiListHead(active, "muiGetActiveTextbox"); c; c = c->next)
         if (c->obj->type == muiTextbox && c->obj->active) return c->obj;
     return nullptr;
 }
@@ -55,7 +55,7 @@ void muiHandleEvent(int event, int key, int x, int y) {
 
     if (active != d.lastUIList) {
         d.lastUIList = active;
-        muiCons* head = muiGetListCons(active);
+        muiCons* head = muiListHead(active, "muiHandleEvent");
         if (head) {
             d.locatedObject = nullptr;
             d.selectedObject = nullptr;
@@ -87,7 +87,7 @@ void muiHandleEvent(int event, int key, int x, int y) {
         return;
     }
 
-    muiCons* head = muiGetListCons(active);
+    muiCons* head = muiListHead(active, "muiHandleEvent");
     muiObject* obj = head ? muiLocateInCons(head, x, y) : nullptr;
 
     if (event == muiEventPress) {

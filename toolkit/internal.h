@@ -215,6 +215,10 @@ bool muiIsFreedObject(const muiObject* obj);
 // Takes a radio button out of its ring, so that no member points at it any longer.
 void muiLeaveRadioRing(muiObject* button);
 
+// The head cell of UI list id; muiError with "operation: illegal UI list identifier"
+// when no list has that id.
+muiCons* muiListHead(int id, const char* operation);
+
 // The head cell of UI list id in *head; false, and no message, when no list has that id.
 bool muiFindListCons(int id, muiCons** head);
 

@@ -184,20 +184,30 @@ void muiClearTextbox(muiObject* box) {
     r->anchor = r->caret = 0;
 }
 
-void muiActivateTextbox(muiObject* box) {
-    muiCheckKind(box, muiKindsTextbox, "muiActivateTextbox");
-    muiCons* head = muiGetListCons(box->uilist);
-    if (!head) return;
+namespace {
+
+// One text box has the focus at a time, whatever lists hold it and the others: a box
+// may have been added to more lists than the one it was made in.
+void activate(muiObject* box, const char* operation) {
+    if (!muiListHead(box->uilist, operation)) return;
     box->active = 1;
     // Only other boxes lose the focus: on a radio button `active` means chosen.
-    for (muiCons* c = head; c; c = c->next)
-        if (c->obj != box && c->obj->type == muiTextbox) c->obj->active = 0;
+    for (const MuiListSlot& s : muiState.lists.slots)
+        for (muiCons* c = s.head; c; c = c->next)
+            if (c->obj != box && c->obj->type == muiTextbox) c->obj->active = 0;
+}
+
+}  // namespace
+
+void muiActivateTextbox(muiObject* box) {
+    muiCheckKind(box, muiKindsTextbox, "muiActivateTextbox");
+    activate(box, "muiActivateTextbox");
 }
 
 void muiSelectTextboxText(muiObject* box) {
     muiCheckKind(box, muiKindsTextbox, "muiSelectTextboxText");
     MuiTextboxRecord* r = record(box);
-    muiActivateTextbox(box);
+    activate(box, "muiSelectTextboxText");
     r->anchor = 0;
     r->caret = length(r);
 }
@@ -225,7 +235,7 @@ int muiTextboxHandler(muiObject* box, int event, int key, int x, int) {
         case muiEventPress:
         case muiEventClick:
         case muiEventMiddlePress:
-            muiActivateTextbox(box);
+            activate(box, "muiTextboxHandler");
             r->anchor = r->caret = positionOf(box, x);
             // As in every X program, the middle button pastes the primary selection.
             if (event == muiEventMiddlePress) pasteSelection(r, muiPrimary);

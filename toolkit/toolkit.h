@@ -56,6 +56,12 @@
 /// button erases its box), sliders erase their track and ignore events; push buttons,
 /// labels and text boxes are drawn whatever it holds.
 ///
+/// **None and bad arguments**: one rule for every operation. A text given as none (a null
+/// pointer) is the empty text; an out-pointer given as none is an answer not wanted, the
+/// others are still given; a callback given as none is no callback; an object given as
+/// none is refused ("OPERATION: no object", below); a list id of 0 or below is no list's.
+/// Each operation's documentation says which of these it takes.
+///
 /// **Misuse** is not returned to the caller: the toolkit writes one line, which begins
 /// with the name of the operation, to the standard error stream and ends the process with
 /// exit status 1 (see muiError()). In the test kit the same message is thrown instead.
@@ -63,9 +69,12 @@
 /// - "muiNewUIList: No more UI lists available": a 51st UI list;
 /// - "muiAddToUIList: no active UI list": an object created, or added, while no list is
 ///   active;
-/// - "muiAddToUIList: illegal UI list identifier", "muiGetListCons: illegal UI list
-///   identifier": an id that no list has (also through muiLocateObject(),
-///   muiDrawUIList(), the display callback and events after muiSetActiveUIList());
+/// - "OPERATION: illegal UI list identifier": a list id that no list has (0 and below
+///   included), given to muiNewUIList() (0 and below only), muiAddToUIList(),
+///   muiGetListCons(), muiLocateObject() or muiDrawUIList() (the display callback's is
+///   "muiDrawUIList: ..."), met as the active list after muiSetActiveUIList() by
+///   muiHandleEvent() and muiGetActiveTextbox(), or as a text box's own list by
+///   muiActivateTextbox(), muiSelectTextboxText() and muiTextboxHandler();
 /// - "muiHandleEvent: no active UI list": an event while no list is active;
 /// - "muiAddPulldownEntry: more than 29 entries": a 30th regular pulldown entry;
 /// - "muiChangeLabel: not a label": muiChangeLabel() given another kind;
@@ -274,7 +283,9 @@ struct MuiSliderRecord {
 
 /// Takes a slot for a new, empty list with this id and makes it the active list. No
 /// check is made that the id is in use already; lookups find the lowest slot holding it.
-/// A 51st list ends the process with "muiNewUIList: No more UI lists available".
+/// A 51st list ends the process with "muiNewUIList: No more UI lists available", an id
+/// of 0 or below (0 means no list, -1 marks a free slot) with "muiNewUIList: illegal UI
+/// list identifier".
 void muiNewUIList(int id);
 /// Puts a new cell for the object at the head of list @p id. Ends the process with
 /// "muiAddToUIList: no active UI list" for id 0 and "muiAddToUIList: illegal UI list
@@ -318,13 +329,16 @@ void muiFreeObject(muiObject* obj);
 void muiDrawObject(muiObject* obj);
 /// 1 when the point lies in the object's box, edges included, else 0.
 int muiObjectContains(muiObject* obj, int x, int y);
-/// Copies the four edges of the object's box out; note the order of the arguments.
+/// Copies the four edges of the object's box out; note the order of the arguments. An
+/// edge given no place (none) is not wanted; the others are still given.
 void muiGetObjectBox(muiObject* obj, int* xmin, int* ymin, int* xmax, int* ymax);
-/// Sets the callback that receives every non-zero result of the object's handler.
+/// Sets the callback that receives every non-zero result of the object's handler; none
+/// for no callback.
 void muiSetCallback(muiObject* obj, muiCallback callback);
 /// Reports misuse: writes the message and a newline to the standard error stream and
 /// ends the process with exit status 1 through the normal exit path. In the test kit it
-/// throws a `std::runtime_error` with the message instead. Never returns.
+/// throws a `std::runtime_error` with the message instead. Never returns. No message
+/// (none) is reported as "muiError: no message".
 [[noreturn]] void muiError(const char* message);
 /// Puts the whole toolkit back to its state at start: releases every object, kind record
 /// and list cell, empties the list table (no list is active), and forgets the dispatcher's
@@ -397,7 +411,8 @@ void muiInit();
 /// first event. Ends the process with "muiHandleEvent: no active UI list" while no list is
 /// active.
 void muiHandleEvent(int event, int key, int x, int y);
-/// Sets the function called with the point of a left press where no object is.
+/// Sets the function called with the point of a left press where no object is; none for
+/// no function.
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
 /// Sets the function that receives each special key (GLUT's GLUT_KEY_ codes: F1 to F12,
 /// arrows, Home, End, Delete...) that no text box takes for editing, with the pointer
@@ -460,8 +475,8 @@ void muiEnd();
 /// colour current at this call.
 void muiSetRasterPos(int x, int y);
 /// Draws the text at the raster position: style 1 or 2 in Helvetica 12 (labels, buttons,
-/// lists, the bar), style 3 in the fixed 9 by 15 font (text boxes); another style draws
-/// nothing.
+/// lists, the bar), style 3 in the fixed 9 by 15 font (text boxes); another style, or no
+/// text, draws nothing.
 void muiDrawString(const char* text, int style);
 /// Clips drawing to a rectangle given by its lower-left corner and size.
 void muiSetClip(int x, int y, int width, int height);
@@ -484,10 +499,10 @@ void muiClearClip();
 
 /// A new push button with that box and an empty text. Note the order: both x edges first.
 muiObject* muiNewButton(int xmin, int xmax, int ymin, int ymax);
-/// Copies the text (cut at 63 characters) into a push or radio button; shown at the next
-/// redraw. Misuse: "muiSetButtonLabel: not a button".
+/// Copies the text (cut at 63 characters; none empties it) into a push or radio button;
+/// shown at the next redraw. Misuse: "muiSetButtonLabel: not a button".
 void muiSetButtonLabel(muiObject* button, const char* text);
-/// The width of the text in pixels in Helvetica 12.
+/// The width of the text in pixels in Helvetica 12; 0 for none.
 int muiStringWidth(const char* text);
 /// Draws a push button in its look; misuse: "muiDrawButton: not a push button".
 void muiDrawButton(muiObject* button);
@@ -508,12 +523,13 @@ int buttonhandler(muiObject* button, int event, int key, int x, int y);
 /// 150 characters. Ignores `enable` and `visible`.
 /// @{
 
-/// A new plain label; the caller's text may change or go away afterwards.
+/// A new plain label; the caller's text may change or go away afterwards (none: an empty
+/// label).
 muiObject* muiNewLabel(int x, int y, const char* text);
-/// A new bold label: the text struck twice, one pixel apart.
+/// A new bold label: the text struck twice, one pixel apart (none: an empty label).
 muiObject* muiNewBoldLabel(int x, int y, const char* text);
-/// Replaces the text of a label of either kind (cut at 150 characters); shown at the
-/// next redraw. Misuse: "muiChangeLabel: not a label".
+/// Replaces the text of a label of either kind (cut at 150 characters; none empties it);
+/// shown at the next redraw. Misuse: "muiChangeLabel: not a label".
 void muiChangeLabel(muiObject* label, const char* text);
 /// Draws a plain label; misuse: "muiDrawLabel: not a plain label".
 void muiDrawLabel(muiObject* label);
@@ -569,8 +585,10 @@ char* muiGetTextboxString(muiObject* box);
 void muiSetTextboxString(muiObject* box, const char* text);
 /// Empties the text; misuse: "muiClearTextbox: not a text box".
 void muiClearTextbox(muiObject* box);
-/// Gives the box the keys and takes them from every other text box of its UI list.
-/// Misuse: "muiActivateTextbox: not a text box".
+/// Gives the box the keys and takes them from every other text box, whatever lists hold
+/// it and them: one box has the focus at a time. Misuse: "muiActivateTextbox: not a text
+/// box", and "muiActivateTextbox: illegal UI list identifier" when no list has the box's
+/// `uilist`; nothing changes while that list is empty.
 void muiActivateTextbox(muiObject* box);
 /// Gives the box the keys, as muiActivateTextbox() does, and selects its whole text, so
 /// that the next character typed replaces it and Backspace or Ctrl+U removes it. Tab and
@@ -605,8 +623,8 @@ void muiDrawTextbox(muiObject* box);
 /// A new text list with no strings. Note the order: x, y, the right edge, the lines.
 muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines);
 /// Points the list at the application's array (borrowed, not copied), counts its strings
-/// and scrolls to the first, which becomes the picked one. Misuse:
-/// "muiSetTextListStrings: not a text list".
+/// and scrolls to the first, which becomes the picked one; none leaves the list with no
+/// strings. Misuse: "muiSetTextListStrings: not a text list".
 void muiSetTextListStrings(muiObject* list, char** strings);
 /// The picked string's index, -1 before any strings were set. Misuse:
 /// "muiGetTextListSelection: not a text list".
@@ -645,7 +663,7 @@ void muiDrawTextList(muiObject* list);
 /// resized. Needs a window: create it after glutCreateWindow() (in the test kit, after
 /// muiTestSetWindowSize()).
 muiObject* muiNewPulldown();
-/// Adds an entry showing @p name (at most 39 characters) that opens the GLUT menu
+/// Adds an entry showing @p name (at most 39 characters; none: no text) that opens the GLUT menu
 /// @p menu (from glutCreateMenu()). With @p help 0 it is a regular entry, placed after
 /// the others; with @p help non-zero it becomes the help entry at the right end of the
 /// bar (58 pixels from it), replacing an earlier help entry and not counting toward the

@@ -56,7 +56,7 @@ struct Entry {
 bool findEntry(const char* name, Entry* at) {
     const int list = muiGetActiveUIList();
     if (list == 0) return false;
-    for (muiCons* c = muiGetListCons(list); c; c = c->next) {
+    for (muiCons* c = muiListHead(list, "muiTestChooseMenuEntry"); c; c = c->next) {
         muiObject* bar = c->obj;
         if (bar->type != muiPulldown) continue;
         const auto* rec = static_cast<const MuiPulldownRecord*>(bar->object);
@@ -126,7 +126,7 @@ void muiTestMiddlePress(int x, int y) {
 void muiTestType(const char* text) {
     auto keyboard = need(glrec::installed().keyboard, "muiTestType", "keyboard");
     const glrec::Window& w = glrec::window();
-    for (const char* c = text; *c; ++c)
+    for (const char* c = text ? text : ""; *c; ++c)
         keyboard(static_cast<unsigned char>(*c), w.pointerX, w.pointerY);
 }
 
@@ -190,6 +190,8 @@ std::string muiTestClipboardText() {
 
 void muiTestChooseMenuEntry(const char* barEntry, const char* menuEntry) {
     constexpr const char* kHelper = "muiTestChooseMenuEntry";
+    if (!barEntry) barEntry = "";  // none: the empty name, which no entry has
+    if (!menuEntry) menuEntry = "";
     deliverReshape();
     Entry at{};
     if (!findEntry(barEntry, &at))
@@ -260,7 +262,9 @@ std::vector<MuiTestString> muiTestStringsIn(muiObject* obj) {
     return muiTestStringsIn(xmin, ymin, xmax, ymax);
 }
 
-std::vector<std::string> muiTestCalls(const char* prefix) { return glrec::log(prefix); }
+std::vector<std::string> muiTestCalls(const char* prefix) {
+    return glrec::log(prefix ? prefix : "");
+}
 
 int muiTestRedisplays() { return static_cast<int>(glrec::log("glutPostRedisplay").size()); }
 

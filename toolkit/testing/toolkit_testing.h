@@ -112,7 +112,7 @@ void muiTestDrag(int fromX, int fromY, int toX, int toY);
 /// Presses and releases the middle button at (x, y); only the press is an event.
 void muiTestMiddlePress(int x, int y);
 
-/// Types the text, one key at a time, at the pointer's place; "\r" (or "\n") is the
+/// Types the text (none: nothing), one key at a time, at the pointer's place; "\r" (or "\n") is the
 /// Enter key, "\b" Backspace, "\x15" Ctrl+U and "\t" Tab, which moves the focus to the
 /// next text box. Keys go to the active text box.
 void muiTestType(const char* text);
@@ -151,7 +151,8 @@ std::string muiTestClipboardText();
 /// (the menu status callback hears 1, then 0 as it closes, the pointer still on the
 /// entry) and calls the menu's callback with the value of its entry named @p menuEntry.
 /// No press reaches the toolkit. Throws a `std::runtime_error` when there is no such bar
-/// entry, when no menu got attached, or when the menu has no such entry. A callback that
+/// entry (a name given as none is the empty name), when no menu got attached, or when the
+/// menu has no such entry. A callback that
 /// ends the process (File, Exit) ends the test process too: expect it with a death test.
 void muiTestChooseMenuEntry(const char* barEntry, const char* menuEntry);
 
@@ -178,7 +179,7 @@ std::vector<MuiTestString> muiTestStringsIn(int xmin, int ymin, int xmax, int ym
 std::vector<MuiTestString> muiTestStringsIn(muiObject* obj);
 
 /// The recorded GL, GLU and GLUT calls whose names start with @p prefix (all of them for
-/// ""), each written as "glVertex2i(10,30)"; colour components that are exact palette
+/// "" or none), each written as "glVertex2i(10,30)"; colour components that are exact palette
 /// values are written as n of 255, as in "glColor3f(214,214,214)".
 std::vector<std::string> muiTestCalls(const char* prefix = "");
 
