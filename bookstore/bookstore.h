@@ -1,5 +1,5 @@
 // The shop's book record files (one file per book, and "index.txt", in the
-// current directory) and the program frame that the three programs share.
+// current directory).
 #pragma once
 
 #include <cstddef>
@@ -154,38 +154,6 @@ bool findBookByField(BookField field, const char* key, char isbn[kFieldSize], Bo
 
 void fieldToDisplay(const char* src, char dst[kFieldSize]);  // "|" becomes space
 void fieldToStore(const char* src, char dst[kFieldSize]);    // space becomes "|"
-
-// ---------------------------------------------------------------- program frame
-
-struct FrameConstants {
-    int x, y;           // window position
-    int width, height;  // client size
-    const char* title;
-    // Mesa's software renderer draws this window on the program's own thread unless the
-    // user sets LP_NUM_THREADS: where that costs no measure, as for the smaller windows.
-    bool rendererOnOwnThread;
-};
-extern const FrameConstants kSaleFrame;    // tavora
-extern const FrameConstants kSearchFrame;  // tavora_search
-extern const FrameConstants kUpdateFrame;  // tavora_update
-
-extern int fileMenu;
-extern int aboutMenu;
-
-constexpr int kAboutEntries = 7;  // values 2 to 8
-extern const char* const kAboutLines[kAboutEntries];
-
-void createMenus();            // File and About, in the current window
-void menuSelected(int value);  // File, Exit ends the program with status 0
-void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
-
-// On standard error, the warning of sharedDiskWarning for the current directory.
-void warnOfSharedDisk();
-
-// Start-up: the shared-disk warning, window, buildScreen, the toolkit's callbacks, the GLUT main
-// loop.
-[[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,
-                             void (*buildScreen)());
 
 // ---------------------------------------------------------------- shop maintenance
 // For tools that look after a whole shop (tavora-shop): the directory, the index
