@@ -23,7 +23,7 @@ std::string quoted(const std::string& text) { return "\"" + latin1ToUtf8(text) +
 bool looksLikeCsv(const std::string& name) {
     BookRecord record;
     int fields = 0;
-    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::read || fields == 0)
+    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::ok || fields == 0)
         return false;
     std::string first(record.name);
     const size_t comma = first.find(',');
@@ -59,7 +59,7 @@ int checkShop() {
     std::vector<IndexToken> tokens;
     bool endsWithSeparator = true;
     switch (readIndexTokens(&tokens, &endsWithSeparator)) {
-        case FileState::read:
+        case FileState::ok:
         case FileState::missing: break;
         case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
         case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
@@ -89,7 +89,7 @@ int checkShop() {
             case FileState::missing: report(isbn, "listed but has no file"); continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
-            case FileState::read: break;
+            case FileState::ok: break;
         }
         if (fields == 0) {
             report(isbn, "empty file");

@@ -20,7 +20,7 @@ namespace {
 
 std::string journalProblem(JournalRead state) {
     switch (state) {
-        case JournalRead::read:
+        case JournalRead::ok:
         case JournalRead::missing: break;
         case JournalRead::notRegular: return "not a regular file (a link, a directory or a FIFO)";
         case JournalRead::linked: return "has a second hard link";
@@ -36,7 +36,7 @@ bool readForReport(const std::function<void(const JournalLine& line)>& visit) {
         say(kJournalName, "text line " + std::to_string(lineNumber) + " is not a journal line (" +
                               why + "), skipped");
     });
-    if (state == JournalRead::read || state == JournalRead::missing) return true;
+    if (state == JournalRead::ok || state == JournalRead::missing) return true;
     say(kJournalName, journalProblem(state));
     return false;
 }
@@ -399,7 +399,7 @@ void checkJournal(const std::function<void(const std::string&, const std::string
             report(kJournalName, "text line " + std::to_string(lineNumber) +
                                      " is not a journal line (" + why + ")");
         });
-    if (state != JournalRead::read) {
+    if (state != JournalRead::ok) {
         if (state != JournalRead::missing) report(kJournalName, journalProblem(state));
         return;
     }
@@ -413,7 +413,7 @@ void checkJournal(const std::function<void(const std::string&, const std::string
         int fields = 0;
         const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
         if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
-        const bool present = file == FileState::read && fields > 0;
+        const bool present = file == FileState::ok && fields > 0;
         const std::string at = "journal line " + std::to_string(line.seq);
         const std::string notReached = cut(line, isbn);
         if (line.kind == JournalKind::remove) {

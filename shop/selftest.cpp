@@ -120,7 +120,7 @@ void SelfTest::problem(const std::string& what) {
 }
 
 bool SelfTest::announce(const char* state, long rounds, long heartbeat) {
-    SelfTestLock lock;
+    ShopLock lock;
     if (!lock.held()) {
         problem("the shop lock could not be had within the sale's wait");
         return false;
@@ -145,7 +145,7 @@ std::map<std::string, RunState> SelfTest::otherRuns() {
         BookRecord record;
         int tokens;
         RunState state;
-        if (readSelfTestFile(entry.name.c_str(), &record, &tokens) == FileState::read &&
+        if (readSelfTestFile(entry.name.c_str(), &record, &tokens) == FileState::ok &&
             tokens == kTypedBookFields) {
             state.state = record.price;
             readCount(record.quantity, &state.rounds);
@@ -193,7 +193,7 @@ bool SelfTest::discover(milliseconds wait) {
 // read as a sale reads a book, then this run's probe and the count written as a
 // sale writes one.
 bool SelfTest::takeTurn(long turn) {
-    SelfTestLock lock;
+    ShopLock lock;
     if (!lock.held()) {
         problem("the shop lock could not be had within the sale's wait");
         return false;
@@ -210,7 +210,7 @@ bool SelfTest::takeTurn(long turn) {
     long count = 0, writerTurn = 0;
     std::string writer = "-";
     switch (readSelfTestFile(turnName_.c_str(), &record, &tokens)) {
-        case FileState::read:
+        case FileState::ok:
             if (tokens != kTypedBookFields || !readCount(record.name, &count) ||
                 !readCount(record.quantity, &writerTurn)) {
                 problem("torn file: " + turnName_ + " held \"" + record.name + " " + record.price +
@@ -251,7 +251,7 @@ bool SelfTest::takeTurn(long turn) {
                         std::to_string(probeSeen_[peer]));
             continue;
         }
-        if (state != FileState::read) {
+        if (state != FileState::ok) {
             problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + name + ": " +
                     std::strerror(errno));
             continue;
@@ -309,7 +309,7 @@ bool SelfTest::waitForPeers(const std::vector<std::string>& states,
 }
 
 void SelfTest::leave() {
-    SelfTestLock lock;
+    ShopLock lock;
     removeSelfTestFile((kProbePrefix + id_).c_str());
     removeSelfTestFile((kRunPrefix + id_).c_str());
     if (lock.held() && !turnName_.empty()) {
@@ -368,11 +368,11 @@ bool SelfTest::run(bool* alone) {
         long total = rounds_;
         for (const auto& peer : seen) total += peer.second.rounds;
         turnsInAll_ = total;
-        SelfTestLock lock;
+        ShopLock lock;
         BookRecord record;
         int tokens;
         long count = -1;
-        if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::read)
+        if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::ok)
             readCount(record.name, &count);
         if (count != total)
             problem("lost update: the turn count is " + std::to_string(count) + " after " +
