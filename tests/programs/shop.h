@@ -22,6 +22,7 @@
 #include "bookstore.h"
 #include "glrecord.h"
 #include "internal.h"
+#include "shop_support.h"
 
 // The journal's text with each line's time (its second field) put as "<time>":
 // times change from one run of a change to the next.
@@ -74,14 +75,8 @@ protected:
         std::ofstream(name, std::ios::binary) << content;
     }
 
-    // The whole file, or "<missing>".
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) return "<missing>";
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    // The whole file, or "<none>".
+    static std::string read(const std::string& name) { return shopsupport::fileBytes(name); }
 
     // Every name in the directory with its content, sorted, the store's lock file
     // left out: a picture of the shop to compare before and after an action.
