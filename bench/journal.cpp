@@ -3,8 +3,6 @@
 // over the year 2026, timed beside a floor that reads the same file once and
 // sums its amount column (awk), median of 5 runs each, in turn. Then the
 // journal's size per line, and a year of 1,000 changes a day at that size.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +18,6 @@
 #include "shop_support.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Runs the program with the arguments, standard output to outPath; its time in ms.
 double timed(const std::vector<std::string>& argv, const std::string& outPath) {
