@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,20 +55,18 @@ protected:
         // The pulldown bar takes its box from the window.
         glrec::setGet(GLUT_WINDOW_WIDTH, frame.width);
         glrec::setGet(GLUT_WINDOW_HEIGHT, frame.height);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavora-programs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_.emplace("tavora-programs");
+        ASSERT_FALSE(dir_->path().empty());
         old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        std::filesystem::current_path(dir_->path());
         buildScreen();
     }
 
     void TearDown() override {
         muiResetToolkit();
-        if (!dir_.empty()) {
+        if (dir_) {
             std::filesystem::current_path(old_);
-            std::filesystem::remove_all(dir_);
+            dir_.reset();
         }
     }
 
@@ -98,7 +97,7 @@ protected:
     }
 
 private:
-    std::filesystem::path dir_;
+    std::optional<shopsupport::TempDir> dir_;
     std::filesystem::path old_;
 };
 
