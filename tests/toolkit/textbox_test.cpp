@@ -29,6 +29,15 @@ void release(int x, int y = kY) { muiHandleEvent(muiEventRelease, 0, x, y); }
 
 MuiTextboxRecord* rec(muiObject* box) { return static_cast<MuiTextboxRecord*>(box->object); }
 
+// A case's own screen: the toolkit started again with one box, holding text, in list 1.
+muiObject* freshBox(const char* text) {
+    muiResetToolkit();
+    muiNewUIList(1);
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, text);
+    return box;
+}
+
 // The frame and face of the 10..150 box at y 100: four rings reaching y 128.
 Log frameAndFace() {
     Log out;
@@ -195,10 +204,7 @@ TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        muiResetToolkit();
-        muiNewUIList(1);
-        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
-        muiSetTextboxString(box, c.start);
+        muiObject* box = freshBox(c.start);
         press(cellX(static_cast<int>(std::string(c.start).size())));
         for (const Step& s : c.steps) {
             if (s.what == Step::Press) press(cellX(s.col));
@@ -265,10 +271,7 @@ TEST_F(TextboxTest, MoveKeysDeleteAndSelectAllEditAtTheCaret) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        muiResetToolkit();
-        muiNewUIList(1);
-        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
-        muiSetTextboxString(box, c.start);
+        muiObject* box = freshBox(c.start);
         press(cellX(c.pressCol));
         if (c.dragCol >= 0) drag(cellX(c.dragCol));
         for (int key : c.keys) muiHandleEvent(muiEventKey, key, 0, 0);
@@ -398,10 +401,7 @@ TEST_F(TextboxTest, PasteTakesWhatABoxTakesReplacesTheSelectionAndStopsAtTheLimi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        muiResetToolkit();
-        muiNewUIList(1);
-        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
-        muiSetTextboxString(box, c.start.c_str());
+        muiObject* box = freshBox(c.start.c_str());
         muiActivateTextbox(box);
         rec(box)->anchor = c.anchor;
         rec(box)->caret = c.caret;
@@ -556,10 +556,7 @@ TEST_F(TextboxTest, PressPlacesTheCaretByColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        muiResetToolkit();
-        muiNewUIList(1);
-        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
-        muiSetTextboxString(box, c.text);
+        muiObject* box = freshBox(c.text);
         press(c.x, c.y);
         EXPECT_EQ(box->active, 1);
         EXPECT_EQ(rec(box)->anchor, c.caret);
