@@ -12,6 +12,9 @@
 
 #include "harness.h"
 
+// Last: Xlib's macros (None, Bool) would clash with GoogleTest's names.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace e2e;
@@ -199,6 +202,27 @@ TEST_F(Editing, CopyAndCutOfferTheSelectionToOtherPrograms) {
     ASSERT_TRUE(offer("clipboard", "UTF8_STRING", "new"));
     app_.key("ctrl+v");
     EXPECT_EQ(entered(), "2:xnew");
+}
+
+TEST_F(Editing, ARequestFromAProgramThatWentAwayEndsNothing) {
+    empty(1);
+    app_.type("kept");
+    app_.key("ctrl+a ctrl+c");
+    // A client asks for the clipboard into a window of its own, then goes before the
+    // answer can come; the answer's calls on that window fail.
+    Display* other = XOpenDisplay(display());
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(other, XInternAtom(other, "CLIPBOARD", False),
+                      XInternAtom(other, "UTF8_STRING", False), XInternAtom(other, "GOT", False),
+                      gone, CurrentTime);
+    XDestroyWindow(other, gone);
+    XCloseDisplay(other);
+    if (haveXclip()) {
+        EXPECT_EQ(read("clipboard", "UTF8_STRING"), "kept");
+    }
+    EXPECT_TRUE(app_.running()) << app_.errorOutput();
+    EXPECT_EQ(entered(), "1:kept");
 }
 
 }  // namespace
