@@ -571,7 +571,8 @@ int muiLabelHandler(muiObject* label, int event, int key, int x, int y);
 /// the characters typing would insert (none of Latin-1's reach, no control codes) and
 /// stops at 200 characters. The toolkit reaches X only from the first copy or paste on;
 /// without X (another window system) the clipboard stays within the program. A paste
-/// waits a second at most for the program that holds the clipboard.
+/// waits a second at most for the program that holds the clipboard; while this program
+/// holds one, a GLUT timer answers the others' requests every 20 ms.
 /// Ignores `enable` and `visible`.
 /// @{
 
