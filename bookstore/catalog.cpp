@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -146,19 +147,22 @@ struct Entry {
     bool whole = true;
 };
 
+// The catalog as read: its entry lines, each parsed only where a book needs it.
 struct Catalog {
-    std::string bytes;  // the file; the entries' views point into it
-    std::vector<Entry> entries;
+    std::unique_ptr<char[]> bytes;       // the file; the lines point into it
+    std::vector<std::string_view> lines;  // every entry's line, without its line end
     std::unordered_map<std::string_view, size_t> byIsbn;  // made when first needed
 
-    // The entry of the ISBN that the index lists at `position`: the catalog is
-    // written in index order, so it is most often found there.
-    const Entry* find(std::string_view isbn, size_t position) {
-        if (position < entries.size() && entries[position].isbn == isbn) return &entries[position];
+    static std::string_view isbnOf(std::string_view line) { return line.substr(0, line.find('\t')); }
+
+    // The line of the ISBN that the index lists at `position`, or "": the catalog
+    // is written in index order, so it is most often found there.
+    std::string_view find(std::string_view isbn, size_t position) {
+        if (position < lines.size() && isbnOf(lines[position]) == isbn) return lines[position];
         if (byIsbn.empty())
-            for (size_t i = 0; i < entries.size(); ++i) byIsbn.emplace(entries[i].isbn, i);
+            for (size_t i = 0; i < lines.size(); ++i) byIsbn.emplace(isbnOf(lines[i]), i);
         auto it = byIsbn.find(isbn);
-        return it == byIsbn.end() ? nullptr : &entries[it->second];
+        return it == byIsbn.end() ? std::string_view() : lines[it->second];
     }
 };
 
@@ -195,13 +199,6 @@ std::string_view nextCell(std::string_view& line) {
     return cell;
 }
 
-bool validField(std::string_view field) {
-    return field.size() <= kMaxToken &&
-           std::none_of(field.begin(), field.end(), [](char c) {
-               return c == '\0' || isSpace(static_cast<unsigned char>(c));
-           });
-}
-
 bool parseEntry(std::string_view line, Entry* entry) {
     std::uint64_t numbers[4];
     entry->isbn = nextCell(line);
@@ -213,9 +210,10 @@ bool parseEntry(std::string_view line, Entry* entry) {
     const std::string_view whole = nextCell(line);
     if (!line.empty() || (whole != "w" && whole != "c")) return false;
     entry->whole = whole == "w";
-    const std::string isbn(entry->isbn);
-    if (!isValidBookName(isbn.c_str()) || !validField(entry->name) ||
-        !validField(entry->author) || !validField(entry->publisher))
+    // The checksum has told a damaged file; an entry's ISBN is only ever looked up
+    // by a listed name, so the lengths are all that must hold here.
+    if (entry->isbn.empty() || entry->isbn.size() > kMaxToken || entry->name.size() > kMaxToken ||
+        entry->author.size() > kMaxToken || entry->publisher.size() > kMaxToken)
         return false;
     entry->id.known = entry->id.book = true;
     entry->id.inode = numbers[0];
@@ -231,8 +229,8 @@ enum class Loaded { read, missing, directory, unusable };
 // line's count and checksum. Anything else (a link, a FIFO, a second hard link,
 // a file cut short or written over) is unusable, in which case *why says what.
 Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
-    catalog->bytes.clear();
-    catalog->entries.clear();
+    catalog->bytes.reset();
+    catalog->lines.clear();
     catalog->byIsbn.clear();
     struct stat st;
     Descriptor file(openShopFile(kCatalogName, O_RDONLY, false, nullptr, &st));
@@ -253,25 +251,26 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
         *why = "larger than the listed books could make it";
         return Loaded::unusable;
     }
-    std::string& bytes = catalog->bytes;
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    // Room for one byte more than the file holds, to tell a file that grew.
+    const size_t room = static_cast<size_t>(st.st_size) + 1;
+    catalog->bytes.reset(new char[room]);
+    char* bytes = catalog->bytes.get();
     size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), &bytes[got], bytes.size() - got);
+        const ssize_t n = ::read(file.get(), bytes + got, room - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *why = std::strerror(errno);
             return Loaded::unusable;
         }
-        if (n == 0 || (got += static_cast<size_t>(n)) == bytes.size()) break;
+        if (n == 0 || (got += static_cast<size_t>(n)) == room) break;
     }
-    if (got == bytes.size()) {
+    if (got == room) {
         *why = "grew while it was read";
         return Loaded::unusable;
     }
-    bytes.resize(got);
 
-    const std::string_view all(bytes);
+    const std::string_view all(bytes, got);
     if (all.substr(0, kHeader.size()) != kHeader) {
         *why = all.rfind("tavora-catalog ", 0) == 0 ? "written in another form"
                                                    : "not a catalog";
@@ -296,22 +295,18 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
         *why = "damaged (its checksum does not match)";
         return Loaded::unusable;
     }
+    // Entries are parsed where a search needs them; one that can't be is not
+    // trusted, and its book is read.
     std::string_view body = all.substr(kHeader.size(), lastStart - kHeader.size());
-    catalog->entries.reserve(count);
+    catalog->lines.reserve(count);
     while (!body.empty()) {
         const size_t end = body.find('\n');
-        Entry entry;
-        if (end == std::string_view::npos || !parseEntry(body.substr(0, end), &entry)) {
-            *why = "damaged (an entry can't be read)";
-            catalog->entries.clear();
-            return Loaded::unusable;
-        }
-        catalog->entries.push_back(entry);
+        catalog->lines.push_back(body.substr(0, end));
         body.remove_prefix(end + 1);
     }
-    if (catalog->entries.size() != count) {
+    if (catalog->lines.size() != count) {
         *why = "damaged (its count does not match)";
-        catalog->entries.clear();
+        catalog->lines.clear();
         return Loaded::unusable;
     }
     return Loaded::read;
@@ -319,74 +314,110 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
 
 // ---------------------------------------------------------------- the pass
 
+// A book the pass read itself.
+struct ReadBook {
+    BookRecord record{};
+    RecordTokens tokens;
+    Identity id;  // the file that was read, as opened
+};
+
 // One listed book in the pass.
 struct Book {
-    std::string isbn;
-    const Entry* entry = nullptr;  // the catalog's entry, when it vouches for the book
-    Identity now;                  // what statx said
-    bool read = false;             // the pass read the book itself
-    BookRecord record{};           // read: as read
-    RecordTokens tokens;           // read: what else the read found
-    Identity readId;               // read: the file that was read, as opened
+    std::string_view isbn;
+    std::string_view entry;    // the catalog's line, when it vouches for the book
+    ReadBook* read = nullptr;  // the pass read the book itself
     FileState state = FileState::read;
+    bool matches = false;  // the field searched for equals the key
 };
 
 // Reads a book as the walk's readers do (no create, no lock), keeping the file's
 // identity as it was opened: a write after the open changes the change time, so
-// an entry made from this read is never trusted for what came later.
-void readBook(Book& book) {
+// an entry made from this read is never trusted for what came later. False,
+// with *state saying why, when it can't be read.
+bool readBook(const std::string& isbn, ReadBook* book, FileState* state) {
     ++bookReads;
     struct stat opened;
-    Descriptor file(openShopFile(book.isbn.c_str(), O_RDONLY, false, nullptr, &opened));
+    Descriptor file(openShopFile(isbn.c_str(), O_RDONLY, false, nullptr, &opened));
     if (!file.valid()) {
-        book.state = errno == ENOENT                    ? FileState::missing
-                     : errno == ELOOP || errno == EINVAL ? FileState::notRegular
-                                                         : FileState::unreadable;
-        return;
+        *state = errno == ENOENT                    ? FileState::missing
+                 : errno == ELOOP || errno == EINVAL ? FileState::notRegular
+                                                     : FileState::unreadable;
+        return false;
     }
-    if (!readRecordTokens(file.get(), &book.record, &book.tokens, true, opened.st_size)) {
-        book.state = FileState::unreadable;
-        return;
+    if (!readRecordTokens(file.get(), &book->record, &book->tokens, true, opened.st_size)) {
+        *state = FileState::unreadable;
+        return false;
     }
-    book.read = true;
-    book.readId = identityOf(opened);
+    book->id = identityOf(opened);
+    return true;
 }
 
-// The listed books in order with what the catalog and the disk say of each:
-// every book statx'd, and every one the catalog does not vouch for read, both
-// many at once.
-std::vector<Book> passOver(const std::vector<std::string>& listed, Catalog* catalog) {
-    std::vector<Book> books(listed.size());
-    for (size_t i = 0; i < listed.size(); ++i) books[i].isbn = listed[i];
-    // The map is made, where needed, before the threads share the catalog.
-    if (!catalog->entries.empty())
-        for (size_t i = 0; i < books.size(); ++i)
-            books[i].entry = catalog->find(books[i].isbn, i);
-    forEachAtOnce(books.size(), [&](size_t i) {
-        Book& book = books[i];
-        book.now = identityOf(book.isbn.c_str());
-        if (book.entry && !(book.entry->id == book.now)) book.entry = nullptr;
-        if (!book.entry && book.now.error != ENOENT) readBook(book);
-        if (!book.entry && book.now.error == ENOENT) book.state = FileState::missing;
-    });
-    return books;
-}
+// The listed books and what the catalog and the disk say of each.
+struct Pass {
+    std::vector<Book> books;
+    std::vector<ReadBook> reads;  // the books the catalog did not vouch for
+};
 
 std::string_view fieldView(const BookRecord& record, BookField field) {
     return bookField(record, field);
 }
 
-// The fields of a book as the pass found them: the catalog's, or the read's.
-std::string_view fieldOf(const Book& book, BookField field) {
-    if (book.entry) {
-        switch (field) {
-            case BookField::name: return book.entry->name;
-            case BookField::author: return book.entry->author;
-            case BookField::publisher: return book.entry->publisher;
-            default: return {};
-        }
+std::string_view fieldView(const Entry& entry, BookField field) {
+    switch (field) {
+        case BookField::name: return entry.name;
+        case BookField::author: return entry.author;
+        case BookField::publisher: return entry.publisher;
+        default: return {};
     }
-    return fieldView(book.record, field);
+}
+
+// What is looked for: a field equal to a key (none: nothing is compared).
+struct Wanted {
+    const BookField* field = nullptr;
+    std::string_view key;
+};
+
+// Every listed book statx'd, and every one the catalog does not vouch for read,
+// both many at once, each compared with what is wanted where it is.
+void passOver(const std::vector<std::string_view>& listed, Catalog* catalog, Pass* pass,
+              const Wanted& wanted = {}) {
+    std::vector<Book>& books = pass->books;
+    books.resize(listed.size());
+    // The map is made, where needed, before the threads share the catalog.
+    for (size_t i = 0; i < listed.size(); ++i) {
+        books[i].isbn = listed[i];
+        if (!catalog->lines.empty()) books[i].entry = catalog->find(listed[i], i);
+    }
+    std::vector<char> missing(books.size(), 0);
+    forEachAtOnce(books.size(), [&](size_t i) {
+        Book& book = books[i];
+        char name[kFieldSize];
+        std::memcpy(name, book.isbn.data(), book.isbn.size());
+        name[book.isbn.size()] = '\0';
+        const Identity now = identityOf(name);
+        missing[i] = !now.known && now.error == ENOENT;
+        Entry entry;
+        if (book.entry.empty() || !parseEntry(book.entry, &entry) || !(entry.id == now)) {
+            book.entry = {};
+            return;
+        }
+        book.matches = wanted.field && fieldView(entry, *wanted.field) == wanted.key;
+    });
+    std::vector<size_t> unsure;
+    for (size_t i = 0; i < books.size(); ++i) {
+        if (missing[i])
+            books[i].state = FileState::missing;
+        else if (books[i].entry.empty())
+            unsure.push_back(i);
+    }
+    pass->reads.resize(unsure.size());
+    forEachAtOnce(unsure.size(), [&](size_t n) {
+        Book& book = books[unsure[n]];
+        ReadBook& read = pass->reads[n];
+        if (!readBook(std::string(book.isbn), &read, &book.state)) return;
+        book.read = &read;
+        book.matches = wanted.field && fieldView(read.record, *wanted.field) == wanted.key;
+    });
 }
 
 void appendNumber(std::string& out, std::uint64_t value) {
@@ -434,6 +465,12 @@ bool replaceCatalog(const std::string& bytes) {
     return false;
 }
 
+// Whether a book read by the pass may be entered: a regular file of one name,
+// changed before `recent`.
+bool settled(const ReadBook& read, std::int64_t recent) {
+    return read.id.book && read.id.changed < recent && read.id.modified < recent;
+}
+
 // Writes the catalog from the pass: an entry for every book vouched for or read,
 // except those changed within the margin of the pass's start.
 bool writeCatalog(const std::vector<Book>& books, std::int64_t passStart, size_t* entries) {
@@ -442,14 +479,13 @@ bool writeCatalog(const std::vector<Book>& books, std::int64_t passStart, size_t
     out.reserve(kHeader.size() + books.size() * 96);
     size_t count = 0;
     for (const Book& book : books) {
-        if (book.entry) {
-            appendEntry(out, book.isbn, book.entry->id, book.entry->name, book.entry->author,
-                        book.entry->publisher, book.entry->whole);
-        } else if (book.read && book.readId.book && book.readId.changed < recent &&
-                   book.readId.modified < recent) {
-            const BookRecord& r = book.record;
-            appendEntry(out, book.isbn, book.readId, r.name, r.author, r.publisher,
-                        book.tokens.whole);
+        if (!book.entry.empty()) {
+            out += book.entry;
+            out += '\n';
+        } else if (book.read && settled(*book.read, recent)) {
+            const BookRecord& r = book.read->record;
+            appendEntry(out, book.isbn, book.read->id, r.name, r.author, r.publisher,
+                        book.read->tokens.whole);
         } else {
             continue;
         }
@@ -469,42 +505,92 @@ bool worthWriting(const std::vector<Book>& books, const Catalog& catalog, std::i
     const std::int64_t recent = passStart - marginNanos.load();
     size_t vouched = 0, fresh = 0;
     for (const Book& book : books) {
-        if (book.entry) ++vouched;
-        if (!book.entry && book.read && book.readId.book && book.readId.changed < recent &&
-            book.readId.modified < recent)
-            ++fresh;
+        if (!book.entry.empty()) ++vouched;
+        if (book.entry.empty() && book.read && settled(*book.read, recent)) ++fresh;
     }
-    const size_t dropped = catalog.entries.size() - std::min(catalog.entries.size(), vouched);
+    const size_t dropped = catalog.lines.size() - std::min(catalog.lines.size(), vouched);
     const size_t changes = fresh + dropped;
     return changes >= kRewriteAfter || (changes > 0 && changes * 64 >= books.size());
 }
 
-// The index's entries that can name a book, each once, in order; with create
-// the index is made when missing, as the walk makes it.
-bool listedBooks(bool create, std::vector<std::string>* listed) {
-    listed->clear();
+// The index's entries that can name a book, in order, each once.
+struct Listed {
+    std::string text;  // the entries, each followed by a zero byte
+    std::vector<std::string_view> isbns;
+};
+
+// Reads the index's entries that can name a book; with create the index is made
+// when missing, as the walk makes it.
+bool readListed(bool create, Listed* listed) {
+    listed->text.clear();
+    listed->isbns.clear();
     IndexReader* reader = nullptr;
     if (create) {
         reader = openIndex();
     } else {
         const int fd = openForReading(kIndexName, false);
-        if (fd >= 0) reader = new IndexReader(fd);
-        else if (errno == ENOENT) return true;
+        if (fd >= 0)
+            reader = new IndexReader(fd);
+        else if (errno == ENOENT)
+            return true;
     }
     if (reader == nullptr) return false;
-    std::unordered_set<std::string> seen;
+    std::vector<size_t> starts;
     char entry[kFieldSize];
-    while (size_t length = readToken(reader->source, entry))
-        if (length <= kMaxToken && isValidBookName(entry) && seen.insert(entry).second)
-            listed->emplace_back(entry);
+    while (size_t length = readToken(reader->source, entry)) {
+        if (length > kMaxToken || !isValidBookName(entry)) continue;
+        starts.push_back(listed->text.size());
+        listed->text.append(entry, length + 1);
+    }
     const bool ok = !reader->source.failed;
     closeIndex(reader);
+    listed->isbns.reserve(starts.size());
+    for (size_t start : starts) listed->isbns.emplace_back(&listed->text[start]);
     return ok;
+}
+
+// Drops the later listings of an ISBN. A catalog lists each book once, in index
+// order, so where it lists the same ISBNs the index holds none twice.
+void keepFirstListings(Listed* listed, const Catalog& catalog) {
+    std::vector<std::string_view>& isbns = listed->isbns;
+    if (catalog.lines.size() == isbns.size()) {
+        size_t i = 0;
+        while (i < isbns.size() && isbns[i] == Catalog::isbnOf(catalog.lines[i])) ++i;
+        if (i == isbns.size()) return;
+    }
+    std::unordered_set<std::string_view> seen(isbns.size());
+    isbns.erase(std::remove_if(isbns.begin(), isbns.end(),
+                               [&](std::string_view isbn) { return !seen.insert(isbn).second; }),
+                isbns.end());
 }
 
 // Where the catalog can't be written (a directory of its name), a search does not
 // keep trying to make it.
 bool canWrite(Loaded loaded) { return loaded != Loaded::directory; }
+
+// The listed books, the catalog and the pass over them.
+struct Search {
+    std::int64_t start = nowNanos();
+    Listed listed;
+    Catalog catalog;
+    Loaded loaded = Loaded::missing;
+    std::string why;
+    Pass pass;
+
+    bool prepare(bool createIndex) {
+        if (!readListed(createIndex, &listed)) return false;
+        loaded = loadCatalog(&catalog, listed.isbns.size(), &why);
+        keepFirstListings(&listed, catalog);
+        return true;
+    }
+    void run(const Wanted& wanted = {}) { passOver(listed.isbns, &catalog, &pass, wanted); }
+    // Writes the catalog again where it was missing or unusable, or where the
+    // pass read enough books to make that worth it.
+    void keepFresh(size_t* entries = nullptr) {
+        if (loaded == Loaded::read ? worthWriting(pass.books, catalog, start) : canWrite(loaded))
+            writeCatalog(pass.books, start, entries);
+    }
+};
 
 }  // namespace
 
@@ -512,111 +598,105 @@ bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize],
                        BookRecord* record) {
     const size_t keyLength = key == nullptr ? 0 : strnlen(key, kFieldSize);
     const bool keyCanMatch = keyLength > 0 && keyLength <= kMaxToken;
-    const std::int64_t passStart = nowNanos();
-    std::vector<std::string> listed;
-    if (!listedBooks(true, &listed)) return false;
-    Catalog catalog;
-    std::string why;
-    const Loaded loaded = loadCatalog(&catalog, listed.size(), &why);
-    if (loaded != Loaded::read) {
+    Search search;
+    if (!search.prepare(true)) return false;
+    if (search.loaded != Loaded::read) {
         const bool found = findBookByField(field, key, isbn, record);
-        if (canWrite(loaded)) rebuildCatalog();
+        if (canWrite(search.loaded)) rebuildCatalog();
         return found;
     }
-    const std::vector<Book> books = passOver(listed, &catalog);
+    search.run(keyCanMatch ? Wanted{&field, std::string_view(key, keyLength)} : Wanted{});
     const Book* match = nullptr;
     BookRecord candidate;
-    for (const Book& book : books) {
-        if (book.entry || book.read) {
+    for (const Book& book : search.pass.books) {
+        if (!book.entry.empty() || book.read) {
             // What the catalog or the pass's read says decides; a book the
             // catalog matches is read to be shown, as it is now.
-            if (!keyCanMatch || fieldOf(book, field) != std::string_view(key)) continue;
-            if (!book.entry) {
-                candidate = book.record;
+            if (!book.matches) continue;
+            if (book.read) {
+                candidate = book.read->record;
                 match = &book;
                 break;
             }
         }
         // The walk's own step: read now, created empty when missing.
         ++bookReads;
-        if (readBookRecord(book.isbn.c_str(), &candidate, true) && keyCanMatch &&
+        if (readBookRecord(book.isbn.data(), &candidate, true) && keyCanMatch &&
             std::strcmp(bookField(candidate, field), key) == 0) {
             match = &book;
             break;
         }
     }
     if (match) {
-        std::snprintf(isbn, kFieldSize, "%s", match->isbn.c_str());
+        std::snprintf(isbn, kFieldSize, "%s", match->isbn.data());
         *record = candidate;
     }
-    if (worthWriting(books, catalog, passStart)) writeCatalog(books, passStart, nullptr);
+    search.keepFresh();
     return match != nullptr;
 }
 
 bool listCatalogBooks(std::vector<CatalogBook>* out) {
     out->clear();
-    const std::int64_t passStart = nowNanos();
-    std::vector<std::string> listed;
-    if (!listedBooks(false, &listed)) return false;
-    Catalog catalog;
-    std::string why;
-    const Loaded loaded = loadCatalog(&catalog, listed.size(), &why);
-    const std::vector<Book> books = passOver(listed, &catalog);
-    out->reserve(books.size());
-    for (const Book& book : books) {
-        CatalogBook shown{book.isbn, BookRecord{}, book.state, true};
-        if (book.entry) {
+    Search search;
+    if (!search.prepare(false)) return false;
+    search.run();
+    out->reserve(search.pass.books.size());
+    for (const Book& book : search.pass.books) {
+        CatalogBook shown{std::string(book.isbn), BookRecord{}, book.state, true};
+        Entry entry;
+        if (!book.entry.empty() && parseEntry(book.entry, &entry)) {
             for (BookField field : {BookField::name, BookField::author, BookField::publisher}) {
-                const std::string_view text = fieldOf(book, field);
+                const std::string_view text = fieldView(entry, field);
                 std::memcpy(bookField(shown.fields, field), text.data(), text.size());
             }
             shown.state = FileState::read;
-            shown.whole = book.entry->whole;
+            shown.whole = entry.whole;
         } else if (book.read) {
-            shown.fields = book.record;
+            shown.fields = book.read->record;
             shown.fields.price[0] = shown.fields.quantity[0] = '\0';
-            shown.whole = book.tokens.whole;
+            shown.whole = book.read->tokens.whole;
         }
         out->push_back(shown);
     }
-    if ((loaded != Loaded::read && canWrite(loaded)) ||
-        (loaded == Loaded::read && worthWriting(books, catalog, passStart)))
-        writeCatalog(books, passStart, nullptr);
+    search.keepFresh();
     return true;
 }
 
 bool rebuildCatalog(size_t* entries) {
     if (entries) *entries = 0;
-    const std::int64_t passStart = nowNanos();
-    std::vector<std::string> listed;
-    if (!listedBooks(false, &listed)) return false;
-    Catalog none;
-    return writeCatalog(passOver(listed, &none), passStart, entries);
+    Search search;
+    if (!search.prepare(false)) return false;
+    search.catalog = Catalog{};
+    search.run();
+    return writeCatalog(search.pass.books, search.start, entries);
 }
 
 CatalogReport inspectCatalog() {
     CatalogReport report;
-    std::vector<std::string> listed;
-    listedBooks(false, &listed);
+    Search search;
+    search.prepare(false);
+    const std::vector<std::string_view>& listed = search.listed.isbns;
     report.listed = listed.size();
-    Catalog catalog;
-    switch (loadCatalog(&catalog, listed.size(), &report.why)) {
+    report.why = search.why;
+    Catalog& catalog = search.catalog;
+    switch (search.loaded) {
         case Loaded::read: break;
         case Loaded::missing: report.state = CatalogReport::State::missing; return report;
         case Loaded::directory:
         case Loaded::unusable: report.state = CatalogReport::State::unusable; return report;
     }
-    report.entries = catalog.entries.size();
-    std::unordered_set<std::string_view> isListed;
+    report.entries = catalog.lines.size();
+    std::unordered_set<std::string_view> isListed(listed.begin(), listed.end());
     for (size_t i = 0; i < listed.size(); ++i) {
-        const std::string& isbn = listed[i];
-        isListed.insert(isbn);
-        const Entry* entry = catalog.find(isbn, i);
-        Book book;
-        book.isbn = isbn;
-        readBook(book);
-        if (!entry || !book.read || !(entry->id == identityOf(isbn.c_str()))) ++report.stale;
-        if (!entry || !book.read) continue;
+        const std::string isbn(listed[i]);
+        Entry parsed;
+        const std::string_view line = catalog.find(isbn, i);
+        const Entry* entry = !line.empty() && parseEntry(line, &parsed) ? &parsed : nullptr;
+        ReadBook book;
+        FileState state;
+        const bool read = readBook(isbn, &book, &state);
+        if (!entry || !read || !(entry->id == identityOf(isbn.c_str()))) ++report.stale;
+        if (!entry || !read) continue;
         const struct {
             const char* name;
             std::string_view stored;
@@ -629,8 +709,8 @@ CatalogReport inspectCatalog() {
                 report.disagreements.push_back(
                     {isbn, f.name, std::string(f.stored), bookField(book.record, f.field)});
     }
-    for (const Entry& entry : catalog.entries)
-        if (isListed.count(entry.isbn) == 0) ++report.unlisted;
+    for (std::string_view line : catalog.lines)
+        if (isListed.count(Catalog::isbnOf(line)) == 0) ++report.unlisted;
     report.state = report.stale == 0 && report.unlisted == 0 && report.disagreements.empty()
                        ? CatalogReport::State::current
                        : CatalogReport::State::outOfDate;
