@@ -277,8 +277,7 @@ int measure(const std::vector<Disk>& disks, long books) {
             struct {
                 const char* what;
                 bool (*search)();
-            } const searches[] = {{"catalog search", catalogOnce},
-                                  {"read-ahead search", walkOnce}};
+            } const searches[] = {{"catalog search", catalogOnce}, {"read-ahead search", walkOnce}};
             for (const auto& kind : searches) {
                 std::vector<double> walks, afterSales;
                 double cold = 0;

@@ -62,8 +62,8 @@ struct Identity {
 };
 
 bool operator==(const Identity& a, const Identity& b) {
-    return a.book && b.book && a.inode == b.inode && a.size == b.size &&
-           a.modified == b.modified && a.changed == b.changed;
+    return a.book && b.book && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
+           a.changed == b.changed;
 }
 
 std::int64_t nanos(std::int64_t seconds, long nanoseconds) {
@@ -149,11 +149,13 @@ struct Entry {
 
 // The catalog as read: its entry lines, each parsed only where a book needs it.
 struct Catalog {
-    std::unique_ptr<char[]> bytes;       // the file; the lines point into it
+    std::unique_ptr<char[]> bytes;        // the file; the lines point into it
     std::vector<std::string_view> lines;  // every entry's line, without its line end
     std::unordered_map<std::string_view, size_t> byIsbn;  // made when first needed
 
-    static std::string_view isbnOf(std::string_view line) { return line.substr(0, line.find('\t')); }
+    static std::string_view isbnOf(std::string_view line) {
+        return line.substr(0, line.find('\t'));
+    }
 
     // The line of the ISBN that the index lists at `position`, or "": the catalog
     // is written in index order, so it is most often found there.
@@ -272,8 +274,7 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
 
     const std::string_view all(bytes, got);
     if (all.substr(0, kHeader.size()) != kHeader) {
-        *why = all.rfind("tavora-catalog ", 0) == 0 ? "written in another form"
-                                                   : "not a catalog";
+        *why = all.rfind("tavora-catalog ", 0) == 0 ? "written in another form" : "not a catalog";
         return Loaded::unusable;
     }
     // The last line: "end COUNT CHECKSUM", the checksum of everything before it.
@@ -339,7 +340,7 @@ bool readBook(const std::string& isbn, ReadBook* book, FileState* state) {
     struct stat opened;
     Descriptor file(openShopFile(isbn.c_str(), O_RDONLY, false, nullptr, &opened));
     if (!file.valid()) {
-        *state = errno == ENOENT                    ? FileState::missing
+        *state = errno == ENOENT                     ? FileState::missing
                  : errno == ELOOP || errno == EINVAL ? FileState::notRegular
                                                      : FileState::unreadable;
         return false;
@@ -422,16 +423,16 @@ void passOver(const std::vector<std::string_view>& listed, Catalog* catalog, Pas
 
 void appendNumber(std::string& out, std::uint64_t value) {
     char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
+    const int n =
+        std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
     out.append(digits, static_cast<size_t>(n));
 }
 
-void appendEntry(std::string& out, std::string_view isbn, const Identity& id,
-                 std::string_view name, std::string_view author, std::string_view publisher,
-                 bool whole) {
+void appendEntry(std::string& out, std::string_view isbn, const Identity& id, std::string_view name,
+                 std::string_view author, std::string_view publisher, bool whole) {
     out += isbn;
-    for (std::int64_t number : {static_cast<std::int64_t>(id.inode), id.size, id.modified,
-                                id.changed}) {
+    for (std::int64_t number :
+         {static_cast<std::int64_t>(id.inode), id.size, id.modified, id.changed}) {
         out += '\t';
         appendNumber(out, static_cast<std::uint64_t>(number));
     }

@@ -32,8 +32,7 @@ constexpr std::chrono::milliseconds kCatalogMargin{2000};
 // leaves the search to the walk (findBookByField), after which the catalog is
 // made again. The catalog is written again, whole, when the search read enough
 // books to make that worth it.
-bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize],
-                       BookRecord* record);
+bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record);
 
 // A listed book as a search sees it: its fields from the catalog where it vouches
 // for them, else from the file.

@@ -152,8 +152,8 @@ int findBooks(const std::string& text, Encoding encoding) {
             ok = false;
             continue;
         }
-        const bool matches = std::any_of(
-            std::begin(kFoundIn), std::end(kFoundIn), [&](BookField field) {
+        const bool matches =
+            std::any_of(std::begin(kFoundIn), std::end(kFoundIn), [&](BookField field) {
                 char shown[kFieldSize];
                 fieldToDisplay(bookField(book.fields, field), shown);
                 const std::string folded =

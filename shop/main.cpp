@@ -188,8 +188,8 @@ int runTool(int argc, char** argv) {
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
 
-    CLI::App* catalog = app.add_subcommand(
-        "catalog", "make the search catalog anew from every listed book");
+    CLI::App* catalog =
+        app.add_subcommand("catalog", "make the search catalog anew from every listed book");
     addDirectory(catalog, s, true);
 
     CLI::App* sales = app.add_subcommand("sales", "the takings per till and the copies per book");

@@ -139,7 +139,9 @@ inline std::vector<Change> changes() {
              ASSERT_EQ(::mkdir((dir + "/111").c_str(), 0755), 0);
          }},
         {"the catalog deleted",
-         [](const std::string& dir) { ASSERT_EQ(::unlink((dir + "/" + kCatalogName).c_str()), 0); }},
+         [](const std::string& dir) {
+             ASSERT_EQ(::unlink((dir + "/" + kCatalogName).c_str()), 0);
+         }},
         {"the catalog cut short",
          [](const std::string& dir) {
              struct stat st;
@@ -189,12 +191,18 @@ struct Query {
 };
 inline const std::vector<Query>& queries() {
     static const std::vector<Query> all = {
-        {BookField::name, "Sea|Birds"},      {BookField::name, "Sea|Bards"},
-        {BookField::name, "Tide"},           {BookField::name, "Deep"},
-        {BookField::name, "Unlisted"},       {BookField::author, "Kim"},
-        {BookField::author, "Ann|Ong"},      {BookField::author, "Kim|Lee"},
-        {BookField::publisher, "Bay|Press"}, {BookField::publisher, "Kite|Books"},
-        {BookField::publisher, "Kite|Bolts"}, {BookField::publisher, "New"},
+        {BookField::name, "Sea|Birds"},
+        {BookField::name, "Sea|Bards"},
+        {BookField::name, "Tide"},
+        {BookField::name, "Deep"},
+        {BookField::name, "Unlisted"},
+        {BookField::author, "Kim"},
+        {BookField::author, "Ann|Ong"},
+        {BookField::author, "Kim|Lee"},
+        {BookField::publisher, "Bay|Press"},
+        {BookField::publisher, "Kite|Books"},
+        {BookField::publisher, "Kite|Bolts"},
+        {BookField::publisher, "New"},
     };
     return all;
 }
