@@ -70,7 +70,7 @@ inline void saveTyped(const char* isbn, const char* name, const char* author) {
 }
 
 inline std::vector<Change> changes() {
-    auto suite = [](std::function<void()> change) {
+    auto suite = [](const std::function<void()>& change) {
         return [change](const std::string& dir) { inShop(dir, change); };
     };
     return {
@@ -151,7 +151,7 @@ inline std::vector<Change> changes() {
          }},
         {"the catalog replaced by garbage",
          [](const std::string& dir) {
-             put(dir + "/" + kCatalogName, std::string("tavora-catalog 1\n\x01\x02\tzz\n", 24));
+             put(dir + "/" + kCatalogName, std::string("tavora-catalog 1\n\x01\x02\tzz\n"));
          }},
         {"the catalog replaced by a symbolic link",
          [](const std::string& dir) {
