@@ -23,8 +23,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "bookfile.h"
+#include "index.h"
 #include "readahead.h"
 #include "shopfile.h"
+#include "tempfile.h"
+#include "tokens.h"
+#include "walk.h"
 
 using namespace shopfile;
 
@@ -75,9 +80,7 @@ std::int64_t nanos(std::int64_t seconds, long nanoseconds) {
 Identity identityOf(const char* name) {
     Identity id;
     struct statx st;
-    if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-                STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
-                &st) != 0) {
+    if (!statNameAtSource(name, &st)) {
         id.error = errno;
         return id;
     }
@@ -121,7 +124,7 @@ void forEachAtOnce(size_t count, const std::function<void(size_t)>& work) {
             for (size_t i = first; i < std::min(count, first + kChunk); ++i) work(i);
         }
     };
-    const size_t wanted = std::min<size_t>(prefetch::poolSize(), (count + kChunk - 1) / kChunk);
+    const size_t wanted = std::min<size_t>(ReadAhead::poolSize(), (count + kChunk - 1) / kChunk);
     std::vector<std::thread> threads;
     if (wanted > 1) {
         sigset_t all, old;
@@ -239,7 +242,7 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
     if (!file.valid()) {
         if (errno == ENOENT) return Loaded::missing;
         struct stat here;
-        if (::lstat(kCatalogName, &here) == 0 && S_ISDIR(here.st_mode)) {
+        if (statName(kCatalogName, &here) && S_ISDIR(here.st_mode)) {
             *why = "a directory, not a file";
             return Loaded::directory;
         }
@@ -259,8 +262,7 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
     char* bytes = catalog->bytes.get();
     size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), bytes + got, room - got);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = readSome(file.get(), bytes + got, room - got);
         if (n < 0) {
             *why = std::strerror(errno);
             return Loaded::unusable;
@@ -327,7 +329,7 @@ struct Book {
     std::string_view isbn;
     std::string_view entry;    // the catalog's line, when it vouches for the book
     ReadBook* read = nullptr;  // the pass read the book itself
-    FileState state = FileState::read;
+    FileState state = FileState::ok;
     bool matches = false;  // the field searched for equals the key
 };
 
@@ -449,21 +451,10 @@ void appendEntry(std::string& out, std::string_view isbn, const Identity& id, st
 // short fails its checksum and is made again.
 bool replaceCatalog(const std::string& bytes) {
     std::random_device random;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        char temp[64];
-        std::snprintf(temp, sizeof temp, "%s.%08x.tmp", kCatalogName, random());
-        Descriptor file(createExclusive(temp, 0666));
-        if (!file.valid()) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        bool ok = writeAll(file.get(), bytes.data(), bytes.size());
-        ok = file.close() && ok;
-        ok = ok && ::rename(temp, kCatalogName) == 0;
-        if (!ok) ::unlink(temp);
-        return ok;
-    }
-    return false;
+    char temp[64];
+    std::snprintf(temp, sizeof temp, "%s.%08x.tmp", kCatalogName, random());
+    return writeTemporary(temp, bytes.data(), bytes.size(), nullptr, false) &&
+           commitTemporary(temp, kCatalogName);
 }
 
 // Whether a book read by the pass may be entered: a regular file of one name,
@@ -529,11 +520,8 @@ bool readListed(bool create, Listed* listed) {
     if (create) {
         reader = openIndex();
     } else {
-        const int fd = openForReading(kIndexName, false);
-        if (fd >= 0)
-            reader = new IndexReader(fd);
-        else if (errno == ENOENT)
-            return true;
+        reader = openIndexFile(false);
+        if (reader == nullptr && errno == ENOENT) return true;
     }
     if (reader == nullptr) return false;
     std::vector<size_t> starts;
@@ -650,7 +638,7 @@ bool listCatalogBooks(std::vector<CatalogBook>* out) {
                 const std::string_view text = fieldView(entry, field);
                 std::memcpy(bookField(shown.fields, field), text.data(), text.size());
             }
-            shown.state = FileState::read;
+            shown.state = FileState::ok;
             shown.whole = entry.whole;
         } else if (book.read) {
             shown.fields = book.read->record;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bookstore.h"
+#include "inspect.h"
+#include "record.h"
+#include "walk.h"
 
 constexpr const char* kCatalogName = ".tavora-catalog";
 
@@ -39,7 +41,7 @@ bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize], 
 struct CatalogBook {
     std::string isbn;
     BookRecord fields;  // name, author and publisher (price and quantity empty)
-    FileState state;    // read: the fields hold the book; else why it can't be read
+    FileState state;    // ok: the fields hold the book; else why it can't be read
     bool whole;         // the book read back whole (a catalog entry is only made of one)
 };
 

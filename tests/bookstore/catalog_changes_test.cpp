@@ -147,7 +147,7 @@ TEST_F(CatalogTest, TheListGivesEveryListedBookOnceInIndexOrder) {
     ASSERT_EQ(books.size(), 4u);
     const char* isbns[] = {"333", "999", "111", "222"};
     for (size_t i = 0; i < books.size(); ++i) EXPECT_EQ(books[i].isbn, isbns[i]);
-    EXPECT_EQ(books[0].state, FileState::read);
+    EXPECT_EQ(books[0].state, FileState::ok);
     EXPECT_STREQ(books[0].fields.publisher, "Kite|Books");
     EXPECT_EQ(books[1].state, FileState::missing);
     EXPECT_FALSE(exists("999")) << "the list creates nothing";

@@ -66,7 +66,7 @@ struct Change {
 
 inline void saveTyped(const char* isbn, const char* name, const char* author) {
     const char* typed[kTypedBookFields] = {name, "", "", author, ""};
-    ASSERT_STREQ(saveTypedBook(isbn, typed), "File saved!") << isbn;
+    ASSERT_EQ(saveTypedBook(isbn, typed), SaveStatus::saved) << isbn;
 }
 
 inline std::vector<Change> changes() {
@@ -85,7 +85,7 @@ inline std::vector<Change> changes() {
         {"a save that renames a book", suite([] { saveTyped("222", "Sea Birds", ""); })},
         {"a save of a new book", suite([] {
              const char* typed[kTypedBookFields] = {"Deep", "1", "1", "Ann Ong", "New"};
-             ASSERT_STREQ(saveTypedBook("666", typed), "File saved!");
+             ASSERT_EQ(saveTypedBook("666", typed), SaveStatus::saved);
          })},
         {"an import", suite([] {
              TypedBook books[2] = {{"444", {"", "", "", "Ann Ong", ""}},
