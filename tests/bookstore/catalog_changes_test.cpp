@@ -19,6 +19,18 @@ protected:
         setCatalogMarginForTests(kCatalogMargin);
         storetest::ShopTest::TearDown();
     }
+    // Books B0 to B(count - 1), named Book0 onwards, listed in order and old enough
+    // to be entered.
+    static void stockBooks(int count) {
+        std::string index;
+        for (int i = 0; i < count; ++i) {
+            const std::string isbn = "B" + std::to_string(i);
+            catalogcases::put(isbn, "Book" + std::to_string(i) + " 1 1 Kim Bay|Press\n");
+            index += isbn + " ";
+        }
+        catalogcases::put("index.txt", index);
+        catalogcases::waitPastMargin();
+    }
     // A stocked shop whose catalog vouches for every listed book.
     void stockWithCatalog(const std::string& dir) {
         catalogcases::stockShop(dir);
@@ -60,14 +72,7 @@ TEST_F(CatalogTest, ACurrentCatalogOpensOnlyTheBookShown) {
 
 TEST_F(CatalogTest, ChangedBooksAreReadUntilTheCatalogIsWrittenAgain) {
     // A shop large enough that one change does not rewrite the catalog at once.
-    std::string index;
-    for (int i = 0; i < 200; ++i) {
-        const std::string isbn = "B" + std::to_string(i);
-        catalogcases::put(isbn, "Book" + std::to_string(i) + " 1 1 Kim Bay|Press\n");
-        index += isbn + " ";
-    }
-    catalogcases::put("index.txt", index);
-    catalogcases::waitPastMargin();
+    stockBooks(200);
     ASSERT_TRUE(rebuildCatalog());
     const std::string written = fileBytes(kCatalogName);
     catalogcases::overwrite("B7", "Moved 1 1 Kim Bay|Press\n");
@@ -155,14 +160,7 @@ TEST_F(CatalogTest, TheListGivesEveryListedBookOnceInIndexOrder) {
 }
 
 TEST_F(CatalogTest, SearchesAtOnceLeaveAWholeCatalog) {
-    std::string index;
-    for (int i = 0; i < 300; ++i) {
-        const std::string isbn = "B" + std::to_string(i);
-        catalogcases::put(isbn, "Book" + std::to_string(i) + " 1 1 Kim Bay|Press\n");
-        index += isbn + " ";
-    }
-    catalogcases::put("index.txt", index);
-    catalogcases::waitPastMargin();
+    stockBooks(300);
     std::vector<pid_t> searchers;
     for (int s = 0; s < 6; ++s) {
         const pid_t pid = ::fork();
