@@ -565,9 +565,19 @@ muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines);
 /// and scrolls to the first, which becomes the picked one. Misuse:
 /// "muiSetTextListStrings: not a text list".
 void muiSetTextListStrings(muiObject* list, char** strings);
+/// Points the list at the array again after lines were added to it, or after it moved
+/// (the growing array of a log, say): counts its strings as muiSetTextListStrings() does
+/// but keeps the top and the picked string, so that the user's pick and scroll survive
+/// the new lines. A top past the new end is held to it. Misuse:
+/// "muiUpdateTextListStrings: not a text list".
+void muiUpdateTextListStrings(muiObject* list, char** strings);
 /// The picked string's index, -1 before any strings were set. Misuse:
 /// "muiGetTextListSelection: not a text list".
 int muiGetTextListSelection(muiObject* list);
+/// Picks the string at @p index, drawn on the white band; an index outside the strings
+/// (-1, say) clears the pick, so that no line is marked and muiGetTextListSelection()
+/// gives -1. The top does not move. Misuse: "muiSetTextListSelection: not a text list".
+void muiSetTextListSelection(muiObject* list, int index);
 /// Scrolls to a string index, held to 0 to count - 1. Misuse: "muiSetTextListTop: not a
 /// text list".
 void muiSetTextListTop(muiObject* list, int index);
