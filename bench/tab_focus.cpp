@@ -60,9 +60,10 @@ double millisPerTab(int tabs, Tab tab) {
 }  // namespace
 
 int main() {
-    std::printf("Tab among N text boxes of one list (a push button after every tenth box),\n"
-                "milliseconds per Tab, median of %d runs\n",
-                kRuns);
+    std::printf(
+        "Tab among N text boxes of one list (a push button after every tenth box),\n"
+        "milliseconds per Tab, median of %d runs\n",
+        kRuns);
     std::printf("%8s %12s %12s %8s\n", "boxes", "toolkit", "floor", "ratio");
     double largest = 0;
     for (int boxes : {1000, 5000, 10000, 20000}) {

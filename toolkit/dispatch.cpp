@@ -2,6 +2,7 @@
 #include <GL/freeglut.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -9,10 +10,27 @@
 
 MuiDispatchState muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
 
+namespace {
+
+// The program's own reshape callback, and whether the toolkit's still hears the resizes:
+// a glutReshapeFunc() after muiInit() replaces it, which only the first frame can tell.
+struct ReshapeState {
+    void (*callback)(int width, int height);
+    bool installed;  // muiInit() has run
+    bool heard;      // the toolkit's reshape callback has run since
+    bool replaced;   // a frame came with none: the size is read from GLUT at each frame
+};
+ReshapeState reshape = {nullptr, false, false, false};
+
+}  // namespace
+
 void muiResetDispatch() {
     muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
+    reshape = {nullptr, false, false, false};
     muiForgetDrawnFrame();
 }
+
+void muiSetReshapeCallback(void (*callback)(int width, int height)) { reshape.callback = callback; }
 
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y)) {
     muiDispatch.backgroundPress = callback;
@@ -298,13 +316,32 @@ void muiMenuStatusCallback(int status, int x, int y) {
 }
 
 void muiReshapeCallback(int width, int height) {
+    reshape.heard = true;
     muiDispatch.windowWidth = width;
     muiDispatch.windowHeight = height;
     glViewport(0, 0, width, height);
+    muiPulldownWindowResized(width, height);
+    if (reshape.callback) reshape.callback(width, height);
     glutPostRedisplay();
 }
 
 void muiDisplayCallback() {
+    // GLUT shows a window to its reshape callback before its first frame. A frame with
+    // none seen means that the program set a reshape callback of its own after
+    // muiInit(): the toolkit would draw into a window of size 0, a blank grey window.
+    // It says so once and reads the size itself from then on, which costs a round trip
+    // to the X server a frame, where the reshape callback costs nothing.
+    if (reshape.installed && !reshape.heard && !reshape.replaced) {
+        reshape.replaced = true;
+        std::fprintf(stderr,
+                     "muiInit: the window's reshape callback was replaced after muiInit(); "
+                     "set the program's own with muiSetReshapeCallback() instead of "
+                     "glutReshapeFunc()\n");
+    }
+    if (reshape.replaced) {
+        muiDispatch.windowWidth = glutGet(GLUT_WINDOW_WIDTH);
+        muiDispatch.windowHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    }
     glViewport(0, 0, muiDispatch.windowWidth, muiDispatch.windowHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -328,5 +365,7 @@ void muiInit() {
     glutPassiveMotionFunc(muiPassiveMotionCallback);
     glutDisplayFunc(muiDisplayCallback);
     glutMenuStatusFunc(muiMenuStatusCallback);
+    reshape.installed = true;
+    reshape.heard = false;
     muiTakeShiftTab();
 }

@@ -128,6 +128,13 @@ void muiDisplayCallback();
 // text selected.
 void muiMoveTextboxFocus(int step);
 
+// The window has a new size: every pulldown bar set to follow the top edge takes it.
+void muiPulldownWindowResized(int width, int height);
+
+// Calls fn with every object that muiNewObject made and muiFreeObject has not released,
+// in no particular order.
+void muiForEachObject(void (*fn)(muiObject* obj, const void* data), const void* data);
+
 // A GLUT menu closed with the pointer at (x, y), toolkit coordinates: the menu on the
 // left button stays attached only while the pointer is over that menu's bar entry.
 void muiPulldownMenuClosed(int x, int y);

@@ -159,6 +159,10 @@ muiObject* muiNewObject() {
     return obj.release();
 }
 
+void muiForEachObject(void (*fn)(muiObject* obj, const void* data), const void* data) {
+    for (const muiObject* obj : allocations().objects) fn(const_cast<muiObject*>(obj), data);
+}
+
 bool muiIsFreedObject(const muiObject* obj) {
     const auto& freed = allocations().freed;
     return !freed.empty() && freed.count(obj) != 0;

@@ -42,6 +42,31 @@ int menuAt(const MuiPulldownRecord* rec, int x) {
     return 0;
 }
 
+// Places the regular entries: slot count, just past the last entry, gets the last
+// entry's right end. Once the entries no longer fit 50 apart, they are squeezed evenly
+// into the width.
+void layOutEntries(muiObject* bar) {
+    MuiPulldownRecord* rec = recordOf(bar);
+    if (rec->count == 0) return;
+    const int width = bar->xmax - bar->xmin - kHelpRegion;
+    const int step = rec->count * kEntryStep < width ? kEntryStep : width / rec->count;
+    for (int i = 0; i <= rec->count; ++i) rec->entries[i].x = kFirstX + step * i;
+}
+
+// A bar that follows the window's top edge: it spans the new width, 25 pixels below
+// the top, with its entries laid out again for that width.
+void followWindow(muiObject* obj, const void* size) {
+    if (obj->type != muiPulldown || !recordOf(obj)->followsTop) return;
+    const int* wh = static_cast<const int*>(size);
+    obj->xmin = 0;
+    obj->xmax = wh[0];
+    obj->ymin = wh[1] - kHeight;
+    obj->ymax = wh[1];
+    MuiPulldownRecord* rec = recordOf(obj);
+    if (rec->help) rec->entries[kHelpSlot].x = obj->xmax - kHelpOffset;
+    layOutEntries(obj);
+}
+
 void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
     muiBlack();
     muiSetRasterPos(bar->xmin + entry.x, bar->ymin + 8);
@@ -53,7 +78,8 @@ void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
 muiObject* muiNewPulldown() {
     muiObject* bar = muiNewObject();
     bar->type = muiPulldown;
-    // Taken once from the window as it is now; later reshapes leave the box alone.
+    // Taken once from the window as it is now; later reshapes leave the box alone unless
+    // the program asks the bar to follow the top edge.
     bar->xmin = 0;
     bar->xmax = glutGet(GLUT_WINDOW_WIDTH);
     bar->ymin = glutGet(GLUT_WINDOW_HEIGHT) - kHeight;
@@ -66,7 +92,6 @@ muiObject* muiNewPulldown() {
 void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
     muiCheckKind(bar, muiKindsPulldown, "muiAddPulldownEntry");
     MuiPulldownRecord* rec = recordOf(bar);
-    const int width = bar->xmax - bar->xmin - kHelpRegion;
 
     if (help) {
         MuiPulldownEntry& entry = rec->entries[kHelpSlot];
@@ -82,11 +107,20 @@ void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
     muiCopyText(entry.name, sizeof entry.name, name);
     entry.menu = menu;
     ++rec->count;
+    layOutEntries(bar);
+}
 
-    // Slot count, just past the last entry, gets the last entry's right end. Once the
-    // entries no longer fit 50 apart, they are squeezed evenly into the width.
-    const int step = rec->count * kEntryStep < width ? kEntryStep : width / rec->count;
-    for (int i = 0; i <= rec->count; ++i) rec->entries[i].x = kFirstX + step * i;
+void muiSetPulldownFollowsTop(muiObject* bar, int follow) {
+    muiCheckKind(bar, muiKindsPulldown, "muiSetPulldownFollowsTop");
+    recordOf(bar)->followsTop = follow != 0 ? 1 : 0;
+    // Before the window's first reshape the size is not known yet; that reshape fits it.
+    const int size[2] = {muiDispatch.windowWidth, muiDispatch.windowHeight};
+    if (size[0] > 0 && size[1] > 0) followWindow(bar, size);
+}
+
+void muiPulldownWindowResized(int width, int height) {
+    const int size[2] = {width, height};
+    muiForEachObject(followWindow, size);
 }
 
 int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {

@@ -23,7 +23,10 @@
 /// the toolkit turns its y into windowHeight - y). A box is given by its edges `xmin`,
 /// `xmax`, `ymin`, `ymax`, edges included: a point is in the box when
 /// xmin <= x <= xmax and ymin <= y <= ymax. When the window is resized the layout stays
-/// anchored at the bottom-left corner: nothing moves but the top edge of the window.
+/// anchored at the bottom-left corner: nothing moves but the top edge of the window. A
+/// program that lays its widgets out again hears each new size through
+/// muiSetReshapeCallback() (not glutReshapeFunc(): the toolkit's own reshape callback
+/// must keep hearing them), and muiSetPulldownFollowsTop() keeps the bar at the top.
 ///
 /// **UI lists**: every object is created into the active UI list (@ref uilists). Events
 /// go to the objects of the active list; the display callback always draws UI list 1,
@@ -231,6 +234,7 @@ struct MuiPulldownRecord {
     int32_t count;                 ///< regular entries, 0 to 29
     int32_t help;                  ///< 1 once a help entry was set
     MuiPulldownEntry entries[31];  ///< 0..28 regular, 29 right end only, 30 help
+    int32_t followsTop;            ///< 1: kept to the window's top edge, muiSetPulldownFollowsTop()
 };
 
 /// The record of both slider kinds; positions run along the slider (y for a vertical
@@ -380,6 +384,18 @@ void muiInit();
 /// first event. Ends the process with "muiHandleEvent: no active UI list" while no list is
 /// active.
 void muiHandleEvent(int event, int key, int x, int y);
+/// Sets the function that hears every new size of the window (GLUT's reshape), called
+/// after the toolkit has taken the size and set the viewport, so that it may move and
+/// resize widgets, which the next frame shows; none at start, and muiResetToolkit()
+/// clears it. muiInit() installs GLUT's reshape callback for the toolkit, which needs
+/// each size to turn GLUT's y into its own and to draw: a program that calls
+/// glutReshapeFunc() after muiInit() takes that from the toolkit. The toolkit then
+/// writes "muiInit: the window's reshape callback was replaced after muiInit(); set the
+/// program's own with muiSetReshapeCallback() instead of glutReshapeFunc()" to the
+/// standard error stream at the first frame, once, and from then on reads the size from
+/// GLUT at every frame, so that the window is still drawn (a replacement made after the
+/// first frame goes unnoticed, and the toolkit keeps the size it last heard).
+void muiSetReshapeCallback(void (*callback)(int width, int height));
 /// Sets the function called with the point of a left press where no object is.
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
 /// The newest text box of the active list whose `active` is set, or none.
@@ -609,9 +625,17 @@ void muiDrawTextList(muiObject* list);
 
 /// A new bar across the top of the current window: box 0 to the window's width, from 25
 /// pixels below its top to its top, taken from glutGet() now and kept when the window is
-/// resized. Needs a window: create it after glutCreateWindow() (in the test kit, after
-/// muiTestSetWindowSize()).
+/// resized (unless muiSetPulldownFollowsTop() says otherwise). Needs a window: create it
+/// after glutCreateWindow() (in the test kit, after muiTestSetWindowSize()).
 muiObject* muiNewPulldown();
+/// With @p follow non-zero the bar follows the window's top edge and width: at each
+/// resize its box becomes 0 to the new width, from 25 pixels below the new top to it,
+/// the help entry moves to 58 pixels from the new right end and the regular entries are
+/// laid out again for the new width, as muiAddPulldownEntry() lays them out. Set now, it
+/// fits the window's last known size at once (before the first reshape, at that
+/// reshape). With 0 (as at creation) the bar keeps its box where it stands. Misuse:
+/// "muiSetPulldownFollowsTop: not a pulldown bar".
+void muiSetPulldownFollowsTop(muiObject* bar, int follow);
 /// Adds an entry showing @p name (at most 39 characters) that opens the GLUT menu
 /// @p menu (from glutCreateMenu()). With @p help 0 it is a regular entry, placed after
 /// the others; with @p help non-zero it becomes the help entry at the right end of the

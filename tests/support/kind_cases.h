@@ -77,6 +77,7 @@ inline const Case cases[] = {
     {"muiTextListHandler", bit(muiTextList), "text list", [](muiObject* o) { muiTextListHandler(o, muiEventPress, 0, 0, 20); }},
     {"muiDrawTextList", bit(muiTextList), "text list", [](muiObject* o) { muiDrawTextList(o); }},
     {"muiAddPulldownEntry", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiAddPulldownEntry(o, "File", 1, 0); }},
+    {"muiSetPulldownFollowsTop", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiSetPulldownFollowsTop(o, 1); }},
     {"muiPulldownHandler", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiPulldownHandler(o, muiEventLocate, 0, 5, 5); }},
     {"muiDrawPulldown", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiDrawPulldown(o); }},
     {"muiResetRadioGroup", kRadios, "radio button", [](muiObject* o) { muiResetRadioGroup(o); }},
