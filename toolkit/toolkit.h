@@ -45,8 +45,9 @@
 /// where it can tell (see Misuse).
 ///
 /// **Changes made outside an event**: the toolkit asks GLUT for a redisplay after each
-/// event it dispatches, so whatever a widget's callback changes is shown at once. A
-/// change made anywhere else (in a timer, an idle callback or a GLUT menu's callback) is
+/// key and mouse button event it dispatches, and after each pointer move that ran an
+/// application callback or changed what the window shows, so whatever a widget's
+/// callback changes is shown at once. A change made anywhere else (in a timer, an idle callback or a GLUT menu's callback) is
 /// drawn only at the next redisplay: call glutPostRedisplay() after it. No operation of
 /// the toolkit redraws the window by itself.
 ///
@@ -363,8 +364,14 @@ int muiGetVisible(muiObject* obj);
 /// @brief The window callbacks and the routing of events to objects.
 ///
 /// Every keystroke, mouse button change and pointer move becomes one event, dispatched
-/// to one object of the active list, and then asks GLUT for a redisplay; the display
-/// callback clears the window and draws UI list 1, whichever list is active.
+/// to one object of the active list. A keystroke or a button change then asks GLUT for
+/// a redisplay; a pointer move (with no button held, or dragging) asks for one only when
+/// it could change the picture: when an application callback ran, or when anything the
+/// display draws from (the window size, UI list 1 and its objects' boxes, flags and
+/// records, the strings its text lists show) differs from what the last frame drew. A
+/// move that changes nothing, such as one across a text list or a label, draws no frame;
+/// before the first frame, and while list 1 is missing or empty, every move asks for one.
+/// The display callback clears the window and draws UI list 1, whichever list is active.
 /// @{
 
 /// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu status
@@ -619,8 +626,10 @@ void muiDrawTextList(muiObject* list);
 /// is anywhere but over its entry (a click elsewhere closes it with no move to follow),
 /// so the next click acts where it lands. Regular entries stand 50 pixels apart from
 /// x = 8 and are squeezed evenly once they no longer fit; the help entry stands at the
-/// right end. Sends no result. Honours `visible`, ignores `enable`. Create the bar last,
-/// so that no widget lies over it.
+/// right end. Sends no result. Honours `visible`, ignores `enable`. Create the bar last
+/// and keep other widgets out of its strip: events go to the newest object under the
+/// pointer, so the bar, made last, takes the pointer before any older widget it
+/// overlaps; but drawing goes newest first too, so such a widget is drawn over the bar.
 /// @{
 
 /// A new bar across the top of the current window: box 0 to the window's width, from 25
