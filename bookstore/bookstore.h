@@ -175,7 +175,12 @@ extern int aboutMenu;
 constexpr int kAboutEntries = 7;  // values 2 to 8
 extern const char* const kAboutLines[kAboutEntries];
 
-void createMenus();            // File and About, in the current window
+// The File and About menus, each made the first time it is asked for and kept; the bar
+// asks when the pointer first rests over its entry (addMenuBar), so that a program makes
+// no GLUT menu at start-up. Each returns the menu's id.
+int makeFileMenu();
+int makeAboutMenu();
+void createMenus();            // both menus now, in the current window
 void menuSelected(int value);  // File, Exit ends the program with status 0
 void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
 

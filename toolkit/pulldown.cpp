@@ -1,6 +1,7 @@
 // The pulldown menu bar: a raised strip across the top of the window whose entries
 // attach their GLUT menus to the left button while the pointer rests over them.
 #include <cstdlib>
+#include <string>
 
 #include <GL/freeglut.h>
 
@@ -31,15 +32,22 @@ void attach(int menu) {
     glutAttachMenu(GLUT_LEFT_BUTTON);
 }
 
-// The menu of the entry at bar x, 0 over none. The bar starts at window x 0, so x
-// compares with the entries' offsets directly; the boundary pixels between entries
-// belong to none of them.
-int menuAt(const MuiPulldownRecord* rec, int x) {
+// The entry at bar x, none over none. The bar starts at window x 0, so x compares with
+// the entries' offsets directly; the boundary pixels between entries belong to none of
+// them.
+MuiPulldownEntry* entryAt(MuiPulldownRecord* rec, int x) {
     for (int i = 0; i < rec->count; ++i)
         if (rec->entries[i].x - kFirstX < x && x < rec->entries[i + 1].x - kFirstX)
-            return rec->entries[i].menu;
-    if (rec->help && x > rec->entries[kHelpSlot].x - kFirstX) return rec->entries[kHelpSlot].menu;
-    return 0;
+            return &rec->entries[i];
+    if (rec->help && x > rec->entries[kHelpSlot].x - kFirstX) return &rec->entries[kHelpSlot];
+    return nullptr;
+}
+
+// The entry's menu, made now by its maker when it has none yet; 0 for none.
+int menuOf(MuiPulldownEntry* entry) {
+    if (entry->menu == 0 && entry->makeMenu && !muiDispatch.menuInUse)
+        entry->menu = entry->makeMenu();
+    return entry->menu;
 }
 
 // Places the regular entries: slot count, just past the last entry, gets the last
@@ -89,8 +97,12 @@ muiObject* muiNewPulldown() {
     return bar;
 }
 
-void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
-    muiCheckKind(bar, muiKindsPulldown, "muiAddPulldownEntry");
+namespace {
+
+// Both ways of adding an entry: a menu made already, or the function that makes it.
+void addEntry(muiObject* bar, const char* name, int menu, int (*makeMenu)(), int help,
+              const char* operation) {
+    muiCheckKind(bar, muiKindsPulldown, operation);
     MuiPulldownRecord* rec = recordOf(bar);
 
     if (help) {
@@ -99,15 +111,28 @@ void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
         rec->help = 1;
         entry.x = bar->xmax - kHelpOffset;
         entry.menu = menu;
+        entry.makeMenu = makeMenu;
         return;
     }
 
-    if (rec->count == muiPulldownMaxEntries) muiError("muiAddPulldownEntry: more than 29 entries");
+    if (rec->count == muiPulldownMaxEntries)
+        muiError((std::string(operation) + ": more than 29 entries").c_str());
     MuiPulldownEntry& entry = rec->entries[rec->count];
     muiCopyText(entry.name, sizeof entry.name, name);
     entry.menu = menu;
+    entry.makeMenu = makeMenu;
     ++rec->count;
     layOutEntries(bar);
+}
+
+}  // namespace
+
+void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
+    addEntry(bar, name, menu, nullptr, help, "muiAddPulldownEntry");
+}
+
+void muiAddPulldownMenuMaker(muiObject* bar, const char* name, int (*makeMenu)(), int help) {
+    addEntry(bar, name, 0, makeMenu, help, "muiAddPulldownMenuMaker");
 }
 
 void muiSetPulldownFollowsTop(muiObject* bar, int follow) {
@@ -127,7 +152,8 @@ int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
     muiCheckKind(bar, muiKindsPulldown, "muiPulldownHandler");
     if (event != muiEventLocate) return muiResultNone;
     MuiDispatchState& d = muiDispatch;
-    if (const int menu = menuAt(recordOf(bar), x)) {
+    MuiPulldownEntry* entry = entryAt(recordOf(bar), x);
+    if (const int menu = entry ? menuOf(entry) : 0) {
         attach(menu);
         return muiResultNone;
     }
@@ -146,7 +172,9 @@ void muiPulldownMenuClosed(int x, int y) {
     const int active = muiGetActiveUIList();
     muiCons* head = active ? muiGetListCons(active) : nullptr;
     muiObject* under = head ? muiLocateInCons(head, x, y) : nullptr;
-    if (under && under->type == muiPulldown && menuAt(recordOf(under), x) == d.attachedMenu) return;
+    const MuiPulldownEntry* entry =
+        under && under->type == muiPulldown ? entryAt(recordOf(under), x) : nullptr;
+    if (entry && entry->menu == d.attachedMenu) return;
     glutDetachMenu(GLUT_LEFT_BUTTON);
     d.attachedMenu = -1;
 }

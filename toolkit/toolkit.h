@@ -47,9 +47,9 @@
 /// **Changes made outside an event**: the toolkit asks GLUT for a redisplay after each
 /// key and mouse button event it dispatches, and after each pointer move that ran an
 /// application callback or changed what the window shows, so whatever a widget's
-/// callback changes is shown at once. A change made anywhere else (in a timer, an idle callback or a GLUT menu's callback) is
-/// drawn only at the next redisplay: call glutPostRedisplay() after it. No operation of
-/// the toolkit redraws the window by itself.
+/// callback changes is shown at once. A change made anywhere else (in a timer, an idle callback or
+/// a GLUT menu's callback) is drawn only at the next redisplay: call glutPostRedisplay() after it.
+/// No operation of the toolkit redraws the window by itself.
 ///
 /// **enable and visible**: only some kinds honour them. `enable`: sliders (0: no events,
 /// no thumb) and radio buttons (0: a disabled look, events still taken). `visible`: text
@@ -226,9 +226,10 @@ constexpr int muiLabelMax = 150;
 constexpr int muiPulldownMaxEntries = 29;
 /// One entry of a pulldown bar.
 struct MuiPulldownEntry {
-    char name[40];  ///< the text, at most 39 characters
-    int32_t menu;   ///< the GLUT menu attached while the pointer is over the entry
-    int32_t x;      ///< text offset from the bar's left edge
+    char name[40];      ///< the text, at most 39 characters
+    int32_t menu;       ///< the GLUT menu attached while the pointer is over the entry
+    int32_t x;          ///< text offset from the bar's left edge
+    int (*makeMenu)();  ///< makes the menu when first needed, muiAddPulldownMenuMaker()
 };
 /// The record of a pulldown bar.
 struct MuiPulldownRecord {
@@ -652,6 +653,17 @@ void muiSetPulldownFollowsTop(muiObject* bar, int follow);
 /// 29 regular entries. Misuse: "muiAddPulldownEntry: not a pulldown bar", and
 /// "muiAddPulldownEntry: more than 29 entries" for a 30th regular entry.
 void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help);
+/// Adds an entry as muiAddPulldownEntry() does, whose GLUT menu @p makeMenu makes (with
+/// glutCreateMenu() and glutAddMenuEntry(), returning the menu's id) the first time the
+/// pointer rests over the entry, just before the bar attaches it; the menu then opens
+/// and behaves as one made at start. freeglut makes a window and a GL context of its own
+/// for its menus along with the first one, which costs a program start-up time and
+/// memory for menus that may never be opened. The entry holds no menu (0) until then;
+/// the function is never called while a GLUT menu is shown (GLUT allows no new menu
+/// then), and is called again the next time when it returns 0. Misuse:
+/// "muiAddPulldownMenuMaker: not a pulldown bar", and "muiAddPulldownMenuMaker: more than
+/// 29 entries".
+void muiAddPulldownMenuMaker(muiObject* bar, const char* name, int (*makeMenu)(), int help);
 /// The bar's handler; misuse: "muiPulldownHandler: not a pulldown bar".
 int muiPulldownHandler(muiObject* bar, int event, int key, int x, int y);
 /// Draws the bar; misuse: "muiDrawPulldown: not a pulldown bar".

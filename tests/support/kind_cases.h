@@ -78,6 +78,7 @@ inline const Case cases[] = {
     {"muiDrawTextList", bit(muiTextList), "text list", [](muiObject* o) { muiDrawTextList(o); }},
     {"muiAddPulldownEntry", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiAddPulldownEntry(o, "File", 1, 0); }},
     {"muiSetPulldownFollowsTop", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiSetPulldownFollowsTop(o, 1); }},
+    {"muiAddPulldownMenuMaker", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiAddPulldownMenuMaker(o, "File", [] { return 1; }, 0); }},
     {"muiPulldownHandler", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiPulldownHandler(o, muiEventLocate, 0, 5, 5); }},
     {"muiDrawPulldown", bit(muiPulldown), "pulldown bar", [](muiObject* o) { muiDrawPulldown(o); }},
     {"muiResetRadioGroup", kRadios, "radio button", [](muiObject* o) { muiResetRadioGroup(o); }},
