@@ -25,7 +25,7 @@ MuiPulldownRecord* recordOf(muiObject* bar) { return static_cast<MuiPulldownReco
 
 // Puts menu on the left button, unless it is there already or GLUT is showing a menu.
 void attach(int menu) {
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     if (menu == d.attachedMenu || d.menuInUse) return;
     d.attachedMenu = menu;
     glutSetMenu(d.attachedMenu);
@@ -45,7 +45,7 @@ MuiPulldownEntry* entryAt(MuiPulldownRecord* rec, int x) {
 
 // The entry's menu, made now by its maker when it has none yet; 0 for none.
 int menuOf(MuiPulldownEntry* entry) {
-    if (entry->menu == 0 && entry->makeMenu && !muiDispatch.menuInUse)
+    if (entry->menu == 0 && entry->makeMenu && !muiState.dispatch.menuInUse)
         entry->menu = entry->makeMenu();
     return entry->menu;
 }
@@ -84,8 +84,7 @@ void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
 }  // namespace
 
 muiObject* muiNewPulldown() {
-    muiObject* bar = muiNewObject();
-    bar->type = muiPulldown;
+    muiObject* bar = muiNewKindObject(muiPulldown);
     // Taken once from the window as it is now; later reshapes leave the box alone unless
     // the program asks the bar to follow the top edge.
     bar->xmin = 0;
@@ -93,7 +92,6 @@ muiObject* muiNewPulldown() {
     bar->ymin = glutGet(GLUT_WINDOW_HEIGHT) - kHeight;
     bar->ymax = glutGet(GLUT_WINDOW_HEIGHT);
     bar->object = std::calloc(1, sizeof(MuiPulldownRecord));
-    bar->handler = muiPulldownHandler;
     return bar;
 }
 
@@ -139,7 +137,7 @@ void muiSetPulldownFollowsTop(muiObject* bar, int follow) {
     muiCheckKind(bar, muiKindsPulldown, "muiSetPulldownFollowsTop");
     recordOf(bar)->followsTop = follow != 0 ? 1 : 0;
     // Before the window's first reshape the size is not known yet; that reshape fits it.
-    const int size[2] = {muiDispatch.windowWidth, muiDispatch.windowHeight};
+    const int size[2] = {muiState.dispatch.windowWidth, muiState.dispatch.windowHeight};
     if (size[0] > 0 && size[1] > 0) followWindow(bar, size);
 }
 
@@ -151,7 +149,7 @@ void muiPulldownWindowResized(int width, int height) {
 int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
     muiCheckKind(bar, muiKindsPulldown, "muiPulldownHandler");
     if (event != muiEventLocate) return muiResultNone;
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     MuiPulldownEntry* entry = entryAt(recordOf(bar), x);
     if (const int menu = entry ? menuOf(entry) : 0) {
         attach(menu);
@@ -167,7 +165,7 @@ int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
 }
 
 void muiPulldownMenuClosed(int x, int y) {
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     if (d.attachedMenu == -1) return;
     const int active = muiGetActiveUIList();
     muiCons* head = active ? muiGetListCons(active) : nullptr;

@@ -46,8 +46,7 @@ const MuiRing kFrame[] = {
 }  // namespace
 
 muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines) {
-    muiObject* list = muiNewObject();
-    list->type = muiTextList;
+    muiObject* list = muiNewKindObject(muiTextList);
     list->xmin = xmin;
     list->ymin = ymin;
     list->xmax = xmax;
@@ -56,7 +55,6 @@ muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines) {
     r->selected = -1;
     list->ymax = ymin + kLineHeight * lines + kFrameHeight;
     list->object = r;
-    list->handler = muiTextListHandler;
     return list;
 }
 

@@ -60,7 +60,7 @@ TEST_F(PulldownMakerTest, MenuIsMadeOnTheFirstRestOverItsEntryAndThenAttached) {
         SCOPED_TRACE(s.where);
         muiHandleEvent(muiEventLocate, 0, s.x, s.y);
         EXPECT_EQ(made, s.made);
-        EXPECT_EQ(muiDispatch.attachedMenu, s.attached);
+        EXPECT_EQ(muiState.dispatch.attachedMenu, s.attached);
         EXPECT_EQ(glrec::attachedMenu(GLUT_LEFT_BUTTON), s.attached == -1 ? 0 : s.attached);
     }
     EXPECT_EQ(entry(bar, 0).menu, 40);
@@ -69,19 +69,19 @@ TEST_F(PulldownMakerTest, MenuIsMadeOnTheFirstRestOverItsEntryAndThenAttached) {
 
 TEST_F(PulldownMakerTest, NoMenuIsMadeWhileOneIsShownAndAFailedMakerIsAskedAgain) {
     muiAddPulldownMenuMaker(bar, "File", maker, 0);
-    muiDispatch.menuInUse = 1;  // GLUT refuses new menus while one is shown
+    muiState.dispatch.menuInUse = 1;  // GLUT refuses new menus while one is shown
     muiHandleEvent(muiEventLocate, 0, 20, 390);
     EXPECT_EQ(made, 0);
-    muiDispatch.menuInUse = 0;
+    muiState.dispatch.menuInUse = 0;
 
     next = 0;  // the program could make none this time
     muiHandleEvent(muiEventLocate, 0, 20, 390);
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(muiDispatch.attachedMenu, -1);
+    EXPECT_EQ(muiState.dispatch.attachedMenu, -1);
     next = 40;
     muiHandleEvent(muiEventLocate, 0, 21, 390);
     EXPECT_EQ(made, 2);
-    EXPECT_EQ(muiDispatch.attachedMenu, 40);
+    EXPECT_EQ(muiState.dispatch.attachedMenu, 40);
 }
 
 TEST_F(PulldownMakerTest, MakersCountTowardTheTwentyNineEntries) {

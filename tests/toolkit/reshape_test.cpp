@@ -117,7 +117,7 @@ TEST_F(ReshapeTest, OwnReshapeAfterInitIsToldOnceAndTheWindowIsStillDrawn) {
     // Each frame takes the size from GLUT: not a window of size 0.
     EXPECT_EQ(glrec::log("glViewport"),
               (Log{"glViewport(0,0,348,400)", "glViewport(0,0,500,200)"}));
-    EXPECT_EQ(muiDispatch.windowHeight, 200);
+    EXPECT_EQ(muiState.dispatch.windowHeight, 200);
 }
 
 TEST_F(ReshapeTest, ToolkitsOwnReshapeBeforeTheFrameSaysNothing) {
@@ -129,7 +129,7 @@ TEST_F(ReshapeTest, ToolkitsOwnReshapeBeforeTheFrameSaysNothing) {
     glrec::setGet(GLUT_WINDOW_WIDTH, 500);
     muiDisplayCallback();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(muiDispatch.windowWidth, 348);  // no round trip to the server a frame
+    EXPECT_EQ(muiState.dispatch.windowWidth, 348);  // no round trip to the server a frame
 }
 
 }  // namespace
