@@ -14,7 +14,8 @@
 ///
 /// **A program**: create the GLUT window (glutInit(), glutInitWindowSize(),
 /// glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB), glutCreateWindow()), create its GLUT
-/// menus, call muiNewUIList(1), create the widgets into it, set their callbacks with
+/// menus (or let the bar make each when first needed: muiAddPulldownMenuMaker()), call
+/// muiNewUIList(1), create the widgets into it, set their callbacks with
 /// muiSetCallback(), create the pulldown bar last, call muiInit() and enter
 /// glutMainLoop().
 ///
