@@ -9,10 +9,20 @@
 
 MuiDispatchState muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
 
+namespace {
+
+// The application's special keys (F1 to F12, arrows...): no text box edits with them.
+void (*specialKey)(int key, int x, int y) = nullptr;
+
+}  // namespace
+
 void muiResetDispatch() {
     muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
+    specialKey = nullptr;
     muiForgetDrawnFrame();
 }
+
+void muiSetSpecialKeyCallback(void (*callback)(int key, int x, int y)) { specialKey = callback; }
 
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y)) {
     muiDispatch.backgroundPress = callback;
@@ -265,6 +275,11 @@ void muiKeyboardCallback(unsigned char key, int x, int y) {
     glutPostRedisplay();
 }
 
+void muiSpecialCallback(int key, int x, int y) {
+    if (specialKey) specialKey(key, x, flipY(y));
+    glutPostRedisplay();
+}
+
 void muiMouseCallback(int button, int state, int x, int y) {
     if (button == GLUT_LEFT_BUTTON) muiDispatch.leftButtonDown = (state == GLUT_DOWN) ? 1 : 0;
     if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
@@ -322,6 +337,7 @@ void muiForgetDrawnFrame() { inputs.drawnValid = false; }
 
 void muiInit() {
     glutKeyboardFunc(muiKeyboardCallback);
+    glutSpecialFunc(muiSpecialCallback);
     glutMouseFunc(muiMouseCallback);
     glutReshapeFunc(muiReshapeCallback);
     glutMotionFunc(muiMotionCallback);

@@ -116,6 +116,7 @@ void muiRadioGroupStep(muiObject* button);
 
 // The window callbacks that muiInit installs.
 void muiKeyboardCallback(unsigned char key, int x, int y);
+void muiSpecialCallback(int key, int x, int y);
 void muiMouseCallback(int button, int state, int x, int y);
 void muiMotionCallback(int x, int y);
 void muiPassiveMotionCallback(int x, int y);

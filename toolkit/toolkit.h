@@ -363,8 +363,8 @@ int muiGetVisible(muiObject* obj);
 /// callback clears the window and draws UI list 1, whichever list is active.
 /// @{
 
-/// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu status
-/// callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab for
+/// Installs the keyboard, special key, mouse, reshape, motion, passive motion, display and menu
+/// status callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab for
 /// this program alone (see #muiKeyBackTab). Call it once, after the window and its
 /// objects exist and before glutMainLoop().
 void muiInit();
@@ -384,6 +384,11 @@ void muiHandleEvent(int event, int key, int x, int y);
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
 /// The newest text box of the active list whose `active` is set, or none.
 muiObject* muiGetActiveTextbox();
+/// Sets the function that receives each special key (GLUT's GLUT_KEY_ codes: F1 to F12,
+/// arrows, Home, End, Delete...) that no text box takes for editing, with the pointer
+/// in toolkit coordinates (y upwards); none at start. muiInit() installs GLUT's
+/// special-key callback that feeds it.
+void muiSetSpecialKeyCallback(void (*callback)(int key, int x, int y));
 
 /// @}
 
