@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "journal.h"  // the shop journal: a line for every change of a book
-#include "money.h"    // amounts in whole cents and the till's quantity rule
+#include "journal.h"   // the shop journal: a line for every change of a book
+#include "money.h"     // amounts in whole cents and the till's quantity rule
+#include "settings.h"  // the shop's settings file
 
 // ---------------------------------------------------------------- records
 

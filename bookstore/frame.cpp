@@ -81,6 +81,7 @@ void keepRendererThreads(bool chosen) {
 
 void runProgram(int argc, char** argv, const FrameConstants& frame, void (*buildScreen)()) {
     warnOfSharedDisk();
+    shopSettings();  // read at start, so a bad line is told before the window opens
     const bool threadsChosen = frame.rendererOnOwnThread && chooseRendererThreads();
     glutInit(&argc, argv);
     glutInitWindowPosition(frame.x, frame.y);
