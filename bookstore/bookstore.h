@@ -9,6 +9,7 @@
 
 #include "journal.h"   // the shop journal: a line for every change of a book
 #include "money.h"     // amounts in whole cents and the till's quantity rule
+#include "receipt.h"   // a customer sale's receipt and its print job
 #include "settings.h"  // the shop's settings file
 
 // ---------------------------------------------------------------- records
@@ -178,7 +179,10 @@ extern const char* const kAboutLines[kAboutEntries];
 
 void createMenus();            // File and About, in the current window
 void menuSelected(int value);  // File, Exit ends the program with status 0
-void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
+// The program's own menu entries: values above the About entries' (9 on) that
+// menuSelected passes on.
+void setMenuChoice(void (*chosen)(int value));
+void addMenuBar();  // the pulldown bar with "File" and the help entry "About"
 
 // On standard error, the warning of sharedDiskWarning for the current directory.
 void warnOfSharedDisk();

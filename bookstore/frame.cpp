@@ -31,9 +31,18 @@ const char* const kAboutLines[kAboutEntries] = {
     "                           : Tavora support",
 };
 
+namespace {
+
+void (*programChoice)(int value) = nullptr;  // the screen's own entries
+
+}  // namespace
+
+void setMenuChoice(void (*chosen)(int value)) { programChoice = chosen; }
+
 void menuSelected(int value) {
     // Exit is the end the user chose: a success.
     if (value == 1) std::exit(EXIT_SUCCESS);
+    if (value > kAboutEntries + 1 && programChoice) programChoice(value);
 }
 
 void createMenus() {

@@ -29,6 +29,7 @@ const KindName kKindNames[] = {
     {JournalKind::sale, "sale"},     {JournalKind::returned, "return"},
     {JournalKind::save, "save"},     {JournalKind::import, "import"},
     {JournalKind::remove, "remove"}, {JournalKind::voided, "void"},
+    {JournalKind::paid, "paid"},
 };
 
 // How much of the journal's end the append reads for the last line's number.
@@ -96,6 +97,15 @@ bool journalKindFromName(std::string_view name, JournalKind* kind) {
     return false;
 }
 
+const char* journalPaymentName(JournalPayment payment) {
+    switch (payment) {
+        case JournalPayment::cash: return "cash";
+        case JournalPayment::card: return "card";
+        case JournalPayment::none: break;
+    }
+    return "";
+}
+
 bool journalKindCounts(JournalKind kind) {
     return kind == JournalKind::sale || kind == JournalKind::returned ||
            kind == JournalKind::voided;
@@ -139,7 +149,7 @@ std::string formatJournalLine(const JournalFields& f) {
     line += '\t';
     putField(line, f.isbn);
     line += '\t';
-    if (journalKindCounts(f.kind)) {
+    if (journalKindCounts(f.kind) || f.kind == JournalKind::paid) {
         char amount[kCentsTextSize];
         formatCents(f.cents, amount, sizeof amount);
         line += std::to_string(f.quantity);
@@ -158,6 +168,13 @@ std::string formatJournalLine(const JournalFields& f) {
     putField(line, f.name);
     line += '\t';
     if (f.kind == JournalKind::voided) line += std::to_string(f.ref);
+    // A line of no customer sale keeps the twelve fields every journal has had.
+    if (f.sale > 0 || f.kind == JournalKind::paid) {
+        line += '\t';
+        line += std::to_string(f.sale);
+        line += '\t';
+        line += journalPaymentName(f.payment);
+    }
     line += '\n';
     return line;
 }
@@ -166,21 +183,25 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
     const char* ignored;
     const char*& reason = why ? *why : ignored;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    std::string_view f[kJournalFields];
+    std::string_view f[kCustomerSaleFields];
     int count = 0;
     size_t start = 0;
     for (;;) {
         size_t tab = text.find('\t', start);
-        if (count == kJournalFields) {
-            reason = "more than 12 fields";
+        if (count == kCustomerSaleFields) {
+            reason = "more than 14 fields";
             return false;
         }
         f[count++] = text.substr(start, tab == std::string_view::npos ? tab : tab - start);
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
-    if (count != kJournalFields) {
+    if (count < kJournalFields) {
         reason = "fewer than 12 fields";
+        return false;
+    }
+    if (count != kJournalFields && count != kCustomerSaleFields) {
+        reason = "more than 12 fields";
         return false;
     }
     JournalLine l;
@@ -201,11 +222,37 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
         return false;
     }
     const std::string isbn(f[4]);
-    if (!isValidBookName(isbn.c_str())) {
+    const bool paid = l.kind == JournalKind::paid;
+    if (paid ? !f[4].empty() : !isValidBookName(isbn.c_str())) {
         reason = "no valid ISBN";
         return false;
     }
-    if (journalKindCounts(l.kind)) {
+    if (count == kCustomerSaleFields) {
+        // The sale's number is a line before it, or the line itself.
+        if (!readCount(f[12], &l.sale) || l.sale == 0 || l.sale > l.seq) {
+            reason = "no valid customer sale";
+            return false;
+        }
+        const bool named = f[13] == "cash" || f[13] == "card";
+        if (paid != named || (!named && !f[13].empty())) {
+            reason = "no valid payment";
+            return false;
+        }
+        if (f[13] == "cash") l.payment = JournalPayment::cash;
+        if (f[13] == "card") l.payment = JournalPayment::card;
+        if (!paid && !journalKindCounts(l.kind)) {
+            reason = "a customer sale on a line that does not count";
+            return false;
+        }
+    } else if (paid) {
+        reason = "a payment with no customer sale";
+        return false;
+    }
+    if (paid && (!f[6].empty() || !f[8].empty() || !f[9].empty() || !f[10].empty())) {
+        reason = "a book's fields on a payment line";
+        return false;
+    }
+    if (journalKindCounts(l.kind) || paid) {
         std::int64_t cents;
         if (!readSigned(f[5], &l.quantity)) {
             reason = "no quantity";
@@ -409,6 +456,7 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     for (JournalFields& line : *lines) {
         line.seq = ++last;
         line.time = now;
+        if (line.sale == kStartsCustomerSale) line.sale = line.seq;
         text += formatJournalLine(line);
     }
     // One write on an O_APPEND descriptor; a short one is cut back off, so no
@@ -458,6 +506,7 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
     JournalFields f{};
     f.kind = n.kind;
     if (n.kind == JournalKind::sale && n.quantity < 0) f.kind = JournalKind::returned;
+    f.sale = n.sale;
     f.till = n.till.empty() ? journalTill() : n.till;
     f.isbn = isbn;
     f.quantity = n.quantity;
@@ -505,6 +554,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
     std::string before, after;
     long quantity = 0;
     std::int64_t cents = 0;
+    long long sale = 0;
     bool followed = false;  // a later line of the same book tells whether it reached
     bool reached = true;
     const JournalRead state = readJournal(
@@ -523,6 +573,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
                 after = l.after;
                 quantity = l.quantity;
                 cents = l.cents;
+                sale = l.sale;
             }
             if (l.kind == JournalKind::voided && l.ref == seq) alreadyVoid = true;
         },
@@ -549,6 +600,8 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
     note.quantity = -quantity;
     note.cents = -cents;
     note.ref = seq;
+    // It belongs to the sale's customer sale, whose payment it takes back from.
+    note.sale = sale;
     // The void belongs to the drawer that took the sale's money.
     note.till = till;
     note.price = price;
@@ -585,4 +638,20 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
         case UpdateStatus::writeFailed: break;
     }
     return "not voided: write failed";
+}
+
+bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
+                   long long* seq, std::string* time) {
+    JournalFields f{};
+    f.kind = JournalKind::paid;
+    f.till = journalTill();
+    f.quantity = copies;
+    f.cents = cents;
+    f.sale = sale;
+    f.payment = payment;
+    std::vector<JournalFields> lines{f};
+    if (!shopfile::appendJournal(&lines)) return false;
+    if (seq) *seq = lines[0].seq;
+    if (time) *time = lines[0].time;
+    return true;
 }

@@ -10,8 +10,10 @@
 
 constexpr const char* kJournalName = ".tavora-journal";
 
-// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref.
+// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref;
+// then, on the lines of a customer sale and its payment only, sale and payment.
 constexpr int kJournalFields = 12;
+constexpr int kCustomerSaleFields = 14;
 
 // A line longer than this is no journal line; the reader skips it.
 constexpr std::size_t kMaxJournalLine = 4096;
@@ -23,11 +25,21 @@ enum class JournalKind {
     import,    // a book created or changed by the shop tool's import
     remove,    // a book taken out of the shop
     voided,    // a sale or return taken back; ref names its line
+    paid,      // a customer sale ended: how it was paid, its copies and total
 };
 const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
 bool journalKindFromName(std::string_view name, JournalKind* kind);
-// Whether lines of the kind carry a quantity, a price and an amount.
+// Whether lines of the kind carry a quantity, a price and an amount that the
+// takings sum (a payment's total sums lines that are counted already).
 bool journalKindCounts(JournalKind kind);
+
+// How a customer sale was paid, as its payment line tells.
+enum class JournalPayment { none, cash, card };
+const char* journalPaymentName(JournalPayment payment);  // "cash", "card"; "" for none
+
+// ChangeNote::sale of the first line of a customer sale: the sale is numbered by
+// that line, so it takes the line's own number.
+constexpr long long kStartsCustomerSale = -1;
 
 // What a change puts on record besides the book's own fields, which the store
 // takes from the record it reads and writes. The kind of a till's line follows
@@ -37,6 +49,7 @@ struct ChangeNote {
     long quantity = 0;       // sale, return, void: the copies sold (returns below zero)
     std::int64_t cents = 0;  // their amount, as the till showed it
     long long ref = 0;       // void: the line taken back
+    long long sale = 0;      // the customer sale the line belongs to; 0 for none
     std::string till;        // empty: this till (journalTill())
     std::string price;       // empty: the book's price
     long long seq = 0;       // set by the store: the number of the line written
@@ -57,6 +70,8 @@ struct JournalLine {
     std::string_view after;   // the stock text after it ("" for a removed book)
     std::string_view name;    // the name as stored ("|" for space)
     long long ref = 0;        // void: the line taken back
+    long long sale = 0;       // the customer sale it belongs to (0: none, as in older lines)
+    JournalPayment payment = JournalPayment::none;  // paid: how
 };
 
 // The till that this program's lines name: TAVORA_TILL when set and not empty,
@@ -79,6 +94,8 @@ struct JournalFields {
     std::string after;
     std::string name;
     long long ref;
+    long long sale = 0;
+    JournalPayment payment = JournalPayment::none;
 };
 std::string formatJournalLine(const JournalFields& fields);
 
@@ -119,3 +136,11 @@ bool changeDidNotReach(std::string_view before, std::string_view after, std::str
 // *stockBack is false. Returns "" when done, else the reason ("journal line 7
 // is already void", "journal line 7 is a save, not a sale or return", ...).
 std::string voidJournalLine(long long seq, long long* voidSeq = nullptr, bool* stockBack = nullptr);
+
+// Ends customer sale `sale` (the number of its first line) with its payment line:
+// how it was paid, its copies and its total, under the shop lock, synced. The
+// sale's own lines are on record already; this line only says how it ended.
+// False when the journal could not be written. *seq and *time: the line's number
+// and time.
+bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
+                   long long* seq = nullptr, std::string* time = nullptr);

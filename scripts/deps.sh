@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils doxygen
+  # Receipts: lp and a CUPS daemon the tests start themselves; the PDF of a receipt.
+  cups cups-client libhpdf-dev
   libcli11-dev libcsv-dev groff man-db dpkg-dev file lintian librsvg2-bin
   glusterfs-server glusterfs-client
   # The shared-disk test's one-host CephFS (tests/shared/cephfs_cluster.sh).

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "child_wait.h"
+#include "customer.h"
 #include "shop.h"
 
 namespace {
@@ -198,7 +199,7 @@ TEST_F(SaleTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
     };
     EXPECT_EQ(shop::describeScreen(), expected);
     EXPECT_EQ(verifyButton->callback, verifyBook);
-    EXPECT_EQ(totalButton->callback, recordSale);
+    EXPECT_EQ(totalButton->callback, totalPressed);
     EXPECT_EQ(itemIdBox->callback, itemIdEntered);
     EXPECT_EQ(quantityBox->callback, quantityEntered);
     EXPECT_EQ(glrec::menus().size(), 2u);
@@ -338,6 +339,7 @@ TEST_F(SaleTest, ListsShowOnlyTheBookOfTheLastAction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        resetCustomerSale();  // each case is a customer of its own
         put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
         put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
         put("333", "Comma|Price 12,50 10 Ann|Ong Bay|Press\n");
@@ -497,18 +499,22 @@ TEST_F(SaleTest, EnterRunsVerifyThenTotalAndEveryTotalSelectsItemIdForTheNextSca
     EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
     EXPECT_EQ(shown(totalList), "6.00");
 
-    type("\r");  // a stray second Enter only verifies again
+    type("\r");  // a stray second Enter does nothing: the keys wait for the next scan
     EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
-    EXPECT_EQ(shown(totalList), "<no lines>");
-    EXPECT_TRUE(selectedWhole(quantityBox));
+    EXPECT_EQ(shown(totalList), "6.00");
+    EXPECT_TRUE(selectedWhole(itemIdBox));
 
-    // A refused Total moves to Item ID as well.
+    // A refused quantity is typed again where it was.
+    type("222\r");
     type("x\r");
     EXPECT_EQ(shown(totalList), "Quantity not valid");
-    EXPECT_TRUE(selectedWhole(itemIdBox));
-    // The Total button does too.
+    EXPECT_TRUE(selectedWhole(quantityBox));
+    // Any other refusal, and the Total button, move to Item ID.
     muiSelectTextboxText(quantityBox);
     sell("111", "1");
+    EXPECT_TRUE(selectedWhole(itemIdBox));
+    sell("999", "1");
+    EXPECT_EQ(shown(totalList), "Book not found");
     EXPECT_TRUE(selectedWhole(itemIdBox));
 }
 
@@ -522,8 +528,8 @@ TEST_F(SaleTest, EverySaleIsOnRecordWithItsTillCopiesAndAmount) {
     ::unsetenv("TAVORA_TILL");
     const std::string journal = journalWithoutTimes(read(".tavora-journal"));
     EXPECT_EQ(journal,
-              "1\t<time>\tfront desk\tsale\t111\t7\t19.99\t139.93\t10\t3.\tSea|Birds\t\n"
-              "2\t<time>\tfront desk\treturn\t111\t-2\t19.99\t-39.98\t3.\t5.\tSea|Birds\t\n");
+              "1\t<time>\tfront desk\tsale\t111\t7\t19.99\t139.93\t10\t3.\tSea|Birds\t\t1\t\n"
+              "2\t<time>\tfront desk\treturn\t111\t-2\t19.99\t-39.98\t3.\t5.\tSea|Birds\t\t1\t\n");
 }
 
 // A sale that can't be put on record is not made.
