@@ -281,8 +281,12 @@ struct LastPress {
     int at = 0;
     std::string itemId;
     std::string quantity;
+    unsigned long input = 0;  // boxInput then
 };
 LastPress lastPress;
+// Keys typed and presses made into Item ID or Quantity: a cashier who typed
+// between two presses of Total asked for two sales, however quick.
+unsigned long boxInput = 0;
 
 }  // namespace
 
@@ -318,11 +322,12 @@ void totalPressed(muiObject*, int) {
     const char* quantity = muiGetTextboxString(quantityBox);
     // The second press of a double click on the same book and quantity: one sale.
     if (lastPress.sold && now - lastPress.at < shopSettings().doubleClickMs &&
-        lastPress.itemId == itemId && lastPress.quantity == quantity) {
+        lastPress.input == boxInput && lastPress.itemId == itemId &&
+        lastPress.quantity == quantity) {
         lastPress.at = now;
         return;
     }
-    lastPress = {false, now, itemId, quantity};
+    lastPress = {false, now, itemId, quantity, boxInput};
     recordSale(totalButton, muiResultButtonPress);
     lastPress.sold = lastTotalSold;
 }
@@ -332,6 +337,7 @@ namespace {
 // A press into Item ID or Quantity selects the box's whole text, so the next scan
 // or typed quantity replaces it instead of joining what is there.
 int selectOnPress(muiObject* box, int event, int key, int x, int y) {
+    if (event == muiEventKey || event == muiEventPress) ++boxInput;
     const int result = muiTextboxHandler(box, event, key, x, y);
     if (event == muiEventPress) {
         muiSelectTextboxText(box);

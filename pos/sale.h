@@ -31,7 +31,8 @@ void itemIdEntered(muiObject* box, int result);  // both arguments ignored
 // Enter in Quantity: Total; a text longer than any quantity is a scan, the next book.
 void quantityEntered(muiObject* box, int result);
 // The Total button: Total, but the second press of a double click (closer than
-// double-click-ms to a press that sold the same Item ID and Quantity) sells nothing.
+// double-click-ms to a press that sold the same Item ID and Quantity, with nothing
+// typed or clicked into them between) sells nothing.
 void totalPressed(muiObject* button, int result);
 
 // Four significant digits from the value's 17-digit decimal string, rounded half

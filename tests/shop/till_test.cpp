@@ -22,6 +22,8 @@ TEST(ImportBesideATill, SalesDuringAnImportAreAllCounted) {
     constexpr int kStock = 1000, kSales = 25, kRows = 4000;
     ShopDir shop;
     shop.put("111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
+    // Every click is a sale of its own, however close to the last.
+    shop.put(".tavora-settings", "double-click-ms = 0\n");
     shop.put("index.txt", "111 ");
     std::string csv = "isbn,name,price,quantity,author,publisher\n";
     std::string lastPrice;
