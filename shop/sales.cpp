@@ -66,12 +66,12 @@ struct Takings {
     Row row(const std::string& key) const {
         return {key,
                 std::to_string(sales),
-                std::to_string(customers),
                 std::to_string(copies),
                 cents(takings),
                 cents(returns),
                 cents(voids),
                 cents(takings + returns + voids),
+                std::to_string(customers),
                 cents(cash),
                 cents(card)};
     }
@@ -163,8 +163,8 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     std::vector<Row> tables[2];
     if (!byBook) {
         const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
-        tables[0].push_back({heading, "Sales", "Customers", "Copies", "Takings", "Returns", "Voids",
-                             "Net", "cash", "card"});
+        tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net",
+                             "Customers", "cash", "card"});
         for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name));
         tables[0].push_back(total.row("Total"));
     }

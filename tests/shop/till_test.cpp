@@ -140,13 +140,14 @@ TEST(NamedTills, SalesReportsEachTillsTakingsAsTheTillsShowedThem) {
     auto row = [&](const std::string& till, int count, long copies) {
         return till + "," + std::to_string(count) + "," + std::to_string(copies) + "," +
                money(takings[till]) + "," + money(returns[till]) + ",0.00," +
-               money(takings[till] + returns[till]) + "\r\n";
+               money(takings[till] + returns[till]) + ",0,0.00,0.00\r\n";
     };
-    EXPECT_EQ(csv.str(), "Till,Sales,Copies,Takings,Returns,Voids,Net\r\n" + row("back", 4, 8) +
-                             row("front", 5, 9) + "Total,9,17," +
+    EXPECT_EQ(csv.str(), "Till,Sales,Copies,Takings,Returns,Voids,Net,Customers,cash,card\r\n" +
+                             row("back", 4, 8) + row("front", 5, 9) + "Total,9,17," +
                              money(takings["back"] + takings["front"]) + "," +
                              money(returns["back"]) + ",0.00," +
-                             money(takings["back"] + takings["front"] + returns["back"]) + "\r\n");
+                             money(takings["back"] + takings["front"] + returns["back"]) +
+                             ",0,0.00,0.00\r\n");
 }
 
 }  // namespace
