@@ -618,3 +618,119 @@ TEST_F(SaleTest, SaleKilledAtAnyMomentIsOnRecordOrNamedByCheck) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the customer's sale
+
+namespace {
+
+class CustomerSaleTest : public SaleTest {
+protected:
+    void SetUp() override {
+        ::setenv("TAVORA_TILL", "front", 1);
+        SaleTest::SetUp();
+    }
+    void TearDown() override {
+        ::unsetenv("TAVORA_TILL");
+        SaleTest::TearDown();
+    }
+    // The payment lines of the journal, times aside.
+    std::string payments() {
+        std::string out;
+        std::istringstream lines(journalWithoutTimes(read(".tavora-journal")));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\tpaid\t") != std::string::npos) out += line + "\n";
+        return out;
+    }
+};
+
+TEST_F(CustomerSaleTest, TheRunningTotalShowsFromTheSecondBookAndF3OrF2EndsTheSale) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
+    sell("111", "2");
+    EXPECT_EQ(shown(totalList), "25.00");
+    EXPECT_EQ(shown(totalList, 1), "<no lines>");
+    verify("222");
+    EXPECT_EQ(shown(totalList), "<no lines>") << "one book: as the screen always was";
+    sell("222", "1");
+    EXPECT_EQ(shown(totalList), "3.00");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 3 books 28.00");
+    verify("111");  // the next book's amount is not shown yet; the sale's total stays
+    EXPECT_EQ(shown(totalList), "");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 3 books 28.00");
+    sell("999", "1");  // refused: not part of the sale
+    EXPECT_EQ(shown(totalList), "Book not found");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 3 books 28.00");
+
+    saleSpecialKey(GLUT_KEY_F3, 0, 0);
+    EXPECT_EQ(shown(totalList), "28.00");
+    EXPECT_EQ(shown(totalList, 1), "Paid by card, receipt 1");
+    EXPECT_TRUE(muiGetActiveTextbox() == itemIdBox);
+    EXPECT_EQ(payments(), "3\t<time>\tfront\tpaid\t\t3\t\t28.00\t\t\t\t\t1\tcard\n");
+
+    saleSpecialKey(GLUT_KEY_F2, 0, 0);  // nothing since the end
+    EXPECT_EQ(shown(totalList), "No sale to end");
+    sell("222", "1");  // the next customer's first book: the screen as ever
+    EXPECT_EQ(shown(totalList), "3.00");
+    EXPECT_EQ(shown(totalList, 1), "<no lines>");
+    menuSelected(kMenuPaidInCash);
+    EXPECT_EQ(shown(totalList, 1), "Paid in cash, receipt 4");
+    EXPECT_EQ(payments(),
+              "3\t<time>\tfront\tpaid\t\t3\t\t28.00\t\t\t\t\t1\tcard\n"
+              "5\t<time>\tfront\tpaid\t\t1\t\t3.00\t\t\t\t\t4\tcash\n");
+}
+
+TEST_F(CustomerSaleTest, TheFileMenuHoldsBothEndsOfASale) {
+    const auto& entries = glrec::menus()[fileMenu].entries;
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<std::string, int>>{{"Exit", 1},
+                                                        {"Sale paid in cash", kMenuPaidInCash},
+                                                        {"Sale paid by card", kMenuPaidByCard}}));
+}
+
+TEST_F(CustomerSaleTest, APaymentThatCannotBeRecordedLeavesTheSaleOpen) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    sell("111", "1");
+    sell("111", "1");
+    {
+        shop::WritesFail full;
+        saleSpecialKey(GLUT_KEY_F2, 0, 0);
+    }
+    EXPECT_EQ(shown(totalList), "Payment not recorded");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 2 books 25.00");
+    EXPECT_EQ(payments(), "");
+    saleSpecialKey(GLUT_KEY_F2, 0, 0);
+    EXPECT_EQ(shown(totalList, 1), "Paid in cash, receipt 1");
+}
+
+// Two presses of Total by GLUT's clock: closer than the double-click time on the
+// same book and quantity, with nothing typed between, they are one sale.
+TEST_F(CustomerSaleTest, ADoubleClickOnTotalSellsOnce) {
+    struct Case {
+        const char* what;
+        int gap;
+        bool typedBetween;
+        const char* stock;
+    };
+    const Case cases[] = {
+        {"120 ms apart", 120, false, "8."},
+        {"700 ms apart", 700, false, "6."},
+        {"120 ms apart, the quantity typed again between", 120, true, "6."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+        muiSetTextboxString(itemIdBox, "111");
+        muiSetTextboxString(quantityBox, "2");
+        totalPressed(totalButton, muiResultButtonPress);
+        glrec::advanceTime(c.gap);
+        if (c.typedBetween) {
+            muiSelectTextboxText(quantityBox);
+            muiHandleEvent(muiEventKey, '2', 0, 0);
+        }
+        totalPressed(totalButton, muiResultButtonPress);
+        EXPECT_EQ(read("111"), std::string("Sea|Birds 12.50 ") + c.stock + " Lin|Ho Bay|Press\n");
+        glrec::advanceTime(1000);
+    }
+}
+
+}  // namespace
