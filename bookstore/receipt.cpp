@@ -15,8 +15,6 @@
 
 #include "bookstore.h"
 
-extern char** environ;
-
 namespace {
 
 std::string cents(std::int64_t amount) {

@@ -153,7 +153,10 @@ SettingsRead parseShopSettings(const std::string& text) {
         }
         std::string reason;
         if (!kKeys[k].take(read.settings, value, &reason)) {
-            read.problems.push_back({number, key + " " + reason});
+            std::string named = key;
+            named += ' ';
+            named += reason;
+            read.problems.push_back({number, named});
             continue;
         }
         if (kKeys[k].repeats)

@@ -52,6 +52,9 @@ TEST_F(ReceiptTool, SalesCountsTheCustomerSalesAndTheirCashAndCardByEachLinesTil
               "back,1,1,12.50,0.00,0.00,12.50,0,0.00,0.00\r\n"
               "front,4,6,97.47,-12.50,-39.98,44.99,2,-12.50,44.99\r\n"
               "Total,5,7,109.97,-12.50,-39.98,57.49,2,-12.50,44.99\r\n");
+    const Result journal = tool({"journal", "--tail", "3"});
+    EXPECT_NE(journal.out.find("27.48            sale 5, cash\n"), std::string::npos)
+        << journal.out;
     const Result byDay = tool({"sales", "--day", "2027-01-02", "--by", "day", "--csv"});
     EXPECT_NE(byDay.out.find("2027-01-02,5,7,109.97,-12.50,-39.98,57.49,2,-12.50,44.99\r\n"),
               std::string::npos)
