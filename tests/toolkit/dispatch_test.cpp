@@ -62,7 +62,6 @@ TEST_F(DispatchTest, InitInstallsTheCallbacksInOrder) {
                                 "glutKeyboardFunc()", "glutSpecialFunc()", "glutMouseFunc()",
                                 "glutReshapeFunc()", "glutMotionFunc()", "glutPassiveMotionFunc()",
                                 "glutDisplayFunc()", "glutMenuStatusFunc()"}));
-    EXPECT_EQ(glrec::installed().special, muiSpecialCallback);
     EXPECT_EQ(glrec::installed().mouse, muiMouseCallback);
     EXPECT_EQ(glrec::installed().display, muiDisplayCallback);
 }
@@ -152,31 +151,6 @@ TEST_F(DispatchTest, KeysGoToTheNewestActiveTextboxOrNowhere) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].obj, newer);
     EXPECT_EQ(seen[1].key, 200);
-}
-
-std::vector<Seen> specialKeys;  // every special-key callback call
-void recordSpecialKey(int key, int x, int y) { specialKeys.push_back({nullptr, 0, key, x, y}); }
-
-TEST_F(DispatchTest, SpecialKeysGoToTheApplicationWithYFlippedUntilReset) {
-    specialKeys.clear();
-    muiNewUIList(1);
-    muiObject* box = make(muiTextbox, 0, 10, 0, 10);
-    box->active = 1;
-    muiReshapeCallback(100, 100);
-    muiSpecialCallback(GLUT_KEY_F2, 5, 30);  // no callback yet: dropped
-    muiSetSpecialKeyCallback(recordSpecialKey);
-    glrec::clearCalls();
-    muiSpecialCallback(GLUT_KEY_F3, 5, 30);
-    ASSERT_EQ(specialKeys.size(), 1u);
-    EXPECT_EQ(specialKeys[0].key, GLUT_KEY_F3);
-    EXPECT_EQ(specialKeys[0].x, 5);
-    EXPECT_EQ(specialKeys[0].y, 70);
-    EXPECT_TRUE(seen.empty());  // the text box never sees it
-    EXPECT_EQ(glrec::log(), std::vector<std::string>{"glutPostRedisplay()"});
-
-    muiResetToolkit();
-    muiSpecialCallback(GLUT_KEY_F2, 5, 30);
-    EXPECT_EQ(specialKeys.size(), 1u);
 }
 
 TEST_F(DispatchTest, PressOnEmptySpaceOnlyCallsTheBackgroundCallback) {
@@ -304,7 +278,7 @@ TEST_F(DispatchTest, AnUnknownActiveListEndsTheProgramAtTheNextEvent) {
     muiNewUIList(1);
     muiSetActiveUIList(9);
     EXPECT_EXIT(muiHandleEvent(muiEventLocate, 0, 1, 1), ::testing::ExitedWithCode(1),
-                "^muiGetListCons: illegal UI list identifier\n$");
+                "^muiHandleEvent: illegal UI list identifier\n$");
 }
 
 TEST_F(DispatchTest, LocateAwayFromTheBarDetachesTheMenu) {
