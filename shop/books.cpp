@@ -1,6 +1,7 @@
 // list, find, export and remove: the books of the shop as a table or as CSV,
 // and books taken out of the shop.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string_view>
 #include <unordered_set>
@@ -56,6 +57,33 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
         ok = false;
     }
     return ok;
+}
+
+// The header's names in any case and order ("isbn,name,..."); its first word is
+// taken as a book's name field would be, through the book file reader.
+bool looksLikeCsv(const std::string& name) {
+    BookRecord record;
+    int fields = 0;
+    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::read || fields == 0)
+        return false;
+    std::string first(record.name);
+    const size_t comma = first.find(',');
+    if (comma == std::string::npos) return false;
+    std::string cell = first.substr(0, comma);
+    for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* column : {"isbn", "name", "price", "quantity", "author", "publisher"})
+        if (cell == column) return true;
+    return false;
+}
+
+bool readsAsBook(const std::string& isbn) {
+    BookRecord record;
+    int fields = 0;
+    bool whole = false;
+    double price, stock;
+    return inspectBookFile(isbn.c_str(), &record, &fields, &whole) == FileState::read && whole &&
+           fields == kTypedBookFields && readWholeNumber(record.price, &price) &&
+           readWholeNumber(record.quantity, &stock) && !looksLikeCsv(isbn);
 }
 
 namespace {
@@ -169,9 +197,21 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
     return ok && !lacking ? kExitOk : kExitProblem;
 }
 
-int removeBooks(const std::vector<std::string>& isbns) {
+int removeBooks(const std::vector<std::string>& isbns, bool force) {
     int status = kExitOk;
     for (const std::string& isbn : isbns) {
+        // A file the index does not list may be anything given a book's name (notes,
+        // a CSV); only a book is taken without --force. No file at all is let
+        // through: a remove cut off after the index was rewritten is finished so.
+        BookRecord record;
+        int fields = 0;
+        if (!force && isValidBookName(isbn.c_str()) && !indexLists(isbn.c_str()) &&
+            inspectBookFile(isbn.c_str(), &record, &fields) != FileState::missing &&
+            !readsAsBook(isbn)) {
+            say(isbn, "not listed and its file is no book; not removed (--force removes it)");
+            status = kExitProblem;
+            continue;
+        }
         switch (removeBook(isbn.c_str())) {
             case RemoveStatus::removed: say(isbn, "removed"); continue;
             case RemoveStatus::unknown: say(isbn, "not listed and has no file"); break;

@@ -1,6 +1,5 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books, the directory and the journal, one line each.
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
@@ -16,24 +15,6 @@ bool isTemporaryName(const std::string& name) {
 }
 
 using Report = std::function<void(const std::string& where, const std::string& what)>;
-
-// A file whose first line begins with a CSV header, as export writes it and import reads
-// it ("isbn,name,...", in any case and order): a CSV left in the shop, not a book. Its
-// first word is taken as a book's name field would be, through the book file reader.
-bool looksLikeCsv(const std::string& name) {
-    BookRecord record;
-    int fields = 0;
-    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::read || fields == 0)
-        return false;
-    std::string first(record.name);
-    const size_t comma = first.find(',');
-    if (comma == std::string::npos) return false;
-    std::string cell = first.substr(0, comma);
-    for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* column : {"isbn", "name", "price", "quantity", "author", "publisher"})
-        if (cell == column) return true;
-    return false;
-}
 
 struct LastLine {
     long long seq;

@@ -54,12 +54,12 @@ bool readHeader(const std::string& file, const CsvRow& header, CsvEncoding encod
                                   [&](const Column& c) { return name == c.name; });
         const std::string where = file + ":" + std::to_string(header.line);
         if (known == std::end(kColumnsKnown)) {
-            say(where, "unknown column \"" + csvToUtf8(cell, encoding) + "\"");
+            say(where, "unknown column " + quotedCell(cell, encoding));
             return false;
         }
         size_t k = static_cast<size_t>(known - std::begin(kColumnsKnown));
         if (seen[k]) {
-            say(where, "column \"" + csvToUtf8(cell, encoding) + "\" given twice");
+            say(where, "column " + quotedCell(cell, encoding) + " given twice");
             return false;
         }
         seen[k] = true;
@@ -96,18 +96,20 @@ std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, const Ce
         const std::string column = std::string("column ") + columnName(slots[c]);
         // The store takes texts up to their first zero byte: the rest would be lost.
         if (row.cells[c].find('\0') != std::string::npos) return column + ": holds a zero byte";
+        // A text an export wrote behind a quote, so that no spreadsheet runs it.
+        const std::string cell = cellText(row.cells[c]);
         Conversion conversion = Conversion::ok;
         if (form.shop == Encoding::utf8)
-            text = row.cells[c];
+            text = cell;
         else
-            conversion = csvToLatin1(row.cells[c], form.csv, &text);
+            conversion = csvToLatin1(cell, form.csv, &text);
         switch (conversion) {
             case Conversion::ok: break;
             case Conversion::notUtf8: return column + ": not UTF-8";
             case Conversion::notWindows1252: return column + ": not Windows-1252";
             case Conversion::notLatin1:
-                return column + ": \"" + csvToUtf8(row.cells[c], form.csv) +
-                       "\" holds a character Latin-1 lacks";
+                return column + ": " + quotedCell(cell, form.csv) +
+                       " holds a character Latin-1 lacks";
         }
         // Where cells are not parted by commas, a spreadsheet of a decimal-comma
         // country writes "12,50".

@@ -57,6 +57,9 @@ CsvEncoding detectCsvEncoding(const std::string& bytes);
 Conversion csvToLatin1(const std::string& in, CsvEncoding encoding, std::string* out);
 // A cell as UTF-8 for a message; a byte with no character shows as U+FFFD.
 std::string csvToUtf8(const std::string& in, CsvEncoding encoding);
+// A cell as a message quotes it, in double quotes: UTF-8 as csvToUtf8 makes it, a
+// zero byte as "\0", and no more than its first 40 characters, then "...".
+std::string quotedCell(const std::string& cell, CsvEncoding encoding);
 // The shop's Latin-1 in the encoding; false when a character has no byte there
 // (Windows-1252 has none for Latin-1's control characters 0x80 to 0x9F).
 bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out);
@@ -77,8 +80,12 @@ char findSeparator(const std::string& bytes, const std::function<bool(const std:
 // A number written with a decimal comma ("12,50", "3,") with a point instead;
 // any other text as it is.
 std::string withDecimalPoint(const std::string& cell);
-// One cell, quoted where it must be.
+// One cell, quoted where it must be, and behind a single quote where a
+// spreadsheet would take it as a formula ("=", "+", "@", tab or CR first, or a
+// "-" that is not of a number), so that it shows as the text it is.
 std::string csvCell(std::string text, char separator = ',');
+// What csvCell wrote a text as, read back: the text without that quote.
+std::string cellText(std::string cell);
 
 // ---------------------------------------------------------------- output
 
@@ -142,6 +149,12 @@ struct ShopBook {
 // make the result false; so do books that did not read back whole, which are
 // visited as far as they were read.
 bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit);
+// A file whose first line begins with a CSV header, as export writes it and
+// import reads it: a CSV left in the shop, not a book.
+bool looksLikeCsv(const std::string& name);
+// Whether the file reads whole as a book: five fields, a price and a stock that
+// are numbers, and no CSV.
+bool readsAsBook(const std::string& isbn);
 
 // ---------------------------------------------------------------- the journal read for reports
 
@@ -172,7 +185,9 @@ int findBooks(const std::string& text, Encoding encoding);
 int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out);
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {});
-int removeBooks(const std::vector<std::string>& isbns);
+// Removes listed books, and files the index does not list that read as books
+// (any file with --force).
+int removeBooks(const std::vector<std::string>& isbns, bool force);
 // The books whose stock is below `below`, as list shows them.
 int listBooksBelow(double below, Encoding encoding);
 

@@ -201,6 +201,22 @@ std::string csvToUtf8(const std::string& in, CsvEncoding encoding) {
     return out;
 }
 
+std::string quotedCell(const std::string& cell, CsvEncoding encoding) {
+    constexpr size_t kShown = 40;  // characters
+    // Four bytes at most a character: the start is all that is converted.
+    std::string shown = csvToUtf8(cell.substr(0, kShown * 4), encoding);
+    size_t characters = 0;
+    size_t end = 0;
+    for (; end < shown.size(); ++end)
+        if ((static_cast<unsigned char>(shown[end]) & 0xC0) != 0x80 && characters++ == kShown)
+            break;
+    const bool cut = end < shown.size() || cell.size() > kShown * 4;
+    shown.resize(end);
+    std::string quoted = "\"";
+    for (char c : shown) quoted += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return quoted + (cut ? "...\"" : "\"");
+}
+
 bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out) {
     if (encoding != CsvEncoding::windows1252) {
         *out = latin1ToUtf8(in);
@@ -296,7 +312,35 @@ std::string withDecimalPoint(const std::string& cell) {
     return readWholeNumber(pointed.c_str(), &ignored) ? pointed : cell;
 }
 
+namespace {
+
+// Whether a spreadsheet would take the text as a formula, or as the start of one:
+// it begins with "=", "+", "@", a tab, a CR, or a "-" that is not of a number.
+bool startsFormula(const std::string& text) {
+    if (text.empty()) return false;
+    if (text[0] != '-') return std::strchr("=+@\t\r", text[0]) != nullptr && text[0] != '\0';
+    double ignored;
+    return text.find('\0') != std::string::npos ||
+           !readWholeNumber(withDecimalPoint(text).c_str(), &ignored);
+}
+
+// A text that, behind any single quotes it begins with, starts a formula: such a
+// text is written behind one more quote, which spreadsheets take as "text", and
+// read back without it. Quotes of a text that starts none are its own.
+bool formulaBehindQuotes(const std::string& text) {
+    const size_t start = text.find_first_not_of('\'');
+    return start != std::string::npos && startsFormula(text.substr(start));
+}
+
+}  // namespace
+
+std::string cellText(std::string cell) {
+    if (!cell.empty() && cell[0] == '\'' && formulaBehindQuotes(cell)) cell.erase(0, 1);
+    return cell;
+}
+
 std::string csvCell(std::string text, char separator) {
+    if (formulaBehindQuotes(text)) text.insert(0, 1, '\'');
     const char special[] = {separator, '"', '\r', '\n', '\0'};
     bool quote = text.find_first_of(special) != std::string::npos ||
                  (!text.empty() && (text.front() == ' ' || text.back() == ' '));
