@@ -177,6 +177,14 @@ private:
     std::string local_;
 };
 
+// ---------------------------------------------------------------- check
+
+// Where, what: one problem found.
+using Report = std::function<void(const std::string& where, const std::string& what)>;
+// The journal's problems (its numbering, money and voids) and the books whose
+// stock is not what their last line left.
+void checkJournal(const Report& report);
+
 // ---------------------------------------------------------------- commands
 
 int checkShop(Encoding encoding);

@@ -1,0 +1,170 @@
+// check's part for the journal: its numbering, the money of each line by the
+// till's rule, each void against the line it takes back, and the books whose
+// stock is not what their last line left.
+#include <map>
+#include <set>
+
+#include "shop.h"
+
+namespace shop {
+
+namespace {
+
+std::string at(long long seq) { return "journal line " + std::to_string(seq); }
+
+struct LastLine {
+    long long seq;
+    JournalKind kind;
+    std::string before;
+    std::string after;
+};
+
+// A void as it was read, waiting for the line it takes back.
+struct VoidLine {
+    long long seq;
+    std::string isbn;
+    long quantity;
+    std::int64_t cents;
+    bool matched = false;
+};
+
+// The money of a sale or return: a sale sells, a return takes back, and the
+// amount is the price times the copies as the till reckons it.
+void checkMoney(const JournalLine& l, const Report& report) {
+    if (l.kind == JournalKind::sale && l.quantity <= 0)
+        report(at(l.seq), "a sale of " + std::to_string(l.quantity) + " copies");
+    if (l.kind == JournalKind::returned && l.quantity >= 0)
+        report(at(l.seq), "a return of " + std::to_string(l.quantity) + " copies");
+    std::int64_t expected = 0;
+    const std::string price(l.price);
+    switch (saleAmountCents(price.c_str(), l.quantity, &expected)) {
+        case AmountStatus::ok:
+            if (expected != l.cents)
+                report(at(l.seq), "amount " + cents(l.cents) + " is not " + price + " x " +
+                                      std::to_string(l.quantity) + " (" + cents(expected) + ")");
+            break;
+        case AmountStatus::priceNotValid:
+            report(at(l.seq), "price \"" + latin1ToUtf8(price) + "\" is not a price");
+            break;
+        case AmountStatus::tooLarge:
+            report(at(l.seq), "amount of " + price + " x " + std::to_string(l.quantity) +
+                                  " is too large for the till");
+            break;
+    }
+}
+
+// Each void against the line it names, read again: a sale or return before it,
+// of the same book, voided once, with its copies and amount negated.
+void checkVoids(std::map<long long, std::vector<VoidLine>>* voids, const Report& report) {
+    if (voids->empty()) return;
+    readJournal(
+        [&](const JournalLine& l) {
+            auto named = voids->find(l.seq);
+            if (named == voids->end()) return;
+            for (VoidLine& v : named->second) {
+                // The first line of that number before the void (a number written
+                // twice is told apart).
+                if (v.matched || l.seq >= v.seq) continue;
+                v.matched = true;
+                if (l.kind != JournalKind::sale && l.kind != JournalKind::returned)
+                    report(at(v.seq), "voids line " + std::to_string(l.seq) + ", a " +
+                                          journalKindName(l.kind) + ", not a sale or return");
+                else if (l.isbn != v.isbn)
+                    report(at(v.seq), "voids line " + std::to_string(l.seq) + " of " +
+                                          std::string(l.isbn) + " but names " + v.isbn);
+                else if (v.quantity != -l.quantity || v.cents != -l.cents)
+                    report(at(v.seq), "voids line " + std::to_string(l.seq) + " with " +
+                                          std::to_string(v.quantity) + " copies and " +
+                                          cents(v.cents) + ", not " + std::to_string(-l.quantity) +
+                                          " and " + cents(-l.cents));
+            }
+        },
+        [](long long, const char*) {});
+    for (const auto& [ref, lines] : *voids)
+        for (const VoidLine& v : lines)
+            if (!v.matched)
+                report(at(v.seq),
+                       "voids line " + std::to_string(ref) + ", which is no line before it");
+}
+
+}  // namespace
+
+void checkJournal(const Report& report) {
+    std::map<std::string, LastLine> last;
+    std::vector<std::pair<long long, std::string>> notReached;  // line, what
+    std::set<long long> voided;
+    std::map<long long, long long> voidOf;  // a line voided: the void's number
+    std::map<long long, std::vector<VoidLine>> voids;
+    long long previous = 0;
+    auto cut = [](const LastLine& line, const std::string& isbn) {
+        return std::string("the ") + journalKindName(line.kind) + " did not reach " + isbn;
+    };
+    const JournalRead state = readJournal(
+        [&](const JournalLine& l) {
+            if (previous != 0 && l.seq != previous + 1)
+                report(kJournalName, at(l.seq) + " follows line " + std::to_string(previous));
+            previous = l.seq;
+            if (l.kind == JournalKind::sale || l.kind == JournalKind::returned)
+                checkMoney(l, report);
+            if (l.kind == JournalKind::voided) {
+                voided.insert(l.ref);
+                auto [first, once] = voidOf.emplace(l.ref, l.seq);
+                if (!once)
+                    report(at(l.seq), "voids line " + std::to_string(l.ref) + " again (" +
+                                          at(first->second) + " voided it)");
+                else
+                    voids[l.ref].push_back({l.seq, std::string(l.isbn), l.quantity, l.cents});
+            }
+            const std::string isbn(l.isbn);
+            auto known = last.find(isbn);
+            // A line whose next one starts from the stock before it: its change never
+            // reached the book (a till cut off in between).
+            if (known != last.end() && known->second.kind != JournalKind::remove &&
+                changeDidNotReach(known->second.before, known->second.after, l.before))
+                notReached.push_back({known->second.seq, cut(known->second, isbn)});
+            last[isbn] = LastLine{l.seq, l.kind, std::string(l.before), std::string(l.after)};
+        },
+        [&](long long lineNumber, const char* why) {
+            report(kJournalName, "text line " + std::to_string(lineNumber) +
+                                     " is not a journal line (" + why + ")");
+        });
+    if (state != JournalRead::read) {
+        if (state != JournalRead::missing) report(kJournalName, journalProblem(state));
+        return;
+    }
+    checkVoids(&voids, report);
+    // A cut sale once voided is settled: its amount is off the takings.
+    for (const auto& [seq, what] : notReached)
+        if (voided.count(seq) == 0) report(at(seq), what);
+    // Only books with lines are compared: changes made before the journal are
+    // not on record, and are no problem.
+    for (const auto& [isbn, line] : last) {
+        BookRecord record;
+        int fields = 0;
+        const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
+        if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
+        const bool present = file == FileState::read && fields > 0;
+        const std::string notReachedWhat = cut(line, isbn);
+        if (line.kind == JournalKind::remove) {
+            if (present) report(at(line.seq), notReachedWhat);
+            continue;
+        }
+        if (!present) {
+            if (line.before.empty())
+                report(at(line.seq), notReachedWhat);
+            else
+                report(isbn, "no book, stock " + line.after + " after " + at(line.seq));
+            continue;
+        }
+        const std::string stock = fields >= 3 ? record.quantity : "";
+        if (sameStockText(stock, line.after)) continue;
+        if (changeDidNotReach(line.before, line.after, stock)) {
+            if (voided.count(line.seq) == 0) report(at(line.seq), notReachedWhat);
+        } else {
+            report(isbn,
+                   "stock " + stock + " in the book, " + line.after + " after " + at(line.seq));
+        }
+    }
+}
+
+}  // namespace shop
