@@ -33,10 +33,7 @@ bool readCount(const char* text, long* value) {
 // sale writes one.
 bool SelfTest::takeTurn(long turn) {
     SelfTestLock lock;
-    if (!lock.held()) {
-        problem("the shop lock could not be had within the sale's wait");
-        return false;
-    }
+    if (!locked(lock)) return false;
     const bool marked = createSelfTestFile(insideName_.c_str());
     if (!marked)
         problem(errno == EEXIST
