@@ -43,7 +43,7 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
         int fields;
         bool whole;
         switch (inspectBookFile(isbn.c_str(), &book.record, &fields, &whole)) {
-            case FileState::read:
+            case FileState::ok:
                 book.isbn = isbn;
                 visit(book);
                 if (whole) continue;
@@ -64,7 +64,7 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
 bool looksLikeCsv(const std::string& name) {
     BookRecord record;
     int fields = 0;
-    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::read || fields == 0)
+    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::ok || fields == 0)
         return false;
     std::string first(record.name);
     const size_t comma = first.find(',');
@@ -81,7 +81,7 @@ bool readsAsBook(const std::string& isbn) {
     int fields = 0;
     bool whole = false;
     double price, stock;
-    return inspectBookFile(isbn.c_str(), &record, &fields, &whole) == FileState::read && whole &&
+    return inspectBookFile(isbn.c_str(), &record, &fields, &whole) == FileState::ok && whole &&
            fields == kTypedBookFields && readWholeNumber(record.price, &price) &&
            readWholeNumber(record.quantity, &stock) && !looksLikeCsv(isbn);
 }

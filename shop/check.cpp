@@ -41,7 +41,7 @@ int checkShop(Encoding encoding) {
     std::vector<IndexToken> tokens;
     bool endsWithSeparator = true;
     switch (readIndexTokens(&tokens, &endsWithSeparator)) {
-        case FileState::read:
+        case FileState::ok:
         case FileState::missing: break;
         case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
         case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
@@ -71,7 +71,7 @@ int checkShop(Encoding encoding) {
             case FileState::missing: report(isbn, "listed but has no file"); continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
-            case FileState::read: break;
+            case FileState::ok: break;
         }
         if (fields == 0) {
             report(isbn, "empty file");

@@ -128,7 +128,7 @@ void checkJournal(const Report& report) {
             report(kJournalName, "text line " + std::to_string(lineNumber) +
                                      " is not a journal line (" + why + ")");
         });
-    if (state != JournalRead::read) {
+    if (state != JournalRead::ok) {
         if (state != JournalRead::missing) report(kJournalName, journalProblem(state));
         return;
     }
@@ -143,7 +143,7 @@ void checkJournal(const Report& report) {
         int fields = 0;
         const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
         if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
-        const bool present = file == FileState::read && fields > 0;
+        const bool present = file == FileState::ok && fields > 0;
         const std::string notReachedWhat = cut(line, isbn);
         if (line.kind == JournalKind::remove) {
             if (present) report(at(line.seq), notReachedWhat);

@@ -85,7 +85,7 @@ void SelfTest::notProven(const std::string& why) {
     if (unproven_.empty()) unproven_ = why;
 }
 
-bool SelfTest::locked(const SelfTestLock& lock) {
+bool SelfTest::locked(const ShopLock& lock) {
     if (!lock.held()) busy_ = true;
     return lock.held();
 }
@@ -99,7 +99,7 @@ bool SelfTest::late() {
 }
 
 bool SelfTest::announce(const char* state, long rounds, long heartbeat) {
-    SelfTestLock lock;
+    ShopLock lock;
     if (!locked(lock)) return false;
     const std::string name = kRunPrefix + id_;
     if (!writeSelfTestFile(name.c_str(), recordOf({id_, state, std::to_string(rounds),
@@ -121,7 +121,7 @@ std::map<std::string, RunState> SelfTest::otherRuns() {
         BookRecord record;
         int tokens;
         RunState state;
-        if (readSelfTestFile(entry.name.c_str(), &record, &tokens) == FileState::read &&
+        if (readSelfTestFile(entry.name.c_str(), &record, &tokens) == FileState::ok &&
             tokens == kTypedBookFields) {
             state.state = record.price;
             readCount(record.quantity, &state.rounds);
@@ -140,7 +140,7 @@ bool SelfTest::discover(milliseconds wait) {
     auto deadline = Clock::now() + wait;
     auto nextBeat = Clock::now();
     long beat = 0;
-    std::map<std::string, long> firstBeat;
+    std::map<std::string, long long> firstBeat;
     std::vector<std::string> alive;
     while (Clock::now() < deadline) {
         if (Clock::now() >= nextBeat) {
@@ -193,7 +193,7 @@ bool SelfTest::waitForPeers(const std::vector<std::string>& states,
 
 void SelfTest::leave() {
     // A run stopped by a busy lock leaves its own files without waiting for it again.
-    std::optional<SelfTestLock> lock;
+    std::optional<ShopLock> lock;
     if (!busy_) lock.emplace();
     removeSelfTestFile((kProbePrefix + id_).c_str());
     removeSelfTestFile((kRunPrefix + id_).c_str());
@@ -210,17 +210,17 @@ void SelfTest::leave() {
 // moving) and that its probe shows now; a run that only says it took part is named
 // and left out, and with no other run's turns seen nothing is proven.
 void SelfTest::checkCount(const std::map<std::string, RunState>& seen) {
-    SelfTestLock lock;
+    ShopLock lock;
     if (!locked(lock)) return;
-    long total = rounds_;
+    long long total = rounds_;
     bool counted = false;
     for (const std::string& peer : peers_) {
         const auto said = seen.find(peer);
         BookRecord probe;
         int tokens = 0;
-        long last = 0;
+        long long last = 0;
         const std::string name = kProbePrefix + peer;
-        const bool read = readSelfTestFile(name.c_str(), &probe, &tokens) == FileState::read &&
+        const bool read = readSelfTestFile(name.c_str(), &probe, &tokens) == FileState::ok &&
                           tokens == kTypedBookFields && std::string(probe.name) == peer &&
                           readCount(probe.price, &last);
         if (probeSeen_[peer] == 0 || !read) {
@@ -242,8 +242,8 @@ void SelfTest::checkCount(const std::map<std::string, RunState>& seen) {
     }
     BookRecord record;
     int tokens;
-    long count = -1;
-    if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::read)
+    long long count = -1;
+    if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::ok)
         readCount(record.name, &count);
     if (count != total)
         problem("lost update: the turn count is " + std::to_string(count) + " after " +
@@ -360,7 +360,7 @@ int selfTestShared(int rounds, int waitSeconds) {
     switch (test.verdict()) {
         case selftest::Verdict::safe:
             std::printf(
-                "selftest: safe: %ld turns in all, no stale read, lost update, failed lock "
+                "selftest: safe: %lld turns in all, no stale read, lost update, failed lock "
                 "exclusion, ESTALE or torn file\n",
                 test.turnsInAll());
             return kExitOk;

@@ -22,9 +22,8 @@ constexpr milliseconds kJoinTime{2000};
 constexpr milliseconds kPoll{50};
 // How often a waiting run shows it is there.
 constexpr milliseconds kBeat{300};
-// How long a sale waits for the shop lock before it gives up (the store's lock wait).
-// TODO(merge): take the store's kLockWaitMillis once its lock header is public.
-constexpr int kLockWaitSeconds = 5;
+// How long a sale waits for the shop lock before it gives up.
+constexpr int kLockWaitSeconds = shopfile::kLockWaitMillis / 1000;
 // Problems beyond this many are counted, not shown.
 constexpr int kShownProblems = 20;
 
@@ -39,15 +38,12 @@ inline const std::string kInsidePrefix = std::string(kSelfTestPrefix) + "inside.
 
 // A self-test file's five fields.
 BookRecord recordOf(std::initializer_list<std::string> fields);
-// A count written in a self-test file; false for anything else.
-// TODO(merge): take the store's count scanner once bookstore/ has it.
-bool readCount(const char* text, long* value);
 
 struct RunState {
-    std::string state;    // "waiting", "running", "done", "checked"
-    long rounds = 0;      // turns taken, once done
-    long heartbeat = 0;   // counts up while the run waits for the others
-    std::string machine;  // the machine's boot id, "-" when its run did not say
+    std::string state;        // "waiting", "running", "done", "checked"
+    long long rounds = 0;     // turns taken, once done
+    long long heartbeat = 0;  // counts up while the run waits for the others
+    std::string machine;      // the machine's boot id, "-" when its run did not say
 };
 
 // The machine this process runs on: the kernel's boot id, which two mounts of one
@@ -75,7 +71,7 @@ public:
     // Every run that took part shares this one's machine.
     bool oneMachine() const;
     std::vector<std::string> peers() const { return peers_; }
-    long turnsInAll() const { return turnsInAll_; }
+    long long turnsInAll() const { return turnsInAll_; }
     // The longest a run may take: its wait for the others, its turns, and the
     // waits for them to end.
     static std::chrono::seconds bound(int rounds, int waitSeconds);
@@ -87,7 +83,7 @@ private:
     void notProven(const std::string& why);
     // The shop lock for a step; when another program keeps it past a sale's wait
     // the run is busy and stops.
-    bool locked(const SelfTestLock& lock);
+    bool locked(const ShopLock& lock);
     bool late();
     bool announce(const char* state, long rounds, long heartbeat = 0);
     std::map<std::string, RunState> otherRuns();
@@ -110,11 +106,11 @@ private:
     bool busy_ = false;
     bool alone_ = false;
     std::string unproven_;
-    long highestCount_ = 0;  // the highest turn count read or written
-    long lastWritten_ = -1;  // the turn count this run wrote last
+    long long highestCount_ = 0;  // the highest turn count read or written
+    long long lastWritten_ = -1;  // the turn count this run wrote last
     // Each peer's highest turn seen in its probe during this run's turns.
-    std::map<std::string, long> probeSeen_;
-    long turnsInAll_ = 0;
+    std::map<std::string, long long> probeSeen_;
+    long long turnsInAll_ = 0;
 };
 
 }  // namespace selftest

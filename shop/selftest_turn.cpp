@@ -20,19 +20,11 @@ BookRecord recordOf(std::initializer_list<std::string> fields) {
     return record;
 }
 
-bool readCount(const char* text, long* value) {
-    double number;
-    // Counts stay far below 2^53, where a double holds every whole number.
-    if (!readWholeNumber(text, &number) || number < 0 || number > 1e15) return false;
-    *value = static_cast<long>(number);
-    return static_cast<double>(*value) == number;
-}
-
 // One turn under the shop lock: the shared count and every other run's probe
 // read as a sale reads a book, then this run's probe and the count written as a
 // sale writes one.
 bool SelfTest::takeTurn(long turn) {
-    SelfTestLock lock;
+    ShopLock lock;
     if (!locked(lock)) return false;
     const bool marked = createSelfTestFile(insideName_.c_str());
     if (!marked)
@@ -43,10 +35,10 @@ bool SelfTest::takeTurn(long turn) {
 
     BookRecord record;
     int tokens = 0;
-    long count = 0, writerTurn = 0;
+    long long count = 0, writerTurn = 0;
     std::string writer = "-";
     switch (readSelfTestFile(turnName_.c_str(), &record, &tokens)) {
-        case FileState::read:
+        case FileState::ok:
             if (tokens != kTypedBookFields || !readCount(record.name, &count) ||
                 !readCount(record.quantity, &writerTurn)) {
                 problem("torn file: " + turnName_ + " held \"" + record.name + " " + record.price +
@@ -80,14 +72,14 @@ bool SelfTest::takeTurn(long turn) {
         BookRecord probe;
         int probeTokens = 0;
         FileState state = readSelfTestFile(name.c_str(), &probe, &probeTokens);
-        long seq = 0;
+        long long seq = 0;
         if (state == FileState::missing) {
             if (probeSeen_[peer] > 0)
                 problem("stale read: " + name + " missing after turn " +
                         std::to_string(probeSeen_[peer]));
             continue;
         }
-        if (state != FileState::read) {
+        if (state != FileState::ok) {
             problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + name + ": " +
                     std::strerror(errno));
             continue;
