@@ -1,5 +1,7 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books, the directory and the journal, one line each.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -12,6 +14,13 @@ namespace {
 
 bool isTemporaryName(const std::string& name) {
     return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// What a test finds with the shop lock held, so that no change is half made
+// while it looks; without the lock (another program keeps it) as it is.
+bool underLock(const std::function<bool()>& test) {
+    ShopLookLock lock;
+    return test();
 }
 
 }  // namespace
@@ -68,7 +77,14 @@ int checkShop(Encoding encoding) {
         int fields;
         bool whole;
         switch (inspectBookFile(isbn.c_str(), &record, &fields, &whole)) {
-            case FileState::missing: report(isbn, "listed but has no file"); continue;
+            case FileState::missing:
+                // A new book is listed before its file is written, under the lock.
+                if (underLock([&] {
+                        return inspectBookFile(isbn.c_str(), &record, &fields) ==
+                               FileState::missing;
+                    }))
+                    report(isbn, "listed but has no file");
+                continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
             case FileState::ok: break;
@@ -105,7 +121,11 @@ int checkShop(Encoding encoding) {
     if (!endsWithSeparator) report(kIndexFile, "does not end with a separator");
     for (const ShopEntry& entry : entries) {
         if (isTemporaryName(entry.name)) {
-            report(entry.name, "leftover temporary file");
+            // A change writes its temporary file and renames it under the lock: one
+            // there while the lock is held was left by a change cut off.
+            struct stat st;
+            if (underLock([&] { return shopfile::statName(entry.name.c_str(), &st); }))
+                report(entry.name, "leftover temporary file");
         } else if (entry.name.compare(0, std::strlen(kSelfTestPrefix), kSelfTestPrefix) == 0) {
             report(entry.name,
                    "left by a self-test that was cut off (remove it when no "

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "looklock.h"
 
 namespace shop {
 

@@ -154,7 +154,7 @@ TEST_F(Import, BadHeaderOrFileWritesNothingAndNamesTheFault) {
         {"unknown column", "isbn,name,colour\n1,A,red\n", ":1: unknown column \"colour\""},
         {"column twice", "isbn,Name,NAME\n1,A,B\n", ":1: column \"NAME\" given twice"},
         // A zero byte is shown, not an end; a long cell only by its start.
-        {"zero byte in a column's name", std::string("isbn,na\0me\n1,A\n", 16),
+        {"zero byte in a column's name", std::string("isbn,na\0me\n1,A\n", 15),
          ":1: unknown column \"na\\0me\""},
         {"long column name", "isbn," + std::string(5000, 'x') + "\n1,A\n",
          ":1: unknown column \"" + std::string(40, 'x') + "...\""},
