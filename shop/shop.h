@@ -103,6 +103,10 @@ using Row = std::vector<std::string>;
 // Rows on standard output, columns two spaces apart and as wide as their widest
 // cell; those marked right-aligned (the figures) are, the others left-aligned.
 void printTable(const std::vector<Row>& rows, const std::vector<bool>& right);
+// The same a row at a time, for a table too long to hold: each row measured into
+// the column widths first, then each printed with them.
+void measureRow(const Row& row, std::vector<size_t>* widths);
+void printRow(const Row& row, const std::vector<size_t>& widths, const std::vector<bool>& right);
 
 // CSV rows with CRLF line ends, written out in pieces as they are made.
 class CsvWriter {

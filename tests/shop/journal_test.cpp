@@ -163,6 +163,16 @@ TEST_F(JournalTool, JournalShowsTheLinesReadablyOrAsCsv) {
               "Sea Birds\n"
               "   9  2026-12-25 00:10:00  till-1  sale  111        1  12.50   12.50  8 -> 7  "
               "Sea Birds\n");
+    // The whole table, whose widths are found in a first read of the journal, is
+    // the table of as many lines as it holds.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    Result wholeTable = tool({"journal"});
+    Result held = tool({"journal", "--tail", "100"});
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(wholeTable.status, 0);
+    EXPECT_EQ(wholeTable.out, held.out);
+    EXPECT_EQ(std::count(wholeTable.out.begin(), wholeTable.out.end(), '\n'), 10) << wholeTable.out;
+    EXPECT_EQ(wholeTable.err, kWarning);
     Result csv = tool({"journal", "--csv", "--tail", "2"});
     EXPECT_EQ(csv.out,
               "seq,time,till,kind,isbn,quantity,price,amount,before,after,name,ref\r\n"
