@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     for (int b = 0; b < kBooks; ++b) {
         const std::string isbn = std::to_string(9780000000000L + b);
         index.append(isbn).append(" ");
-        if (!write(shop + "/" + isbn, "A|Book|of|Some|Length 19.99 100 Ann|Ong Bay|Press\n"))
+        if (!write(std::string(shop).append("/").append(isbn),
+                   "A|Book|of|Some|Length 19.99 100 Ann|Ong Bay|Press\n"))
             return 1;
     }
     if (!write(shop + "/index.txt", index)) return 1;
