@@ -327,6 +327,7 @@ void muiEnd() {
 void muiSetRasterPos(int x, int y) { glRasterPos2i(x, y); }
 
 void muiDrawString(const char* text, int style) {
+    if (!text) return;  // none: the empty text, which draws nothing
     void* font;
     switch (style) {
         case 1:
