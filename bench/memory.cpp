@@ -3,10 +3,6 @@
 // temporary shop of 5,000 books, each command's peak resident memory (the
 // kernel's high-water mark of the child, from wait4) beside a floor that reads
 // the same file (cat), against the target of 64 MiB.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,35 +11,14 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "shop_support.h"
 
 namespace {
 
 constexpr double kTargetMiB = 64;
 
-// Runs the program with the arguments in dir, its output thrown away: its peak
-// memory in MiB and its exit status.
-double peakOf(const std::vector<std::string>& argv, int* status) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int raw = 0;
-    rusage usage{};
-    if (wait4(pid, &raw, 0, &usage) != pid) std::exit(1);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 bool write(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    return f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
-           std::fclose(f) == 0;
+    return shopsupport::putBytes(path, bytes);
 }
 
 }  // namespace
@@ -51,8 +26,9 @@ bool write(const std::string& path, const std::string& bytes) {
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
-    std::string top = (std::filesystem::temp_directory_path() / "tavora_bench_memory.XXXXXX");
-    if (mkdtemp(top.data()) == nullptr) return 1;
+    const shopsupport::TempDir dir("tavora_bench_memory");
+    if (dir.path().empty()) return 1;
+    const std::string& top = dir.path();
     const std::string shop = top + "/shop";
     std::filesystem::create_directory(shop);
 
@@ -70,36 +46,36 @@ int main(int argc, char** argv) {
     // Sales of the books that leave each at its stock: a sale and a return in turn.
     std::mt19937 random(20261225);
     std::uniform_int_distribution<int> book(0, kBooks - 1);
-    std::string journal;
-    journal.reserve(static_cast<size_t>(lines) * 100);
+    // Written as made, so that this process stays small: a child's peak counts
+    // what it had before its exec.
+    FILE* journal = std::fopen((shop + "/" + kJournalName).c_str(), "wb");
+    if (journal == nullptr) return 1;
     for (long i = 0; i < lines; ++i) {
         const bool sale = i % 2 == 0;
         const std::string isbn = std::to_string(9780000000000L + (i / 2) % kBooks);
         std::int64_t cents = 0;
         saleAmountCents("19.99", sale ? 1 : -1, &cents);
-        journal += formatJournalLine({i + 1, journalTime(1767225600 + i), "front",
-                                      sale ? JournalKind::sale : JournalKind::returned, isbn,
-                                      sale ? 1 : -1, "19.99", cents, sale ? "100" : "99",
-                                      sale ? "99" : "100", "A|Book|of|Some|Length", 0});
+        const std::string line = formatJournalLine(
+            {i + 1, journalTime(1767225600 + i), "front",
+             sale ? JournalKind::sale : JournalKind::returned, isbn, sale ? 1 : -1, "19.99", cents,
+             sale ? "100" : "99", sale ? "99" : "100", "A|Book|of|Some|Length", 0});
+        if (std::fputs(line.c_str(), journal) < 0) return 1;
     }
-    if (!write(shop + "/" + kJournalName, journal)) return 1;
-    journal.clear();
-    journal.shrink_to_fit();
+    if (std::fclose(journal) != 0) return 1;
 
-    std::string csv = "isbn,name,price,quantity,author,publisher\n";
-    for (long r = 0; r < rows; ++r)
-        csv += std::to_string(9790000000000L + r) + ",Book " + std::to_string(book(random)) +
-               ",1.00,1,A,B\n";
     const std::string csvPath = top + "/books.csv";
-    if (!write(csvPath, csv)) return 1;
-    csv.clear();
-    csv.shrink_to_fit();
+    FILE* csv = std::fopen(csvPath.c_str(), "wb");
+    if (csv == nullptr) return 1;
+    std::fputs("isbn,name,price,quantity,author,publisher\n", csv);
+    for (long r = 0; r < rows; ++r)
+        std::fprintf(csv, "%ld,Book %d,1.00,1,A,B\n", 9790000000000L + r, book(random));
+    if (std::fclose(csv) != 0) return 1;
 
     struct Command {
         const char* what;
         std::vector<std::string> args;
     };
-    const std::string tool = TAVORA_SHOP_PROGRAM;
+    const std::string tool = shopsupport::shopProgram();
     const Command commands[] = {
         {"floor: cat of the journal", {"cat", shop + "/" + kJournalName}},
         {"journal (table)", {tool, "journal", "-C", shop}},
@@ -115,14 +91,15 @@ int main(int argc, char** argv) {
     std::printf("tavora-shop peak memory: a journal of %ld lines, a CSV of %ld rows, %d books\n",
                 lines, rows, kBooks);
     for (const Command& c : commands) {
-        int status = 0;
-        const double peak = peakOf(c.args, &status);
+        const shopsupport::Run run =
+            shopsupport::waitFor(shopsupport::startProgram(c.args, "/dev/null", "/dev/null"));
+        const int status = run.status;
+        const double peak = run.peakMiB;
         std::printf("%-28s %8.1f MiB  %s%s\n", c.what, peak,
                     c.args[0] == "cat"  ? ""
                     : peak < kTargetMiB ? "(under 64 MiB)"
                                         : "(OVER 64 MiB)",
                     status == 0 || c.args[0] == "cat" ? "" : "  [exit status not 0]");
     }
-    std::filesystem::remove_all(top);
     return 0;
 }
