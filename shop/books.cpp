@@ -10,7 +10,10 @@
 
 namespace shop {
 
-bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit) {
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit, bool tell) {
+    auto say = [tell](const std::string& where, const std::string& what) {
+        if (tell) shop::say(where, what);
+    };
     std::vector<IndexToken> tokens;
     bool endsWithSeparator;
     FileState indexState = readIndexTokens(&tokens, &endsWithSeparator);
@@ -98,34 +101,64 @@ Row shownRow(const ShopBook& book, Encoding encoding) {
             shownText(r.publisher, encoding)};
 }
 
-void printBooks(const std::vector<ShopBook>& books, Encoding encoding) {
-    std::vector<Row> rows{{"ISBN", "Name", "Price", "Stock", "Author", "Publisher"}};
-    for (const ShopBook& book : books) rows.push_back(shownRow(book, encoding));
-    printTable(rows, std::vector<bool>(rows[0].size(), false));
+// The books `shows` takes as a table, in two walks of the shop so that no book is
+// held: the first tells of problems and finds the widths, the second prints the
+// rows. shows is told whether to tell. False when nothing was shown.
+bool printBooks(bool all, Encoding encoding,
+                const std::function<bool(const ShopBook& book, bool tell)>& shows, bool* ok,
+                bool headerAlone = true) {
+    const Row header{"ISBN", "Name", "Price", "Stock", "Author", "Publisher"};
+    std::vector<size_t> widths;
+    measureRow(header, &widths);
+    size_t count = 0;
+    *ok = forEachBook(all, [&](const ShopBook& book) {
+        if (!shows(book, true)) return;
+        measureRow(shownRow(book, encoding), &widths);
+        ++count;
+    });
+    const std::vector<bool> right(header.size(), false);
+    if (count > 0 || headerAlone) printRow(header, widths, right);
+    if (count == 0) return false;
+    // A book added since the first walk is left out: its width was not measured.
+    size_t printed = 0;
+    forEachBook(
+        all,
+        [&](const ShopBook& book) {
+            if (printed < count && shows(book, false)) {
+                printRow(shownRow(book, encoding), widths, right);
+                ++printed;
+            }
+        },
+        false);
+    return true;
 }
 
 }  // namespace
 
 int listBooks(bool all, Encoding encoding) {
-    std::vector<ShopBook> books;
-    bool ok = forEachBook(all, [&](const ShopBook& book) { books.push_back(book); });
-    printBooks(books, encoding);
+    bool ok = true;
+    printBooks(
+        all, encoding, [](const ShopBook&, bool) { return true; }, &ok);
     return ok ? kExitOk : kExitProblem;
 }
 
 int listBooksBelow(double below, Encoding encoding) {
-    std::vector<ShopBook> books;
     bool stocksRead = true;
-    const bool ok = forEachBook(false, [&](const ShopBook& book) {
-        double stock;
-        if (!readWholeNumber(book.record.quantity, &stock)) {
-            say(book.isbn, std::string("stock \"") + book.record.quantity + "\" is not a number");
-            stocksRead = false;
-        } else if (stock < below) {
-            books.push_back(book);
-        }
-    });
-    printBooks(books, encoding);
+    bool ok = true;
+    printBooks(
+        false, encoding,
+        [&](const ShopBook& book, bool tell) {
+            double stock;
+            if (!readWholeNumber(book.record.quantity, &stock)) {
+                if (tell)
+                    say(book.isbn,
+                        std::string("stock \"") + book.record.quantity + "\" is not a number");
+                stocksRead = false;
+                return false;
+            }
+            return stock < below;
+        },
+        &ok);
     return ok && stocksRead ? kExitOk : kExitProblem;
 }
 
@@ -139,25 +172,25 @@ int findBooks(const std::string& text, Encoding encoding) {
         return utf8ToLatin1(utf8, &latin1) == Conversion::ok ? latin1 : utf8;
     };
     const std::string key = foldLatin1(asLatin1(text));
-
-    std::vector<ShopBook> found;
-    bool ok = forEachBook(false, [&](const ShopBook& book) {
-        for (const char* field : {book.record.name, book.record.author, book.record.publisher}) {
-            char shown[kFieldSize];
-            fieldToDisplay(field, shown);
-            const std::string folded =
-                foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
-            if (folded.find(key) != std::string::npos) {
-                found.push_back(book);
-                return;
+    bool ok = true;
+    const bool found = printBooks(
+        false, encoding,
+        [&](const ShopBook& book, bool) {
+            for (const char* field :
+                 {book.record.name, book.record.author, book.record.publisher}) {
+                char shown[kFieldSize];
+                fieldToDisplay(field, shown);
+                const std::string folded =
+                    foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
+                if (folded.find(key) != std::string::npos) return true;
             }
-        }
-    });
-    if (found.empty()) {
+            return false;
+        },
+        &ok, false);
+    if (!found) {
         say(text, "no book found");
         return kExitProblem;
     }
-    printBooks(found, encoding);
     return ok ? kExitOk : kExitProblem;
 }
 

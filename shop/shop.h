@@ -153,7 +153,9 @@ struct ShopBook {
 // unlisted book files after them. Books that can't be read are reported and
 // make the result false; so do books that did not read back whole, which are
 // visited as far as they were read.
-bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit);
+// tell false: the same walk, saying nothing (a second walk of one command).
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit,
+                 bool tell = true);
 // A file whose first line begins with a CSV header, as export writes it and
 // import reads it: a CSV left in the shop, not a book.
 bool looksLikeCsv(const std::string& name);
