@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "catalog.h"
 #include "shop.h"
 
 namespace shop {
@@ -101,13 +102,21 @@ Row shownRow(const ShopBook& book, Encoding encoding) {
             shownText(r.publisher, encoding)};
 }
 
+const Row kBookHeader{"ISBN", "Name", "Price", "Stock", "Author", "Publisher"};
+
+// Books already in hand (those a search found) as a table.
+void printHeld(const std::vector<ShopBook>& books, Encoding encoding) {
+    std::vector<Row> rows{kBookHeader};
+    for (const ShopBook& book : books) rows.push_back(shownRow(book, encoding));
+    printTable(rows, std::vector<bool>(kBookHeader.size(), false));
+}
+
 // The books `shows` takes as a table, in two walks of the shop so that no book is
 // held: the first tells of problems and finds the widths, the second prints the
-// rows. shows is told whether to tell. False when nothing was shown.
-bool printBooks(bool all, Encoding encoding,
-                const std::function<bool(const ShopBook& book, bool tell)>& shows, bool* ok,
-                bool headerAlone = true) {
-    const Row header{"ISBN", "Name", "Price", "Stock", "Author", "Publisher"};
+// rows. shows is told whether to tell.
+void printBooks(bool all, Encoding encoding,
+                const std::function<bool(const ShopBook& book, bool tell)>& shows, bool* ok) {
+    const Row& header = kBookHeader;
     std::vector<size_t> widths;
     measureRow(header, &widths);
     size_t count = 0;
@@ -117,8 +126,7 @@ bool printBooks(bool all, Encoding encoding,
         ++count;
     });
     const std::vector<bool> right(header.size(), false);
-    if (count > 0 || headerAlone) printRow(header, widths, right);
-    if (count == 0) return false;
+    printRow(header, widths, right);
     // A book added since the first walk is left out: its width was not measured.
     size_t printed = 0;
     forEachBook(
@@ -130,7 +138,6 @@ bool printBooks(bool all, Encoding encoding,
             }
         },
         false);
-    return true;
 }
 
 }  // namespace
@@ -162,6 +169,8 @@ int listBooksBelow(double below, Encoding encoding) {
     return ok && stocksRead ? kExitOk : kExitProblem;
 }
 
+const BookField kFoundIn[] = {BookField::name, BookField::author, BookField::publisher};
+
 int findBooks(const std::string& text, Encoding encoding) {
     // The text comes from a terminal in UTF-8; the shop holds Latin-1, or UTF-8 with
     // --encoding utf-8. Both sides are folded as Latin-1 letters, so a UTF-8 text is
@@ -172,25 +181,49 @@ int findBooks(const std::string& text, Encoding encoding) {
         return utf8ToLatin1(utf8, &latin1) == Conversion::ok ? latin1 : utf8;
     };
     const std::string key = foldLatin1(asLatin1(text));
-    bool ok = true;
-    const bool found = printBooks(
-        false, encoding,
-        [&](const ShopBook& book, bool) {
-            for (const char* field :
-                 {book.record.name, book.record.author, book.record.publisher}) {
+
+    // The catalog gives the fields searched; only the books found are opened, to
+    // be shown whole.
+    std::vector<CatalogBook> listed;
+    bool ok = listCatalogBooks(&listed);
+    if (!ok) say(kIndexFile, "cannot be read");
+    std::vector<ShopBook> found;
+    for (const CatalogBook& book : listed) {
+        if (book.state != FileState::ok) {
+            say(book.isbn, book.state == FileState::missing      ? "listed but has no file"
+                           : book.state == FileState::notRegular ? "not a regular file"
+                                                                 : "cannot be read");
+            ok = false;
+            continue;
+        }
+        const bool matches =
+            std::any_of(std::begin(kFoundIn), std::end(kFoundIn), [&](BookField field) {
                 char shown[kFieldSize];
-                fieldToDisplay(field, shown);
+                fieldToDisplay(bookField(book.fields, field), shown);
                 const std::string folded =
                     foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
-                if (folded.find(key) != std::string::npos) return true;
-            }
-            return false;
-        },
-        &ok, false);
-    if (!found) {
+                return folded.find(key) != std::string::npos;
+            });
+        if (!matches) continue;
+        ShopBook shown{book.isbn, {}};
+        int fields;
+        bool whole;
+        if (inspectBookFile(book.isbn.c_str(), &shown.record, &fields, &whole) != FileState::ok) {
+            say(book.isbn, "cannot be read");
+            ok = false;
+            continue;
+        }
+        found.push_back(shown);
+        if (!whole) {
+            say(book.isbn, kNotWhole);
+            ok = false;
+        }
+    }
+    if (found.empty()) {
         say(text, "no book found");
         return kExitProblem;
     }
+    printHeld(found, encoding);
     return ok ? kExitOk : kExitProblem;
 }
 
@@ -228,6 +261,16 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
         return kExitProblem;
     }
     return ok && !lacking ? kExitOk : kExitProblem;
+}
+
+int makeCatalog() {
+    size_t entries = 0;
+    if (!rebuildCatalog(&entries)) {
+        say(kCatalogName, "could not be written");
+        return kExitProblem;
+    }
+    say(kCatalogName, "made: " + std::to_string(entries) + " books");
+    return kExitOk;
 }
 
 int removeBooks(const std::vector<std::string>& isbns, bool force) {

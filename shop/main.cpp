@@ -198,6 +198,10 @@ int runTool(int argc, char** argv) {
                      "remove a file the index does not list even when it is no book");
     addDirectory(remove, s, false);
 
+    CLI::App* catalog =
+        app.add_subcommand("catalog", "make the search catalog anew from every listed book");
+    addDirectory(catalog, s, true);
+
     CLI::App* sales = app.add_subcommand("sales", "the takings per till and the copies per book");
     CLI::Option* day =
         sales->add_option("--day", s.sales.day, "the local day YYYY-MM-DD (default: today)");
@@ -323,6 +327,7 @@ int runTool(int argc, char** argv) {
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
                                    {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns, s.force);
+    if (catalog->parsed()) status = shop::makeCatalog();
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));

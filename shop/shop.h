@@ -203,6 +203,8 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
 // Removes listed books, and files the index does not list that read as books
 // (any file with --force).
 int removeBooks(const std::vector<std::string>& isbns, bool force);
+// Makes the search catalog anew from every listed book.
+int makeCatalog();
 // The books whose stock is below `below`, as list shows them.
 int listBooksBelow(double below, Encoding encoding);
 

@@ -117,6 +117,8 @@ struct Xlib {
     decltype(&XFlush) flush;
     decltype(&XFree) free;
     decltype(&XConnectionNumber) connectionNumber;
+    decltype(&XSetErrorHandler) setErrorHandler;
+    decltype(&XSync) sync;
 };
 
 // The toolkit's own connection and the unmapped window that holds its selections.
@@ -151,6 +153,8 @@ bool lookUp(Xlib* x) {
     get(x->flush, "XFlush");
     get(x->free, "XFree");
     get(x->connectionNumber, "XConnectionNumber");
+    get(x->setErrorHandler, "XSetErrorHandler");
+    get(x->sync, "XSync");
     return all;
 }
 
@@ -191,9 +195,14 @@ int selectionIndex(const Link& l, Atom selection) {
     return -1;
 }
 
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 // Another program asks for a selection this process holds: the text goes into the
-// property it names on its window, in the form it asks for, or the answer is none.
+// property it names on its window, in the form it asks for, or the answer is none. A
+// program that has gone away since it asked leaves the calls on its window failing,
+// which Xlib's own handler would end this process for: they are ignored.
 void answer(Link& l, const XSelectionRequestEvent& request) {
+    auto* const previous = l.x.setErrorHandler(ignoreError);
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = request.display;
@@ -228,7 +237,8 @@ void answer(Link& l, const XSelectionRequestEvent& request) {
     }
     auto* event = reinterpret_cast<XEvent*>(&reply);
     l.x.sendEvent(l.display, request.requestor, False, NoEventMask, event);
-    l.x.flush(l.display);
+    l.x.sync(l.display, False);  // the errors of these calls arrive while ignored
+    l.x.setErrorHandler(previous);
 }
 
 // One event of the toolkit's connection.

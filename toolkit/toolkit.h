@@ -58,7 +58,8 @@
 ///
 /// **None and bad arguments**: one rule for every operation. A text given as none (a null
 /// pointer) is the empty text; an out-pointer given as none is an answer not wanted, the
-/// others are still given; a callback given as none is no callback; an object given as
+/// others are still given; a callback given as none is no callback, a colour given as
+/// none keeps the current colour; an object given as
 /// none is refused ("OPERATION: no object", below); a list id of 0 or below is no list's.
 /// Each operation's documentation says which of these it takes.
 ///
@@ -304,7 +305,7 @@ int muiGetActiveUIList();
 /// the point hides everything beneath it (a label's box holds a point only when the
 /// label stands at x and y of 0 or less).
 muiObject* muiLocateObject(int id, int x, int y);
-/// The same search along the chain that starts at @p cons.
+/// The same search along the chain that starts at @p cons (none: an empty chain).
 muiObject* muiLocateInCons(muiCons* cons, int x, int y);
 /// Clears the window and draws every object of the list, newest first; an empty list
 /// draws nothing at all, not even the background.
@@ -451,8 +452,8 @@ void muiPaleCyan();     ///< 128, 255, 255: a disabled tiny radio button that is
 void muiBackground();   ///< the background grey, as muiLightGray(); used for erasing
 
 /// Outlines a box in two colours: the left and top edges in @p topLeft, then the right
-/// and bottom edges in @p bottomRight, which stays the current colour. Note the order:
-/// both x values, then both y values.
+/// and bottom edges in @p bottomRight, which stays the current colour; a colour given as
+/// none keeps the current one. Note the order: both x values, then both y values.
 void muiDrawBevel(int xmin, int xmax, int ymin, int ymax, muiColorFunc topLeft,
                   muiColorFunc bottomRight);
 /// Fills the rectangle between two corners in the current colour.
@@ -570,7 +571,8 @@ int muiLabelHandler(muiObject* label, int event, int key, int x, int y);
 /// the characters typing would insert (none of Latin-1's reach, no control codes) and
 /// stops at 200 characters. The toolkit reaches X only from the first copy or paste on;
 /// without X (another window system) the clipboard stays within the program. A paste
-/// waits a second at most for the program that holds the clipboard.
+/// waits a second at most for the program that holds the clipboard; while this program
+/// holds one, a GLUT timer answers the others' requests every 20 ms.
 /// Ignores `enable` and `visible`.
 /// @{
 

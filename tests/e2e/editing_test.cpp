@@ -12,6 +12,9 @@
 
 #include "harness.h"
 
+// Last: Xlib's macros (None, Bool) would clash with GoogleTest's names.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace e2e;
@@ -58,6 +61,12 @@ bool offer(const std::string& selection, const std::string& target, const std::s
 // What another X client reads of a selection in one form.
 std::string read(const std::string& selection, const std::string& target) {
     return run({"xclip", "-o", "-selection", selection, "-t", target});
+}
+
+// The window's copy is taken when it has read the keys: true once another program
+// reads the text as the clipboard, as UTF-8.
+bool clipboardReads(const std::string& utf8) {
+    return waitUntil([&] { return read("clipboard", "UTF8_STRING") == utf8; });
 }
 
 class Editing : public ::testing::Test {
@@ -179,7 +188,7 @@ TEST_F(Editing, CopyAndCutOfferTheSelectionToOtherPrograms) {
     // From before "y" back over "Caf\xe9".
     app_.key("End Left shift+Left shift+Left shift+Left shift+Left");
     app_.key("ctrl+c");
-    EXPECT_EQ(read("clipboard", "UTF8_STRING"), "Caf\xc3\xa9");
+    EXPECT_TRUE(clipboardReads("Caf\xc3\xa9"));
     EXPECT_EQ(read("clipboard", "STRING"), "Caf\xe9");
     const std::string targets = read("clipboard", "TARGETS");
     EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
@@ -190,7 +199,7 @@ TEST_F(Editing, CopyAndCutOfferTheSelectionToOtherPrograms) {
     // box and another program then read.
     app_.key("Home shift+Right ctrl+x");
     EXPECT_EQ(entered(), "1:Caf\xe9y");
-    EXPECT_EQ(read("clipboard", "UTF8_STRING"), "x");
+    EXPECT_TRUE(clipboardReads("x"));
     empty(2);
     app_.key("ctrl+v");
     EXPECT_EQ(entered(), "2:x");
@@ -199,6 +208,27 @@ TEST_F(Editing, CopyAndCutOfferTheSelectionToOtherPrograms) {
     ASSERT_TRUE(offer("clipboard", "UTF8_STRING", "new"));
     app_.key("ctrl+v");
     EXPECT_EQ(entered(), "2:xnew");
+}
+
+TEST_F(Editing, ARequestFromAProgramThatWentAwayEndsNothing) {
+    if (!haveXclip()) GTEST_SKIP() << "needs xclip (scripts/deps.sh installs it)";
+    empty(1);
+    app_.type("kept");
+    app_.key("ctrl+a ctrl+c");
+    ASSERT_TRUE(clipboardReads("kept"));
+    // A client asks for the clipboard into a window of its own, then goes before the
+    // answer can come; the answer's calls on that window fail.
+    Display* other = XOpenDisplay(display());
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(other, XInternAtom(other, "CLIPBOARD", False),
+                      XInternAtom(other, "UTF8_STRING", False), XInternAtom(other, "GOT", False),
+                      gone, CurrentTime);
+    XDestroyWindow(other, gone);
+    XCloseDisplay(other);
+    EXPECT_TRUE(clipboardReads("kept")) << app_.errorOutput();
+    EXPECT_TRUE(app_.running()) << app_.errorOutput();
+    EXPECT_EQ(entered(), "1:kept");
 }
 
 }  // namespace

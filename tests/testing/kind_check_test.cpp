@@ -162,6 +162,14 @@ TEST_F(NullRuleTest, ATextGivenAsNoneIsTheEmptyText) {
          },
          "|"},
         {"muiStringWidth", [] { return std::to_string(muiStringWidth(nullptr)); }, "0"},
+        {"muiDrawBevel",
+         [] {
+             muiBlue();
+             muiTestForgetCalls();
+             muiDrawBevel(10, 20, 10, 20, nullptr, nullptr);
+             return std::to_string(muiTestCalls("glColor3f").size());
+         },
+         "0"},
         {"muiDrawString",
          [] {
              muiTestForgetCalls();

@@ -109,7 +109,8 @@ void muiTestClick(int x, int y);
 /// motion and releases the button there.
 void muiTestDrag(int fromX, int fromY, int toX, int toY);
 
-/// Presses and releases the middle button at (x, y); only the press is an event.
+/// Presses and releases the middle button at (x, y); only the press is an event. On a
+/// text box it pastes the primary selection (see muiTestSetPrimaryText()).
 void muiTestMiddlePress(int x, int y);
 
 /// Types the text (none: nothing), one key at a time, at the pointer's place; "\r" (or "\n") is the
