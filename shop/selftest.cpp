@@ -236,10 +236,9 @@ void SelfTest::checkCount(const std::map<std::string, RunState>& seen) {
         counted = true;
     }
     turnsInAll_ = total;
-    if (!counted) {
-        notProven("no other run took a turn this run saw");
-        return;
-    }
+    // Still checked with no other run counted: a count beyond this run's own turns
+    // was written by turns this run never saw, which is a stale read.
+    if (!counted) notProven("no other run took a turn this run saw");
     BookRecord record;
     int tokens;
     long long count = -1;
@@ -294,7 +293,9 @@ void SelfTest::run() {
     std::map<std::string, RunState> seen;
     going = going && announce("done", rounds_);
     if (going && !waitForPeers({"done", "checked"}, &seen)) {
-        notProven("another run stopped before it had taken its turns");
+        // Stale reads of its file look the same as a run that stopped: counted
+        // against the disk, as they always were.
+        problem("not proven: another run stopped before it had taken its turns");
         going = false;
     }
     if (going) checkCount(seen);
