@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <optional>
 
 #include "shop.h"
 
@@ -45,7 +46,10 @@ bool isKnownName(const std::string& cell) {
 
 // Which typed text each header cell fills; an error names the column.
 bool readHeader(const std::string& file, const CsvRow& header, CsvEncoding encoding,
-                std::vector<int>* slots) {
+                std::vector<int>* slots, bool tell = true) {
+    auto say = [tell](const std::string& where, const std::string& what) {
+        if (tell) shop::say(where, what);
+    };
     slots->clear();
     std::vector<bool> seen(std::size(kColumnsKnown), false);
     for (const std::string& cell : header.cells) {
@@ -168,32 +172,44 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         encoding,
         reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding,
         reading.separator != 0 ? reading.separator : findSeparator(bytes, isKnownName)};
-    std::vector<CsvRow> rows;
-    int errorLine = 0;
-    if (!parseCsv(bytes, &rows, &errorLine, form.separator)) {
-        say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
-        return kExitProblem;
-    }
-    if (rows.empty()) {
-        say(file, "no header line");
-        return kExitProblem;
-    }
-    std::vector<int> slots;
-    if (!readHeader(file, rows[0], form.csv, &slots)) return kExitProblem;
-
-    // Every row is read before anything is written.
+    // Every row is read before anything is written, each made the typed texts of
+    // a book as it is parsed, so that the cells are not held beside the books.
     struct Pending {
         int line;
         std::string refusal;  // empty when the row goes to the store
     };
     std::vector<Pending> pending;
     std::vector<TypedBook> books;
-    for (size_t r = 1; r < rows.size(); ++r) {
-        if (isBlank(rows[r])) continue;
-        TypedBook book;
-        std::string refusal = bookOfRow(rows[r], slots, form, &book);
-        pending.push_back({rows[r].line, refusal});
-        if (refusal.empty()) books.push_back(std::move(book));
+    std::optional<CsvRow> header;
+    std::vector<int> slots;
+    bool headerRead = false;
+    int errorLine = 0;
+    const bool parsed = parseCsv(
+        bytes,
+        [&](CsvRow&& row) {
+            if (!header) {
+                headerRead = readHeader(file, row, form.csv, &slots, false);
+                header = std::move(row);
+                return;
+            }
+            if (!headerRead || isBlank(row)) return;
+            TypedBook book;
+            std::string refusal = bookOfRow(row, slots, form, &book);
+            pending.push_back({row.line, refusal});
+            if (refusal.empty()) books.push_back(std::move(book));
+        },
+        &errorLine, form.separator);
+    if (!parsed) {
+        say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
+        return kExitProblem;
+    }
+    if (!header) {
+        say(file, "no header line");
+        return kExitProblem;
+    }
+    if (!headerRead) {
+        readHeader(file, *header, form.csv, &slots);
+        return kExitProblem;
     }
 
     std::vector<SaveResult> results(books.size());

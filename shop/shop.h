@@ -75,6 +75,10 @@ struct CsvRow {
 // separator between cells. On a malformed file, false with the line in *errorLine.
 bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine,
               char separator = ',');
+// The same a row at a time, each visited as it ends (a file's rows need not be
+// held); on a malformed file the rows before the fault have been visited.
+bool parseCsv(const std::string& bytes, const std::function<void(CsvRow&& row)>& visit,
+              int* errorLine, char separator);
 // The separator of a file whose header names are known: the first of ",", ";"
 // and tab that splits the header line into names isName takes; "," when none does.
 char findSeparator(const std::string& bytes, const std::function<bool(const std::string&)>& isName);

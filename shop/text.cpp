@@ -232,7 +232,7 @@ bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out) 
 namespace {
 
 struct CsvBuilder {
-    std::vector<CsvRow>* rows;
+    const std::function<void(CsvRow&& row)>* visit;
     std::vector<std::string> cells;
     int rowLine = 1;
 };
@@ -244,7 +244,7 @@ void onCell(void* data, size_t size, void* builder) {
 
 void onRowEnd(int, void* builder) {
     auto* b = static_cast<CsvBuilder*>(builder);
-    b->rows->push_back({b->rowLine, std::move(b->cells)});
+    (*b->visit)({b->rowLine, std::move(b->cells)});
     b->cells.clear();
 }
 
@@ -255,12 +255,18 @@ int noSpace(unsigned char) { return 0; }
 
 bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine, char separator) {
     rows->clear();
+    return parseCsv(
+        bytes, [rows](CsvRow&& row) { rows->push_back(std::move(row)); }, errorLine, separator);
+}
+
+bool parseCsv(const std::string& bytes, const std::function<void(CsvRow&& row)>& visit,
+              int* errorLine, char separator) {
     size_t start = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return false;
     csv_set_space_func(&parser, noSpace);
     csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    CsvBuilder builder{rows, {}, 1};
+    CsvBuilder builder{&visit, {}, 1};
     // Fed a line at a time, so that a row is known by the line it begins on.
     int line = 1;
     bool ok = true;
