@@ -85,6 +85,9 @@ int checkShop(Encoding encoding) {
         case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
     }
 
+    // Listed books with no file looked up in the index again, at most.
+    constexpr int kMissingAsked = 16;
+    int missingAsked = 0;
     std::vector<std::string> listed;  // each ISBN once, in index order
     std::map<std::string, int> times;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -107,11 +110,16 @@ int checkShop(Encoding encoding) {
         bool whole;
         switch (inspectBookFile(isbn.c_str(), &record, &fields, &whole)) {
             case FileState::missing:
-                // A new book is listed before its file is written, under the lock.
+                // A new book is listed before its file is written, under the lock; a
+                // remove rewrites the index before it deletes the file, so a book
+                // still missing once the lock was had is one a remove has taken
+                // unless the index lists it yet (asked of the first few: each asking
+                // reads the index through).
                 if (underLock([&] {
                         return inspectBookFile(isbn.c_str(), &record, &fields) ==
                                FileState::missing;
-                    }))
+                    }) &&
+                    (++missingAsked > kMissingAsked || indexLists(isbn.c_str())))
                     report(isbn, "listed but has no file");
                 continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
