@@ -43,6 +43,13 @@ enum class JournalRead {
 // Never follows a link or blocks on a FIFO; reads the file once.
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad);
+// The same from byte `from` (the end of an earlier read) to the journal's size as
+// it is opened; *end gets where the next read goes on: after the last whole line.
+// Line numbers count from the first line read. For a reader that looks again at
+// what was added since, under the shop lock or not.
+JournalRead readJournalFrom(off_t from, off_t* end,
+                            const std::function<void(const JournalLine& line)>& visit,
+                            const std::function<void(long long lineNumber, const char* why)>& bad);
 
 // Ends customer sale `sale` (the number of its first line) with its payment line:
 // how it was paid, its copies and its total, under the shop lock, synced. The

@@ -24,6 +24,7 @@ struct Settings {
     std::string directory = ".";  // -C DIR, or a command's trailing DIR
     bool all = false;
     bool dryRun = false;
+    bool force = false;
     Encoding encoding = Encoding::latin1;
     std::string output;
     std::string csv;
@@ -196,6 +197,8 @@ int runTool(int argc, char** argv) {
 
     CLI::App* remove = app.add_subcommand("remove", "take books out of the shop");
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
+    remove->add_flag("--force", s.force,
+                     "remove a file the index does not list even when it is no book");
     addDirectory(remove, s, false);
 
     CLI::App* catalog =
@@ -341,7 +344,7 @@ int runTool(int argc, char** argv) {
     if (importer->parsed())
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
                                    {s.csvEncoding, separatorOf(s.separator)});
-    if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (remove->parsed()) status = shop::removeBooks(s.isbns, s.force);
     if (catalog->parsed()) status = shop::makeCatalog();
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (out != stdout && std::fclose(out) != 0) {
