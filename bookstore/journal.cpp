@@ -177,6 +177,7 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     for (JournalFields& line : *lines) {
         line.seq = ++last;
         line.time = now;
+        if (line.sale == kStartsCustomerSale) line.sale = line.seq;
         text += formatJournalLine(line);
     }
     // A line is on record only once it is on the disk: whatever this append wrote
@@ -216,6 +217,7 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
     JournalFields f{};
     f.kind = n.kind;
     if (n.kind == JournalKind::sale && n.quantity < 0) f.kind = JournalKind::returned;
+    f.sale = n.sale;
     f.till = n.till.empty() ? journalTill() : n.till;
     f.isbn = isbn;
     f.quantity = n.quantity;
@@ -233,3 +235,19 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
 }
 
 }  // namespace shopfile
+
+bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
+                   long long* seq, std::string* time) {
+    JournalFields f{};
+    f.kind = JournalKind::paid;
+    f.till = journalTill();
+    f.quantity = copies;
+    f.cents = cents;
+    f.sale = sale;
+    f.payment = payment;
+    std::vector<JournalFields> lines{f};
+    if (!shopfile::appendJournal(&lines)) return false;
+    if (seq) *seq = lines[0].seq;
+    if (time) *time = lines[0].time;
+    return true;
+}

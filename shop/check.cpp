@@ -252,6 +252,10 @@ int checkShop(Encoding encoding) {
     checkJournal(report);
     sayCatalog(encoding);
 
+    // A bad line of the settings keeps its key's default; the shop works, but the
+    // line says something no program does.
+    problems += saySettingsProblems(readShopSettings());
+
     // A disk that can lose sales is a warning, no problem of the shop's files: the
     // shop may have shown it safe with the self-test. A network disk that keeps
     // every sale is named, with what keeps a sale short, and is neither.

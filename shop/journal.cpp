@@ -87,7 +87,9 @@ int showJournal(long tail, bool csv, Encoding encoding) {
                std::string(after.empty() ? "-" : after);
     };
     const bool ok = readForReport([&](const JournalLine& l) {
-        const bool counts = journalKindCounts(l.kind);
+        // A payment's copies and total are figures too, though no takings.
+        const bool paid = l.kind == JournalKind::paid;
+        const bool counts = journalKindCounts(l.kind) || paid;
         // A till's name is the environment's bytes, already in the session's
         // character set; only book names are the shop's Latin-1.
         const std::string till(l.till);
@@ -101,9 +103,10 @@ int showJournal(long tail, bool csv, Encoding encoding) {
             put({std::to_string(l.seq), local.of(l.time), till, journalKindName(l.kind),
                  std::string(l.isbn), counts ? std::to_string(l.quantity) : "",
                  counts ? std::string(l.price) : "", counts ? cents(l.cents) : "",
-                 stock(l.before, l.after),
-                 shownText(l.name, encoding) +
-                     (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")});
+                 paid ? "" : stock(l.before, l.after),
+                 paid ? "sale " + std::to_string(l.sale) + ", " + journalPaymentName(l.payment)
+                      : shownText(l.name, encoding) +
+                            (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")});
         }
         if (tail > 0 && rows.size() > static_cast<size_t>(tail)) rows.pop_front();
     });

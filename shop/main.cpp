@@ -34,6 +34,9 @@ struct Settings {
     long tail = 0;
     bool csvOut = false;
     long long line = 0;
+    long long receipt = 0;
+    bool print = false;
+    std::string pdf;
     bool shared = false;
     int rounds = 100;
     int waitSeconds = 20;
@@ -221,6 +224,19 @@ int runTool(int argc, char** argv) {
         ->required()
         ->check(CLI::PositiveNumber);
 
+    CLI::App* receipt = app.add_subcommand("receipt", "a customer sale's receipt again");
+    receipt->add_option("N", s.receipt, "the receipt's number (default: the last one)")
+        ->check(CLI::PositiveNumber);
+    CLI::Option* print = receipt->add_flag("--print", s.print, "send it to TAVORA_RECEIPT_PRINTER");
+    receipt->add_option("--pdf", s.pdf, "write it as a PDF into FILE")
+        ->type_name("FILE")
+        ->excludes(print);
+    addEncoding(receipt, s, true);
+
+    CLI::App* settings =
+        app.add_subcommand("settings", "the shop's settings in force and where each came from");
+    addEncoding(settings, s, true);
+
     CLI::App* selftest = app.add_subcommand(
         "selftest", "tell whether the shop's disk is safe for tills on several machines");
     selftest
@@ -313,6 +329,8 @@ int runTool(int argc, char** argv) {
     if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);
     if (voider->parsed()) status = shop::voidLine(s.line);
+    if (receipt->parsed()) status = shop::showReceipt(s.receipt, s.print, s.pdf, encoding);
+    if (settings->parsed()) status = shop::showSettings(encoding);
     if (find->parsed()) status = shop::findBooks(s.text, encoding);
     if (exporter->parsed())
         status = shop::exportBooks(

@@ -190,6 +190,13 @@ int salesReport(const SalesOptions& options, Encoding encoding);
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
 int showJournal(long tail, bool csv, Encoding encoding);
 int voidLine(long long seq);
+// Receipt N (0: the last one) again from the journal: as text on standard output,
+// to TAVORA_RECEIPT_PRINTER with print, or as a PDF into the file pdf names.
+int showReceipt(long long number, bool print, const std::string& pdf, Encoding encoding);
+// The settings in force and where each came from; the bad lines on standard error.
+int showSettings(Encoding encoding);
+// Says what is wrong with the settings file, a line each; returns how many.
+int saySettingsProblems(const SettingsRead& read);
 // Run at the same time on every machine that mounts the shop directory: turns
 // under the shop lock that read and write as a sale does. kExitOk when no turn
 // met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.

@@ -70,10 +70,10 @@ TEST_F(JournalTool, SalesShowsEachTillsTakingsAndEachBooksCopiesToTheCent) {
     EXPECT_EQ(r.out,
               "Sales 2026-12-24 (local time)\n"
               "\n"
-              "Till    Sales  Copies  Takings  Returns   Voids    Net\n"
-              "till-1      3       6    97.47     0.00  -59.97  37.50\n"
-              "till-2      1       1    19.99   -12.50    0.00   7.49\n"
-              "Total       4       7   117.46   -12.50  -59.97  44.99\n"
+              "Till    Sales  Copies  Takings  Returns   Voids    Net  Customers  cash  card\n"
+              "till-1      3       6    97.47     0.00  -59.97  37.50          0  0.00  0.00\n"
+              "till-2      1       1    19.99   -12.50    0.00   7.49          0  0.00  0.00\n"
+              "Total       4       7   117.46   -12.50  -59.97  44.99          0  0.00  0.00\n"
               "\n"
               "ISBN   Name       Copies  Amount\n"
               "111    Sea Birds       2   25.00\n"
@@ -91,34 +91,39 @@ TEST_F(JournalTool, SalesGroupsAndFiltersAsAsked) {
         {{"sales", "--day", "2026-12-24", "--by", "hour"},
          "UTC0",
          "Sales 2026-12-24 (local time)\n\n"
-         "Hour              Sales  Copies  Takings  Returns   Voids     Net\n"
-         "2026-12-24 09:00      2       3    44.99     0.00    0.00   44.99\n"
-         "2026-12-24 10:00      1       1    12.50     0.00    0.00   12.50\n"
-         "2026-12-24 11:00      1       3    59.97   -12.50  -59.97  -12.50\n"
-         "Total                 4       7   117.46   -12.50  -59.97   44.99\n"},
+         "Hour              Sales  Copies  Takings  Returns   Voids     Net  Customers  cash  "
+         "card\n"
+         "2026-12-24 09:00      2       3    44.99     0.00    0.00   44.99          0  0.00  "
+         "0.00\n"
+         "2026-12-24 10:00      1       1    12.50     0.00    0.00   12.50          0  0.00  "
+         "0.00\n"
+         "2026-12-24 11:00      1       3    59.97   -12.50  -59.97  -12.50          0  0.00  "
+         "0.00\n"
+         "Total                 4       7   117.46   -12.50  -59.97   44.99          0  0.00  "
+         "0.00\n"},
         {{"sales", "--from", "2026-12-23", "--to", "2026-12-25", "--by", "day"},
          "UTC0",
          "Sales 2026-12-23 to 2026-12-25 (local time)\n\n"
-         "Day         Sales  Copies  Takings  Returns   Voids    Net\n"
-         "2026-12-23      1       1    12.50     0.00    0.00  12.50\n"
-         "2026-12-24      4       7   117.46   -12.50  -59.97  44.99\n"
-         "2026-12-25      1       1    12.50     0.00    0.00  12.50\n"
-         "Total           6       9   142.46   -12.50  -59.97  69.99\n"},
+         "Day         Sales  Copies  Takings  Returns   Voids    Net  Customers  cash  card\n"
+         "2026-12-23      1       1    12.50     0.00    0.00  12.50          0  0.00  0.00\n"
+         "2026-12-24      4       7   117.46   -12.50  -59.97  44.99          0  0.00  0.00\n"
+         "2026-12-25      1       1    12.50     0.00    0.00  12.50          0  0.00  0.00\n"
+         "Total           6       9   142.46   -12.50  -59.97  69.99          0  0.00  0.00\n"},
         {{"sales", "--day", "2026-12-24", "--till", "till-2", "--by", "till"},
          "UTC0",
          "Sales 2026-12-24 (local time), till till-2\n\n"
-         "Till    Sales  Copies  Takings  Returns  Voids   Net\n"
-         "till-2      1       1    19.99   -12.50   0.00  7.49\n"
-         "Total       1       1    19.99   -12.50   0.00  7.49\n"},
+         "Till    Sales  Copies  Takings  Returns  Voids   Net  Customers  cash  card\n"
+         "till-2      1       1    19.99   -12.50   0.00  7.49          0  0.00  0.00\n"
+         "Total       1       1    19.99   -12.50   0.00  7.49          0  0.00  0.00\n"},
         // Five and a half hours east, the local 24th begins at 18:30 on the 23rd
         // and ends at 18:30 on the 24th: line 1 is in, and all the rest of that day.
         {{"sales", "--day", "2026-12-24", "--by", "till"},
          "IST-5:30",
          "Sales 2026-12-24 (local time)\n\n"
-         "Till    Sales  Copies  Takings  Returns   Voids    Net\n"
-         "till-1      3       6    97.47     0.00  -59.97  37.50\n"
-         "till-2      2       2    32.49   -12.50    0.00  19.99\n"
-         "Total       5       8   129.96   -12.50  -59.97  57.49\n"},
+         "Till    Sales  Copies  Takings  Returns   Voids    Net  Customers  cash  card\n"
+         "till-1      3       6    97.47     0.00  -59.97  37.50          0  0.00  0.00\n"
+         "till-2      2       2    32.49   -12.50    0.00  19.99          0  0.00  0.00\n"
+         "Total       5       8   129.96   -12.50  -59.97  57.49          0  0.00  0.00\n"},
         {{"sales", "--day", "2026-12-24", "--by", "book", "--csv"},
          "UTC0",
          "ISBN,Name,Copies,Amount\r\n111,Sea Birds,2,25.00\r\n222,Caf\xC3\xA9 Noir,1,19.99\r\n"
@@ -126,8 +131,8 @@ TEST_F(JournalTool, SalesGroupsAndFiltersAsAsked) {
         {{"sales", "--day", "2026-12-20"},
          "UTC0",
          "Sales 2026-12-20 (local time)\n\n"
-         "Till   Sales  Copies  Takings  Returns  Voids   Net\n"
-         "Total      0       0     0.00     0.00   0.00  0.00\n\n"
+         "Till   Sales  Copies  Takings  Returns  Voids   Net  Customers  cash  card\n"
+         "Total      0       0     0.00     0.00   0.00  0.00          0  0.00  0.00\n\n"
          "ISBN   Name  Copies  Amount\n"
          "Total             0    0.00\n"},
     };
@@ -394,7 +399,8 @@ TEST_F(JournalTool, AShopWithoutAJournalHasNoProblemAndNoSales) {
     Result sales = tool({"sales", "--by", "till", "--csv"});
     EXPECT_EQ(sales.status, 0);
     EXPECT_EQ(sales.out,
-              "Till,Sales,Copies,Takings,Returns,Voids,Net\r\nTotal,0,0,0.00,0.00,0.00,0.00\r\n");
+              "Till,Sales,Copies,Takings,Returns,Voids,Net,Customers,cash,card\r\n"
+              "Total,0,0,0.00,0.00,0.00,0.00,0,0.00,0.00\r\n");
 }
 
 }  // namespace
