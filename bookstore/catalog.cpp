@@ -336,7 +336,7 @@ bool readBook(const std::string& isbn, ReadBook* book, FileState* state) {
     struct stat opened;
     Descriptor file(openShopFile(isbn.c_str(), O_RDONLY, false, nullptr, &opened));
     if (!file.valid()) {
-        *state = errno == ENOENT                    ? FileState::missing
+        *state = errno == ENOENT                     ? FileState::missing
                  : errno == ELOOP || errno == EINVAL ? FileState::notRegular
                                                      : FileState::unreadable;
         return false;
