@@ -359,11 +359,9 @@ void nameTheTill() {
 }  // namespace
 
 void buildScreen() {
-    createMenus();
     // The File menu ends a customer's sale too, in two entries after Exit.
-    glutSetMenu(fileMenu);
-    glutAddMenuEntry("Sale paid in cash", kMenuPaidInCash);
-    glutAddMenuEntry("Sale paid by card", kMenuPaidByCard);
+    addFileMenuEntry("Sale paid in cash", kMenuPaidInCash);
+    addFileMenuEntry("Sale paid by card", kMenuPaidByCard);
     setMenuChoice(saleMenuChosen);
     nameTheTill();
     muiNewUIList(1);

@@ -202,7 +202,8 @@ TEST_F(SaleTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
     EXPECT_EQ(totalButton->callback, totalPressed);
     EXPECT_EQ(itemIdBox->callback, itemIdEntered);
     EXPECT_EQ(quantityBox->callback, quantityEntered);
-    EXPECT_EQ(glrec::menus().size(), 2u);
+    // The GLUT menus wait for the pointer: none is made at start-up.
+    EXPECT_EQ(glrec::menus().size(), 0u);
     for (muiObject* list : {nameList, priceList, stockList, totalList})
         EXPECT_EQ(shown(list), "<no lines>");
 }
@@ -681,7 +682,8 @@ TEST_F(CustomerSaleTest, TheRunningTotalShowsFromTheSecondBookAndF3OrF2EndsTheSa
 }
 
 TEST_F(CustomerSaleTest, TheFileMenuHoldsBothEndsOfASale) {
-    const auto& entries = glrec::menus()[fileMenu].entries;
+    // The menu is made when the pointer first rests on its bar entry.
+    const auto& entries = glrec::menus()[makeFileMenu()].entries;
     EXPECT_EQ(entries,
               (std::vector<std::pair<std::string, int>>{{"Exit", 1},
                                                         {"Sale paid in cash", kMenuPaidInCash},

@@ -52,6 +52,7 @@ protected:
     void openScreen(const FrameConstants& frame, void (*buildScreen)()) {
         muiResetToolkit();
         glrec::reset();
+        resetFrame();
         // The pulldown bar takes its box from the window.
         glrec::setGet(GLUT_WINDOW_WIDTH, frame.width);
         glrec::setGet(GLUT_WINDOW_HEIGHT, frame.height);
@@ -139,9 +140,9 @@ inline std::vector<std::string> describeScreen() {
                 const auto* r = static_cast<MuiPulldownRecord*>(o->object);
                 std::snprintf(text, sizeof text, "pulldown(%d,%d) %s%s help %s%s", o->xmin, o->xmax,
                               r->count == 1 ? r->entries[0].name : "?",
-                              r->entries[0].menu == fileMenu ? "=file" : "=?",
+                              r->entries[0].makeMenu == makeFileMenu ? "=file" : "=?",
                               r->help ? r->entries[30].name : "?",
-                              r->entries[30].menu == aboutMenu ? "=about" : "=?");
+                              r->entries[30].makeMenu == makeAboutMenu ? "=about" : "=?");
                 break;
             }
             default: std::snprintf(text, sizeof text, "kind %d", o->type); break;
