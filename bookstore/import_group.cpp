@@ -25,7 +25,7 @@ struct Prepared {
     BookRecord seen;  // the record the merge was made from
     int seenFields;
     BookRecord merged;
-    bool hasTemp;  // its new file waits under its group name
+    Temporary temp;  // its new file, waiting under its group name (none: name empty)
 };
 
 // ---------------------------------------------------------------- the listed ISBNs
@@ -147,12 +147,11 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepar
     if (write && outcome != SaveOutcome::unchanged) {
         char line[kBookLineSize];
         const size_t size = formatBookLine(p->merged, line);
-        if (!writeTemporary(groupTemporaryName(book.isbn.c_str()), line, size,
+        if (!writeTemporary(&p->temp, groupTemporaryName(book.isbn.c_str()), line, size,
                             replacing ? &old : nullptr, false)) {
             *result = kWriteFailed;
             return false;
         }
-        p->hasTemp = true;
     }
     if (!write) wouldHold[book.isbn] = {p->merged, kTypedBookFields};
     return true;
@@ -194,10 +193,14 @@ bool recordAndList(const TypedBook* books, const std::vector<const Prepared*>& r
     for (const Prepared* p : renames)
         lines.push_back(changeLine(books[p->book].isbn.c_str(), &note,
                                    p->seenFields > 0 ? &p->seen : nullptr, &p->merged));
-    off_t journalSize = 0;
-    if (!appendJournal(&lines, &journalSize)) return false;
-    if (newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size())) return true;
-    withdrawJournal(journalSize);
+    JournalMark journalMark;
+    if (!appendJournal(&lines, &journalMark)) return false;
+    // A lock lost since the append may have let other changes in: nothing more is
+    // written.
+    if ((newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size())) &&
+        ShopLock::stillHeld())
+        return true;
+    withdrawJournal(journalMark);
     return false;
 }
 
@@ -215,7 +218,7 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
         int nowFields = 0;
         const bool unchanged = unchangedSince(book, p, &nowFields);
         if (!synced || !unchanged) {
-            if (p.hasTemp) abandonTemporary(groupTemporaryName(book.isbn.c_str()));
+            abandonTemporary(p.temp);
             results[p.book] = saveAlone(book, nowFields);
             if (results[p.book].status == SaveStatus::saved) listed.insert(book.isbn);
             singleSaves = true;
@@ -225,7 +228,7 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
             newEntries += book.isbn + ' ';
             listed.insert(book.isbn);
         }
-        if (p.hasTemp) renames.push_back(&p);
+        if (!p.temp.name.empty()) renames.push_back(&p);
     }
 
     const bool ok = recordAndList(books, renames, newEntries);
@@ -236,11 +239,10 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
     else if (!newEntries.empty())
         rememberIndexFile();
     for (const Prepared* p : renames) {
-        const std::string temp = groupTemporaryName(books[p->book].isbn.c_str());
         if (!ok) {
-            abandonTemporary(temp);
+            abandonTemporary(p->temp);
             results[p->book] = kWriteFailed;
-        } else if (!commitTemporary(temp, books[p->book].isbn.c_str())) {
+        } else if (!commitTemporary(p->temp, books[p->book].isbn.c_str())) {
             results[p->book] = kWriteFailed;
         }
     }
@@ -274,17 +276,18 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         if (n > 0 && Clock::now() - start >= std::chrono::milliseconds(maxMillis)) break;
         // A second row of one ISBN must see the first one written.
         if (write && !seen.insert(books[n].isbn).second) break;
-        Prepared p{n, {}, 0, {}, false};
+        Prepared p{n, {}, 0, {}, {}};
         if (prepareBook(books[n], write, wouldHold, &p, &results[n])) prepared.push_back(p);
     }
     if (!write) return n;
-    const bool synced = importLock->held() && syncFileSystem();
+    // A group whose import lock was lost (its file removed or replaced while it was
+    // held) may share its files' names with another import's: each book is saved alone.
+    const bool synced = importLock->held() && syncFileSystem() && importLock->stillHeld();
 
     // Then, under the lock. Without it nothing is written, and the index is not read.
     ShopLock lock;
     if (!lock.held()) {
-        for (const Prepared& p : prepared)
-            if (p.hasTemp) abandonTemporary(groupTemporaryName(books[p.book].isbn.c_str()));
+        for (const Prepared& p : prepared) abandonTemporary(p.temp);
         return 0;
     }
     commitGroup(books, prepared, synced, results);

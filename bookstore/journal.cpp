@@ -157,10 +157,10 @@ void shareWithTheShop(int fd) {
 
 }  // namespace
 
-bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
+bool appendJournal(std::vector<JournalFields>* lines, JournalMark* mark) {
     if (lines->empty()) return true;
     ShopLock lock;
-    if (!lock.held()) return false;
+    if (!lock.held() || !ShopLock::stillHeld()) return false;
     Descriptor file;
     bool created = false;
     struct stat st;
@@ -173,7 +173,6 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     // A cut last line is ended, so the new lines stay lines of their own.
     std::string text = endsWithLine ? "" : "\n";
     const std::string now = journalTime(static_cast<std::int64_t>(std::time(nullptr)));
-    if (sizeBefore) *sizeBefore = st.st_size;
     for (JournalFields& line : *lines) {
         line.seq = ++last;
         line.time = now;
@@ -182,11 +181,13 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     // A line is on record only once it is on the disk: whatever this append wrote
     // is cut back off when the write was short or the sync or the close failed, so
     // a change refused as not recorded leaves no line that counts it.
+    const JournalMark made{st.st_size, st.st_size + static_cast<off_t>(text.size())};
+    if (mark) *mark = made;
     bool ok =
         appendOnce(file.get(), text, st.st_size, kJournalName, "a line of a change that failed");
     if (!file.close() && ok) {
         ok = false;
-        if (!created) withdrawJournal(st.st_size);
+        if (!created) withdrawJournal(made);
     }
     // A journal made for a change that failed goes again: the shop is as it was.
     if (!ok && created) removeName(kJournalName);
@@ -195,16 +196,23 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     return ok;
 }
 
-void withdrawJournal(off_t sizeBefore) {
-    // An empty journal is no journal: it goes, as a shop without one is as before.
-    if (sizeBefore == 0) {
-        if (!removeName(kJournalName))
-            std::fprintf(stderr, "%s: the line of a change that failed could not be removed\n",
-                         kJournalName);
+void withdrawJournal(const JournalMark& mark) {
+    Descriptor file;
+    struct stat st;
+    bool cut = openJournal(&file, true, nullptr, &st) == JournalRead::ok;
+    if (cut && st.st_size != mark.after) {
+        std::fprintf(stderr,
+                     "%s: the line of a change that failed is kept: another program appended "
+                     "after it\n",
+                     kJournalName);
         return;
     }
-    Descriptor file;
-    if (openJournal(&file, true) != JournalRead::ok || !cutBack(file.get(), sizeBefore))
+    // An empty journal is no journal: it goes, as a shop without one is as before.
+    if (cut && mark.before == 0)
+        cut = removeName(kJournalName);
+    else
+        cut = cut && cutBack(file.get(), mark.before);
+    if (!cut)
         std::fprintf(stderr, "%s: the line of a change that failed could not be removed\n",
                      kJournalName);
 }

@@ -46,13 +46,21 @@ namespace shopfile {
 // (before null for a new book, after null for a removed one).
 JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRecord* before,
                          const BookRecord* after);
+// Where an append put its lines: the journal's size before and after them.
+struct JournalMark {
+    off_t before = 0;
+    off_t after = 0;
+};
 // Under the shop lock: numbers the lines on from the journal's last one, stamps
 // them with the time, and appends them in one write, synced, creating the
-// journal with the first change. False on any failure, the journal as it was.
-// *sizeBefore: the journal's size before the lines, for withdrawJournal.
-bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore = nullptr);
+// journal with the first change. False on any failure (the lock found lost
+// included), the journal as it was. *mark: where the lines went, for
+// withdrawJournal.
+bool appendJournal(std::vector<JournalFields>* lines, JournalMark* mark = nullptr);
 // Under the same hold of the lock, after the change the lines record failed:
-// cuts the journal back to its size before them.
-void withdrawJournal(off_t sizeBefore);
+// cuts the journal back to its size before them. Only the lines this append made
+// are cut: a journal that grew past them (another program appended while this
+// one's lock was lost) keeps them, and a line on standard error says so.
+void withdrawJournal(const JournalMark& mark);
 
 }  // namespace shopfile
