@@ -44,9 +44,30 @@ JournalRead openJournal(Descriptor* file, bool forWriting, bool* created = nullp
 
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad) {
+    return readJournalFrom(nullptr, visit, bad);
+}
+
+JournalRead readJournalFrom(JournalPlace* place,
+                            const std::function<void(const JournalLine& line)>& visit,
+                            const std::function<void(long long lineNumber, const char* why)>& bad) {
     Descriptor file;
-    JournalRead state = openJournal(&file, false);
+    struct stat st;
+    JournalRead state = openJournal(&file, false, nullptr, &st);
     if (state != JournalRead::ok) return state;
+    off_t offset = 0;  // where buf's first byte was in the file
+    if (place) {
+        // The same file, grown or as it was: the lines after the place. Anything else
+        // (cut back, or another file at the name) is read from its first line.
+        const FileId now = idOf(st);
+        if (place->file.exists && now.device == place->file.device &&
+            now.inode == place->file.inode && st.st_size >= place->end &&
+            seekTo(file.get(), place->end))
+            offset = place->end;
+        else
+            place->fromStart = true;
+        place->file = now;
+        place->end = offset;
+    }
 
     std::string buf(1 << 20, '\0');
     size_t held = 0;        // bytes of an unfinished line at the start of buf
@@ -76,9 +97,12 @@ JournalRead readJournal(const std::function<void(const JournalLine& line)>& visi
             start = stop + 1;
         }
         held = end - start;
+        offset += static_cast<off_t>(start);
+        if (place) place->end = offset;
         if (held > kMaxJournalLine) {
             // Far too long for a line: only its end is looked for.
             skipping = true;
+            offset += static_cast<off_t>(held);
             held = 0;
         } else {
             std::memmove(&buf[0], data + start, held);
@@ -94,11 +118,13 @@ namespace shopfile {
 
 namespace {
 
-// The number of the journal's last line, from at most `limit` bytes of its
-// end. A cut last line (a power cut during its write) still gives its number
-// when it holds one; else the line before it does. False when no line of the
-// tail begins with a number, so a journal not of this suite is never taken for
-// an empty one.
+// The highest line number this suite can go on from, from the lines that begin
+// within at most `limit` bytes of the journal's end. A cut last line (a power cut
+// during its write) still gives its number when it holds one. A number edited by
+// hand lower than the lines before it is passed over by taking the highest; one
+// edited past kLargestLineNumber, which the next number would carry beyond what
+// the reader takes, is no number to go on from. False when no line of the tail
+// begins with one, so a journal not of this suite is never taken for an empty one.
 bool lastNumberWithin(int fd, off_t size, size_t limit, long long* last, bool* endsWithLine) {
     *last = 0;
     *endsWithLine = true;
@@ -107,22 +133,28 @@ bool lastNumberWithin(int fd, off_t size, size_t limit, long long* last, bool* e
     std::string tail(want, '\0');
     if (!readAt(fd, &tail[0], want, size - static_cast<off_t>(want))) return false;
     *endsWithLine = tail.back() == '\n';
-    size_t end = tail.size() - (*endsWithLine ? 1 : 0);
-    for (;;) {
-        const size_t newline = end == 0 ? std::string::npos : tail.rfind('\n', end - 1);
-        const size_t begin = newline == std::string::npos ? 0 : newline + 1;
-        // A line that begins before the tail read is not known whole.
-        if (newline == std::string::npos && want < static_cast<size_t>(size)) return false;
+    // A line that begins before the tail read is not known whole.
+    size_t begin = 0;
+    if (want < static_cast<size_t>(size)) {
+        const size_t first = tail.find('\n');
+        if (first == std::string::npos) return false;
+        begin = first + 1;
+    }
+    bool found = false;
+    while (begin < tail.size()) {
+        size_t end = tail.find('\n', begin);
+        if (end == std::string::npos) end = tail.size();
         const std::string_view text(tail.data() + begin, end - begin);
         const size_t tab = text.find('\t');
         long long seq;
-        if (tab != std::string_view::npos && readCount(text.substr(0, tab), &seq) && seq > 0) {
+        if (tab != std::string_view::npos && readCount(text.substr(0, tab), &seq) && seq > 0 &&
+            seq <= kLargestLineNumber && seq > *last) {
             *last = seq;
-            return true;
+            found = true;
         }
-        if (begin == 0) return false;
-        end = begin - 1;
+        begin = end + 1;
     }
+    return found;
 }
 
 // A line is about a hundred bytes: the last 4 KiB nearly always hold the last
@@ -168,7 +200,13 @@ bool appendJournal(std::vector<JournalFields>* lines, JournalMark* mark) {
     if (created) shareWithTheShop(file.get());
     long long last;
     bool endsWithLine;
-    if (!lastNumber(file.get(), st.st_size, &last, &endsWithLine)) return false;
+    if (!lastNumber(file.get(), st.st_size, &last, &endsWithLine)) {
+        std::fprintf(stderr,
+                     "%s: no line at its end carries a line number to go on from (numbered "
+                     "1 to %lld); the change is refused\n",
+                     kJournalName, kLargestLineNumber);
+        return false;
+    }
 
     // A cut last line is ended, so the new lines stay lines of their own.
     std::string text = endsWithLine ? "" : "\n";

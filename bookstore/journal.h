@@ -11,6 +11,7 @@
 
 #include "journal_format.h"
 #include "record.h"
+#include "shopfile.h"
 
 // What a change puts on record besides the book's own fields, which the store
 // takes from the record it reads and writes. The kind of a till's line follows
@@ -38,6 +39,20 @@ enum class JournalRead {
 // Never follows a link or blocks on a FIFO; reads the file once.
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad);
+
+// Where a read of the journal ended: the file and the offset after its last whole
+// line, so that a later read takes only the lines appended since.
+struct JournalPlace {
+    shopfile::FileId file;
+    off_t end = 0;
+    bool fromStart = false;  // set when the later read had to begin again
+};
+// readJournal from *place (the start, for a place never read), leaving *place at
+// the new end. A journal cut back or replaced since is read from its first line,
+// and fromStart set. Line numbers given to bad count from where the read began.
+JournalRead readJournalFrom(JournalPlace* place,
+                            const std::function<void(const JournalLine& line)>& visit,
+                            const std::function<void(long long lineNumber, const char* why)>& bad);
 
 namespace shopfile {
 

@@ -17,6 +17,11 @@ constexpr int kJournalFields = 12;
 constexpr std::size_t kMaxJournalLine = 4096;
 extern const std::string kLineTooLong;
 
+// The highest line number an append goes on from: 15 digits, far beyond the lines
+// of any shop, and far below the 18 the reader takes. A line edited by hand to a
+// higher number is read, but the next line is numbered from the good lines.
+constexpr long long kLargestLineNumber = 999999999999999LL;
+
 enum class JournalKind {
     sale,      // copies sold at a till
     returned,  // copies brought back at a till (a sale of a negative quantity)

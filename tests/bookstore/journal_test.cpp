@@ -317,6 +317,15 @@ TEST_F(JournalTest, TheNextNumberComesFromTheTail) {
         {"after a cut last line", line5 + "6\t2026-12-25T14:0", "\n7\t"},
         {"after a line end only", line5 + "\n", "6\t"},
         {"no line of the suite at all", "a note\nanother\n", nullptr},
+        // Numbers edited by hand: a lower one, or one past what the next could
+        // carry, is never gone on from.
+        {"after a last line edited lower",
+         line5 + "3\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t10\tS\t\n", "6\t"},
+        {"after a last line edited past every number",
+         line5 + "999999999999999999\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t10\tS\t\n",
+         "6\t"},
+        {"after only a number past every other",
+         "999999999999999999\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t10\tS\t\n", nullptr},
         {"one long line with no end", std::string(200 * 1024, 'x'), nullptr},
     };
     for (const Case& c : cases) {
@@ -465,6 +474,28 @@ TEST_F(JournalTest, VoidGivesTheCopiesBackOnceAndOnlyForASaleOrReturn) {
     ASSERT_EQ(read.size(), 6u);
     EXPECT_EQ(read[4], "5 till-1 void 111 -3 -3750 6>9 Sea|Birds ref 1");
     EXPECT_EQ(read[5], "6 till-1 void 111 1 1250 9>8 Sea|Birds ref 2");
+}
+
+// A number that several lines carry (a journal edited by hand) names no one line,
+// and a void takes back only the line whose content it matches.
+TEST_F(JournalTest, VoidFindsTheLineByNumberAndContent) {
+    ASSERT_EQ(sell("111", 3), UpdateStatus::written);  // line 1: 10 -> 7
+    ASSERT_EQ(sell("111", 2), UpdateStatus::written);  // line 2: 7 -> 5
+    const std::string journal = fileBytes(kJournalName);
+    // A void of another line 1 (3 copies of 222), left by an edit: it takes back
+    // nothing of this line 1.
+    putFile(kJournalName,
+            journal + "3\t2026-12-25T14:03:09Z\tt\tvoid\t222\t-3\t12.50\t-37.50\t1\t4\tS\t1\n");
+    EXPECT_EQ(voidJournalLine(1), "");
+    EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 8 Lin|Ho Bay|Press\n");
+    EXPECT_EQ(voidJournalLine(1), "journal line 1 is already void");
+    // Line 2 carried twice: no void chooses between them.
+    putFile(kJournalName,
+            fileBytes(kJournalName) +
+                "2\t2026-12-25T14:03:09Z\tt\tsale\t111\t1\t12.50\t12.50\t8\t7\tS\t\n");
+    EXPECT_EQ(voidJournalLine(2),
+              "journal line 2 is not one line: 2 lines carry that number (edited by hand); "
+              "check names them");
 }
 
 TEST_F(JournalTest, VoidOfABookNoLongerInTheShopIsRefused) {
