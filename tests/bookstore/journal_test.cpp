@@ -151,6 +151,9 @@ TEST(JournalTill, IsTheNamedTillElseTheHostName) {
         const char* set;  // nullptr: unset
         std::string till;
     };
+    const std::string fits = std::string(47, 'a') + "\xc3\xa9";
+    const std::string over = std::string(48, 'a') + "\xc3\xa9";
+    const std::string latin1 = std::string(48, 'a') + "\xe9\xe9";
     const Case cases[] = {
         {"front", "front"},
         {"", host},
@@ -158,6 +161,14 @@ TEST(JournalTill, IsTheNamedTillElseTheHostName) {
         {"back\toffice", "back_office"},
         {"a-very-long-till-name-that-goes-on-past-the-field-size",
          std::string("a-very-long-till-name-that-goes-on-past-the-field-size").substr(0, 49)},
+        // UTF-8 is cut before a letter that would not fit whole; Latin-1, a
+        // letter a byte, at 49. C1 controls go as C0 ones do, in either.
+        {fits.c_str(), fits},
+        {over.c_str(), std::string(48, 'a')},
+        {latin1.c_str(), std::string(48, 'a') + "\xe9"},
+        {"caf\xc3\xa9\xc2\x85till", "caf\xc3\xa9_till"},
+        {"caf\xe9\x85till", "caf\xe9_till"},
+        {"esc\x1b[2Jtill", "esc_[2Jtill"},
     };
     const char* old = std::getenv("TAVORA_TILL");
     const std::string saved = old ? old : "";
