@@ -43,9 +43,10 @@ struct Takings {
     long long sales = 0;
     long long copies = 0;     // sold
     long long netCopies = 0;  // sold, less those returned and voided
-    std::int64_t takings = 0;
-    std::int64_t returns = 0;
-    std::int64_t voids = 0;
+    // Summed wide: amounts near the 64-bit limit add up without wrapping.
+    CentsSum takings;
+    CentsSum returns;
+    CentsSum voids;
 
     void add(const JournalLine& line) {
         netCopies += line.quantity;
@@ -64,17 +65,17 @@ struct Takings {
         return {key,
                 std::to_string(sales),
                 std::to_string(copies),
-                cents(takings),
-                cents(returns),
-                cents(voids),
-                cents(takings + returns + voids)};
+                takings.text(),
+                returns.text(),
+                voids.text(),
+                (takings + returns + voids).text()};
     }
 };
 
 struct BookTotal {
     std::string name;  // as stored, from the book's last line in the report
     long long copies = 0;
-    std::int64_t amount = 0;
+    CentsSum amount;
 };
 }  // namespace
 
@@ -134,10 +135,10 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
         for (const std::string& isbn : bookOrder) {
             const BookTotal& b = books[isbn];
             tables[1].push_back(
-                {isbn, shownText(b.name, encoding), std::to_string(b.copies), cents(b.amount)});
+                {isbn, shownText(b.name, encoding), std::to_string(b.copies), b.amount.text()});
         }
         tables[1].push_back({"Total", "", std::to_string(total.netCopies),
-                             cents(total.takings + total.returns + total.voids)});
+                             (total.takings + total.returns + total.voids).text()});
     }
     if (o.csv) {
         // One table: the one asked for, or the tills'.
