@@ -172,12 +172,15 @@ bool unchangedSince(const TypedBook& book, const Prepared& p, int* nowFields) {
 }
 
 // A book that changed since it was read (a sale) is saved again, alone, from what
-// it holds now.
+// it holds now; a row that changes nothing of it now is neither written nor put
+// on record.
 SaveResult saveAlone(const TypedBook& book, int nowFields) {
     const TypedTexts typed(book);
+    bool same = false;
     const SaveStatus status =
-        saveTypedBook(book.isbn.c_str(), typed.texts, true, JournalKind::import);
+        saveTypedBookUnlessSame(book.isbn.c_str(), typed.texts, true, JournalKind::import, &same);
     if (status != SaveStatus::saved) return {SaveOutcome::refused, status};
+    if (same) return {SaveOutcome::unchanged, status};
     return {nowFields > 0 ? SaveOutcome::changed : SaveOutcome::created, status};
 }
 

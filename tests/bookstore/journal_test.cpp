@@ -3,6 +3,7 @@
 // that are not what they should be.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "store_support.h"
 
@@ -532,6 +534,38 @@ TEST_F(JournalTest, AnImportPutsEveryBookItWritesOnRecord) {
                            "1 till-1 import 111 0 0 10>4 Sea|Birds",
                            "2 till-1 import 222 0 0 >5 Tide",
                        }));
+}
+
+// A till sells while an import's group waits for the shop lock: a row that then
+// leaves the book as the sale left it changes nothing, and is neither put on
+// record nor counted as a change.
+TEST_F(JournalTest, AnImportRowLeftUnchangedByASaleMeanwhileIsNoChange) {
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t till = ::fork();
+    ASSERT_GE(till, 0);
+    if (till == 0) {
+        ShopLock lock;
+        const char ready = lock.held() ? 'y' : 'n';
+        if (::write(locked[1], &ready, 1) != 1) ::_exit(2);
+        // The import reads the book and writes its file aside meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::_exit(sell("111", 1) == UpdateStatus::written ? 0 : 1);  // 10 -> 9
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(locked[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+    std::vector<TypedBook> books = {{"111", {"", "12.50", "9", "", ""}}};
+    std::vector<SaveResult> results(1);
+    ASSERT_EQ(saveTypedBooks(books.data(), 1, true, 10000, results.data()), 1u);
+    int status = 0;
+    ASSERT_EQ(::waitpid(till, &status, 0), till);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(locked[0]);
+    ::close(locked[1]);
+    EXPECT_EQ(results[0].outcome, SaveOutcome::unchanged);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"1 till-1 sale 111 1 1250 10>9 Sea|Birds"}));
+    EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 9 Lin|Ho Bay|Press\n");
 }
 
 }  // namespace
