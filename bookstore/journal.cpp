@@ -59,12 +59,13 @@ JournalRead readJournalFrom(JournalPlace* place,
         // The same file, grown or as it was: the lines after the place. Anything else
         // (cut back, or another file at the name) is read from its first line.
         const FileId now = idOf(st);
+        place->fromStart = false;
         if (place->file.exists && now.device == place->file.device &&
             now.inode == place->file.inode && st.st_size >= place->end &&
             seekTo(file.get(), place->end))
             offset = place->end;
         else
-            place->fromStart = true;
+            place->fromStart = place->file.exists;
         place->file = now;
         place->end = offset;
     }

@@ -45,7 +45,7 @@ JournalRead readJournal(const std::function<void(const JournalLine& line)>& visi
 struct JournalPlace {
     shopfile::FileId file;
     off_t end = 0;
-    bool fromStart = false;  // set when the later read had to begin again
+    bool fromStart = false;  // set when a later read had to begin again
 };
 // readJournal from *place (the start, for a place never read), leaving *place at
 // the new end. A journal cut back or replaced since is read from its first line,
