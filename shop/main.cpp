@@ -195,6 +195,10 @@ int runTool(int argc, char** argv) {
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
 
+    CLI::App* catalog =
+        app.add_subcommand("catalog", "make the search catalog anew from every listed book");
+    addDirectory(catalog, s, true);
+
     CLI::App* sales = app.add_subcommand("sales", "the takings per till and the copies per book");
     CLI::Option* day =
         sales->add_option("--day", s.sales.day, "the local day YYYY-MM-DD (default: today)");
@@ -320,6 +324,7 @@ int runTool(int argc, char** argv) {
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
                                    {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (catalog->parsed()) status = shop::makeCatalog();
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));

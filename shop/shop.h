@@ -173,6 +173,8 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {});
 int removeBooks(const std::vector<std::string>& isbns);
+// Makes the search catalog anew from every listed book.
+int makeCatalog();
 // The books whose stock is below `below`, as list shows them.
 int listBooksBelow(double below, Encoding encoding);
 
