@@ -453,8 +453,9 @@ bool replaceCatalog(const std::string& bytes) {
     std::random_device random;
     char temp[64];
     std::snprintf(temp, sizeof temp, "%s.%08x.tmp", kCatalogName, random());
-    return writeTemporary(temp, bytes.data(), bytes.size(), nullptr, false) &&
-           commitTemporary(temp, kCatalogName);
+    Temporary made;
+    return writeTemporary(&made, temp, bytes.data(), bytes.size(), nullptr, false) &&
+           commitTemporary(made, kCatalogName);
 }
 
 // Whether a book read by the pass may be entered: a regular file of one name,
