@@ -62,7 +62,7 @@ void rememberIndexFile() {
     listedIndex.modified = st.st_mtim;
 }
 
-// Called under the lock: the listed ISBNs, read again only when the file changed.
+// The listed ISBNs, read again only when the file changed since they were read.
 std::unordered_set<std::string>& listedNow() {
     struct stat st;
     if (statName(kIndexName, &st) && sameIndexFile(st)) return listedIndex.listed;
@@ -215,7 +215,7 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
     std::unordered_set<std::string>& listed = listedNow();
     std::vector<const Prepared*> renames;
     std::string newEntries;
-    bool singleSaves = false;
+    bool unsure = false;  // a single save failed, perhaps after listing its book
     for (const Prepared& p : prepared) {
         const TypedBook& book = books[p.book];
         int nowFields = 0;
@@ -224,7 +224,7 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
             abandonTemporary(p.temp);
             results[p.book] = saveAlone(book, nowFields);
             if (results[p.book].status == SaveStatus::saved) listed.insert(book.isbn);
-            singleSaves = true;
+            unsure = unsure || results[p.book].status == SaveStatus::writeFailed;
             continue;
         }
         if (results[p.book].outcome == SaveOutcome::created && listed.count(book.isbn) == 0) {
@@ -235,11 +235,13 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
     }
 
     const bool ok = recordAndList(books, renames, newEntries);
-    // After a failed append whether any of it landed is not known, and a single
-    // save's append is not in the file's remembered state: read it again next time.
-    if (!ok || singleSaves)
+    // Under the lock the index changed only by this group's appends, which the set
+    // holds, so the file is remembered as it is now and the next group reads it
+    // no more. After a failed append whether any of it landed is not known: it is
+    // read again next time.
+    if (!ok || unsure)
         listedIndex.known = false;
-    else if (!newEntries.empty())
+    else
         rememberIndexFile();
     for (const Prepared* p : renames) {
         if (!ok) {
@@ -287,7 +289,10 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     // held) may share its files' names with another import's: each book is saved alone.
     const bool synced = importLock->held() && syncFileSystem() && importLock->stillHeld();
 
-    // Then, under the lock. Without it nothing is written, and the index is not read.
+    // The index is read before the lock, while tills go on selling; under it, it is
+    // read again only when another program changed it meanwhile.
+    listedNow();
+    // Then, under the lock. Without it nothing is written.
     ShopLock lock;
     if (!lock.held()) {
         for (const Prepared& p : prepared) abandonTemporary(p.temp);
