@@ -15,11 +15,16 @@ namespace shopfile {
 bool lockWithin(int fd, int millis) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
+    // Looked at again soon at first, then less often: a lock freed between two
+    // holds is there only for a moment, and a waiter that looks every 2 ms can
+    // miss every such moment while others take it.
+    auto pause = std::chrono::microseconds(50);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK || Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(1000));
     }
 }
 
