@@ -342,9 +342,7 @@ bool readBook(const std::string& isbn, ReadBook* book, FileState* state) {
     struct stat opened;
     Descriptor file(openShopFile(isbn.c_str(), O_RDONLY, false, nullptr, &opened));
     if (!file.valid()) {
-        *state = errno == ENOENT                     ? FileState::missing
-                 : errno == ELOOP || errno == EINVAL ? FileState::notRegular
-                                                     : FileState::unreadable;
+        *state = fileStateOf(errno);
         return false;
     }
     if (!readRecordTokens(file.get(), &book->record, &book->tokens, true, opened.st_size)) {

@@ -122,7 +122,8 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepar
     // Only a regular file with this one name is replaced, as by a single save.
     struct stat old;
     bool replacing = false;
-    if (state == FileState::notRegular || state == FileState::unreadable ||
+    if (state == FileState::notRegular || state == FileState::linked ||
+        state == FileState::unreadable ||
         (write && !replaceable(book.isbn.c_str(), &old, &replacing) && replacing)) {
         *result = kWriteFailed;
         return false;

@@ -86,7 +86,9 @@ void checkJournal(const Report& report) {
         BookRecord record;
         int fields = 0;
         const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
-        if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
+        if (file == FileState::notRegular || file == FileState::linked ||
+            file == FileState::unreadable)
+            continue;  // said above
         const bool present = file == FileState::ok && fields > 0;
         const std::string at = "journal line " + std::to_string(line.seq);
         const std::string notReached = cut(line, isbn);
@@ -172,6 +174,7 @@ int checkShop(Encoding encoding) {
         case FileState::ok:
         case FileState::missing: break;
         case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
+        case FileState::linked: report(kIndexFile, "has a second hard link"); break;
         case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
     }
 
@@ -198,6 +201,7 @@ int checkShop(Encoding encoding) {
         switch (inspectBookFile(isbn.c_str(), &record, &fields, &whole)) {
             case FileState::missing: report(isbn, "listed but has no file"); continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
+            case FileState::linked: report(isbn, "has a second hard link"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
             case FileState::ok: break;
         }
