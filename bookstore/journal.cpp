@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,46 +45,34 @@ JournalRead openJournal(Descriptor* file, bool forWriting, bool* created = nullp
 
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad) {
-    return readJournalFrom(nullptr, visit, bad);
+    off_t end = 0;
+    return readJournalFrom(0, &end, visit, bad);
 }
 
-JournalRead readJournalFrom(JournalPlace* place,
+JournalRead readJournalFrom(off_t from, off_t* end,
                             const std::function<void(const JournalLine& line)>& visit,
                             const std::function<void(long long lineNumber, const char* why)>& bad) {
+    *end = from;
     Descriptor file;
-    struct stat st;
-    JournalRead state = openJournal(&file, false, nullptr, &st);
+    struct stat opened;
+    JournalRead state = openJournal(&file, false, nullptr, &opened);
     if (state != JournalRead::ok) return state;
-    off_t offset = 0;  // where buf's first byte was in the file
-    if (place) {
-        // The same file, grown or as it was: the lines after the place. Anything else
-        // (cut back, or another file at the name) is read from its first line.
-        const FileId now = idOf(st);
-        place->fromStart = false;
-        if (place->file.exists && now.device == place->file.device &&
-            now.inode == place->file.inode && st.st_size >= place->end &&
-            seekTo(file.get(), place->end))
-            offset = place->end;
-        else
-            place->fromStart = place->file.exists;
-        place->file = now;
-        place->end = offset;
-    }
 
     std::string buf(1 << 20, '\0');
     size_t held = 0;        // bytes of an unfinished line at the start of buf
     bool skipping = false;  // inside a line already found too long
     long long lineNumber = 0;
     JournalLine line;
-    for (;;) {
-        const ssize_t n = readSome(file.get(), &buf[held], buf.size() - held);
-        if (n < 0) return JournalRead::unreadable;
-        if (n == 0) break;
+    for (off_t at = from; at < opened.st_size;) {
+        const size_t n = static_cast<size_t>(
+            std::min<off_t>(static_cast<off_t>(buf.size() - held), opened.st_size - at));
+        if (!readAt(file.get(), &buf[held], n, at)) return JournalRead::unreadable;
+        at += static_cast<off_t>(n);
         const char* data = buf.data();
-        const size_t end = held + static_cast<size_t>(n);
+        const size_t filled = held + n;
         size_t start = 0;
         for (;;) {
-            const void* found = std::memchr(data + start, '\n', end - start);
+            const void* found = std::memchr(data + start, '\n', filled - start);
             if (found == nullptr) break;
             const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - data);
             ++lineNumber;
@@ -97,13 +86,11 @@ JournalRead readJournalFrom(JournalPlace* place,
             skipping = false;
             start = stop + 1;
         }
-        held = end - start;
-        offset += static_cast<off_t>(start);
-        if (place) place->end = offset;
+        held = filled - start;
+        *end = at - static_cast<off_t>(held);
         if (held > kMaxJournalLine) {
             // Far too long for a line: only its end is looked for.
             skipping = true;
-            offset += static_cast<off_t>(held);
             held = 0;
         } else {
             std::memmove(&buf[0], data + start, held);
@@ -111,6 +98,23 @@ JournalRead readJournalFrom(JournalPlace* place,
     }
     if (held > 0 || skipping) bad(lineNumber + 1, "no line end at the end of the journal");
     return JournalRead::ok;
+}
+
+JournalRead readJournalSince(
+    JournalPlace* place, const std::function<void(const JournalLine& line)>& visit,
+    const std::function<void(long long lineNumber, const char* why)>& bad) {
+    Descriptor file;
+    struct stat st;
+    const JournalRead state = openJournal(&file, false, nullptr, &st);
+    if (state != JournalRead::ok) return state;
+    // The same file, grown or as it was: the lines after the place. Anything else
+    // (cut back, or another file at the name) is read from its first line.
+    const FileId now = idOf(st);
+    const bool same = place->file.exists && now.device == place->file.device &&
+                      now.inode == place->file.inode && st.st_size >= place->end;
+    place->fromStart = place->file.exists && !same;
+    place->file = now;
+    return readJournalFrom(same ? place->end : 0, &place->end, visit, bad);
 }
 
 // ---------------------------------------------------------------- the append
@@ -215,6 +219,7 @@ bool appendJournal(std::vector<JournalFields>* lines, JournalMark* mark) {
     for (JournalFields& line : *lines) {
         line.seq = ++last;
         line.time = now;
+        if (line.sale == kStartsCustomerSale) line.sale = line.seq;
         text += formatJournalLine(line);
     }
     // A line is on record only once it is on the disk: whatever this append wrote
@@ -263,6 +268,7 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
     JournalFields f{};
     f.kind = n.kind;
     if (n.kind == JournalKind::sale && n.quantity < 0) f.kind = JournalKind::returned;
+    f.sale = n.sale;
     f.till = n.till.empty() ? journalTill() : n.till;
     f.isbn = isbn;
     f.quantity = n.quantity;
@@ -280,3 +286,19 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
 }
 
 }  // namespace shopfile
+
+bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
+                   long long* seq, std::string* time) {
+    JournalFields f{};
+    f.kind = JournalKind::paid;
+    f.till = journalTill();
+    f.quantity = copies;
+    f.cents = cents;
+    f.sale = sale;
+    f.payment = payment;
+    std::vector<JournalFields> lines{f};
+    if (!shopfile::appendJournal(&lines)) return false;
+    if (seq) *seq = lines[0].seq;
+    if (time) *time = lines[0].time;
+    return true;
+}

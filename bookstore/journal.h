@@ -13,6 +13,10 @@
 #include "record.h"
 #include "shopfile.h"
 
+// ChangeNote::sale of the first line of a customer sale: the sale is numbered by
+// that line, so it takes the line's own number.
+constexpr long long kStartsCustomerSale = -1;
+
 // What a change puts on record besides the book's own fields, which the store
 // takes from the record it reads and writes. The kind of a till's line follows
 // its quantity's sign: a negative one is a return.
@@ -21,6 +25,7 @@ struct ChangeNote {
     long quantity = 0;       // sale, return, void: the copies sold (returns below zero)
     std::int64_t cents = 0;  // their amount, as the till showed it
     long long ref = 0;       // void: the line taken back
+    long long sale = 0;      // the customer sale the line belongs to; 0 for none
     std::string till;        // empty: this till (journalTill())
     std::string price;       // empty: the book's price
     long long seq = 0;       // set by the store: the number of the line written
@@ -39,6 +44,21 @@ enum class JournalRead {
 // Never follows a link or blocks on a FIFO; reads the file once.
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad);
+// The same from byte `from` (the end of an earlier read) to the journal's size as
+// it is opened; *end gets where the next read goes on: after the last whole line.
+// Line numbers count from the first line read. For a reader that looks again at
+// what was added since, under the shop lock or not.
+JournalRead readJournalFrom(off_t from, off_t* end,
+                            const std::function<void(const JournalLine& line)>& visit,
+                            const std::function<void(long long lineNumber, const char* why)>& bad);
+
+// Ends customer sale `sale` (the number of its first line) with its payment line:
+// how it was paid, its copies and its total, under the shop lock, synced. The
+// sale's own lines are on record already; this line only says how it ended.
+// False when the journal could not be written. *seq and *time: the line's number
+// and time.
+bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
+                   long long* seq = nullptr, std::string* time = nullptr);
 
 // Where a read of the journal ended: the file and the offset after its last whole
 // line, so that a later read takes only the lines appended since.
@@ -47,12 +67,12 @@ struct JournalPlace {
     off_t end = 0;
     bool fromStart = false;  // set when a later read had to begin again
 };
-// readJournal from *place (the start, for a place never read), leaving *place at
+// readJournalFrom *place (the start, for a place never read), leaving *place at
 // the new end. A journal cut back or replaced since is read from its first line,
 // and fromStart set. Line numbers given to bad count from where the read began.
-JournalRead readJournalFrom(JournalPlace* place,
-                            const std::function<void(const JournalLine& line)>& visit,
-                            const std::function<void(long long lineNumber, const char* why)>& bad);
+JournalRead readJournalSince(JournalPlace* place,
+                             const std::function<void(const JournalLine& line)>& visit,
+                             const std::function<void(long long lineNumber, const char* why)>& bad);
 
 namespace shopfile {
 

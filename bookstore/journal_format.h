@@ -9,8 +9,10 @@
 
 constexpr const char* kJournalName = ".tavora-journal";
 
-// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref.
+// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref;
+// then, on the lines of a customer sale and its payment only, sale and payment.
 constexpr int kJournalFields = 12;
+constexpr int kCustomerSaleFields = 14;
 
 // A line longer than this is no journal line; the reader skips it, for this
 // reason ("longer than 4096 bytes").
@@ -29,11 +31,17 @@ enum class JournalKind {
     import,    // a book created or changed by the shop tool's import
     remove,    // a book taken out of the shop
     voided,    // a sale or return taken back; ref names its line
+    paid,      // a customer sale ended: how it was paid, its copies and total
 };
 const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
 bool journalKindFromName(std::string_view name, JournalKind* kind);
-// Whether lines of the kind carry a quantity, a price and an amount.
+// Whether lines of the kind carry a quantity, a price and an amount that the
+// takings sum (a payment's total sums lines that are counted already).
 bool journalKindCounts(JournalKind kind);
+
+// How a customer sale was paid, as its payment line tells.
+enum class JournalPayment { none, cash, card };
+const char* journalPaymentName(JournalPayment payment);  // "cash", "card"; "" for none
 
 // One line of the journal as read back. The views point into the reader's
 // buffer and last only for the visit.
@@ -50,6 +58,8 @@ struct JournalLine {
     std::string_view after;   // the stock text after it ("" for a removed book)
     std::string_view name;    // the name as stored ("|" for space)
     long long ref = 0;        // void: the line taken back
+    long long sale = 0;       // the customer sale it belongs to (0: none, as in older lines)
+    JournalPayment payment = JournalPayment::none;  // paid: how
 };
 
 // The till that this program's lines name: TAVORA_TILL when set and not empty,
@@ -77,6 +87,8 @@ struct JournalFields {
     std::string after;
     std::string name;
     long long ref;
+    long long sale = 0;
+    JournalPayment payment = JournalPayment::none;
 };
 std::string formatJournalLine(const JournalFields& fields);
 

@@ -39,6 +39,7 @@ struct VoidLook {
     std::string isbn, till, price, before, after;
     long quantity = 0;
     std::int64_t cents = 0;
+    long long sale = 0;
     bool followed = false;  // a later line of the same book tells whether it reached
     bool reached = true;
     std::vector<VoidOf> voids;  // the void lines that refer to the number
@@ -57,6 +58,7 @@ struct VoidLook {
             after = l.after;
             quantity = l.quantity;
             cents = l.cents;
+            sale = l.sale;
         }
         if (l.kind == JournalKind::voided && l.ref == seq)
             voids.push_back({std::string(l.isbn), l.quantity, l.cents});
@@ -93,13 +95,13 @@ std::string lookUp(long long seq, VoidLook* look, JournalPlace* place, bool lock
         *look = VoidLook{};
         look->seq = seq;
     }
-    JournalRead state = readJournalFrom(place, visit, ignore);
+    JournalRead state = readJournalSince(place, visit, ignore);
     if (state == JournalRead::ok && place->fromStart && locked) {
         // Cut back or replaced since the first read: read whole again, under the lock.
         *look = VoidLook{};
         look->seq = seq;
         *place = JournalPlace{};
-        state = readJournalFrom(place, visit, ignore);
+        state = readJournalSince(place, visit, ignore);
     }
     return journalProblem(state);
 }
@@ -140,6 +142,8 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
     note.quantity = -quantity;
     note.cents = -cents;
     note.ref = seq;
+    // It belongs to the sale's customer sale, whose payment it takes back from.
+    note.sale = look.sale;
     // The void belongs to the drawer that took the sale's money.
     note.till = look.till;
     note.price = look.price;

@@ -47,6 +47,9 @@ struct Takings {
     CentsSum takings;
     CentsSum returns;
     CentsSum voids;
+    long long customers = 0;  // customer sales ended here
+    CentsSum cash;            // of the lines of customer sales paid in cash
+    CentsSum card;            // ... and by card
 
     void add(const JournalLine& line) {
         netCopies += line.quantity;
@@ -68,7 +71,20 @@ struct Takings {
                 takings.text(),
                 returns.text(),
                 voids.text(),
-                (takings + returns + voids).text()};
+                (takings + returns + voids).text(),
+                std::to_string(customers),
+                cash.text(),
+                card.text()};
+    }
+};
+
+// The lines of one customer sale in one group, summed until the journal tells
+// how the sale was paid (its payment line comes after them).
+struct SaleInGroup {
+    long long sale;
+    std::string group;
+    bool operator<(const SaleInGroup& o) const {
+        return sale != o.sale ? sale < o.sale : group < o.group;
     }
 };
 
@@ -100,10 +116,31 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     const bool byBook = o.by == "book";
     const bool byTill = o.by.empty() || o.by == "till";
     std::string key;
+    // Each line of a customer sale counts as cash or card in its own group once
+    // the sale's payment line is read; a sale never ended counts in neither.
+    std::map<SaleInGroup, CentsSum> unpaid;
+    std::map<long long, JournalPayment> payments;
+    auto groupOf = [&](const JournalLine& line) {
+        if (byTill) return std::string(line.till);
+        if (o.by == "day") return local.of(line.time).substr(0, 10);
+        if (o.by == "hour") return local.of(line.time).substr(0, 13) + ":00";
+        return std::string();
+    };
     const bool ok = readForReport([&](const JournalLine& line) {
-        if (!journalKindCounts(line.kind)) return;
+        if (line.kind == JournalKind::paid && line.sale > 0) payments[line.sale] = line.payment;
+        const bool paid = line.kind == JournalKind::paid;
+        if (!journalKindCounts(line.kind) && !paid) return;
         if (line.time < start || line.time >= end) return;
         if (!o.till.empty() && line.till != o.till) return;
+        if (paid) {
+            ++total.customers;
+            if (!byBook) ++groups[groupOf(line)].customers;
+            return;
+        }
+        if (line.sale > 0) {
+            unpaid[{line.sale, ""}] += line.cents;
+            if (!byBook) unpaid[{line.sale, groupOf(line)}] += line.cents;
+        }
         total.add(line);
         if (o.by.empty() || byBook) {
             key.assign(line.isbn);
@@ -113,19 +150,22 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
             it->second.copies += line.quantity;
             it->second.amount += line.cents;
         }
-        if (byTill)
-            groups[std::string(line.till)].add(line);
-        else if (o.by == "day")
-            groups[local.of(line.time).substr(0, 10)].add(line);
-        else if (o.by == "hour")
-            groups[local.of(line.time).substr(0, 13) + ":00"].add(line);
+        if (!byBook) groups[groupOf(line)].add(line);
     });
     if (!ok) return kExitProblem;
+    for (const auto& [saleInGroup, amount] : unpaid) {
+        auto paid = payments.find(saleInGroup.sale);
+        if (paid == payments.end()) continue;
+        // The empty group is the whole report's.
+        Takings& t = saleInGroup.group.empty() ? total : groups[saleInGroup.group];
+        (paid->second == JournalPayment::cash ? t.cash : t.card) += amount;
+    }
 
     std::vector<Row> tables[2];
     if (!byBook) {
         const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
-        tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net"});
+        tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net",
+                             "Customers", "cash", "card"});
         for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name));
         tables[0].push_back(total.row("Total"));
     }
