@@ -336,9 +336,7 @@ bool readBook(const std::string& isbn, ReadBook* book, FileState* state) {
     struct stat opened;
     Descriptor file(openShopFile(isbn.c_str(), O_RDONLY, false, nullptr, &opened));
     if (!file.valid()) {
-        *state = errno == ENOENT                     ? FileState::missing
-                 : errno == ELOOP || errno == EINVAL ? FileState::notRegular
-                                                     : FileState::unreadable;
+        *state = fileStateOf(errno);
         return false;
     }
     if (!readRecordTokens(file.get(), &book->record, &book->tokens, true, opened.st_size)) {
@@ -447,8 +445,9 @@ bool replaceCatalog(const std::string& bytes) {
     std::random_device random;
     char temp[64];
     std::snprintf(temp, sizeof temp, "%s.%08x.tmp", kCatalogName, random());
-    return writeTemporary(temp, bytes.data(), bytes.size(), nullptr, false) &&
-           commitTemporary(temp, kCatalogName);
+    Temporary made;
+    return writeTemporary(&made, temp, bytes.data(), bytes.size(), nullptr, false) &&
+           commitTemporary(made, kCatalogName);
 }
 
 // Whether a book read by the pass may be entered: a regular file of one name,

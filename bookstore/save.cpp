@@ -110,8 +110,14 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
 
 SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
                          bool keepEqualNumbers, JournalKind kind) {
+    return saveTypedBookUnlessSame(isbn, typed, keepEqualNumbers, kind, nullptr);
+}
+
+SaveStatus saveTypedBookUnlessSame(const char* isbn, const char* const typed[kTypedBookFields],
+                                   bool keepEqualNumbers, JournalKind kind, bool* same) {
     const SaveStatus refusal = typedBookRefusal(isbn, typed);
     if (refusal != SaveStatus::saved) return refusal;
+    if (same) *same = false;
 
     SaveStatus declined = SaveStatus::fillInEveryField;
     ChangeNote note;
@@ -124,9 +130,17 @@ SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFie
                 declined = SaveStatus::recordNotValid;
                 return UpdateAction::keep;
             }
-            return mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
+            const BookRecord before = record;
+            const UpdateAction action =
+                mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
+            if (same && action == UpdateAction::write && sameFields(before, record)) {
+                *same = true;
+                return UpdateAction::keep;
+            }
+            return action;
         },
         &note);
+    if (same && *same) return SaveStatus::saved;
 
     switch (status) {
         case UpdateStatus::written: return SaveStatus::saved;

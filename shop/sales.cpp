@@ -43,12 +43,13 @@ struct Takings {
     long long sales = 0;
     long long copies = 0;     // sold
     long long netCopies = 0;  // sold, less those returned and voided
-    std::int64_t takings = 0;
-    std::int64_t returns = 0;
-    std::int64_t voids = 0;
+    // Summed wide: amounts near the 64-bit limit add up without wrapping.
+    CentsSum takings;
+    CentsSum returns;
+    CentsSum voids;
     long long customers = 0;  // customer sales ended here
-    std::int64_t cash = 0;    // of the lines of customer sales paid in cash
-    std::int64_t card = 0;    // ... and by card
+    CentsSum cash;            // of the lines of customer sales paid in cash
+    CentsSum card;            // ... and by card
 
     void add(const JournalLine& line) {
         netCopies += line.quantity;
@@ -67,13 +68,13 @@ struct Takings {
         return {key,
                 std::to_string(sales),
                 std::to_string(copies),
-                cents(takings),
-                cents(returns),
-                cents(voids),
-                cents(takings + returns + voids),
+                takings.text(),
+                returns.text(),
+                voids.text(),
+                (takings + returns + voids).text(),
                 std::to_string(customers),
-                cents(cash),
-                cents(card)};
+                cash.text(),
+                card.text()};
     }
 };
 
@@ -90,7 +91,7 @@ struct SaleInGroup {
 struct BookTotal {
     std::string name;  // as stored, from the book's last line in the report
     long long copies = 0;
-    std::int64_t amount = 0;
+    CentsSum amount;
 };
 }  // namespace
 
@@ -117,7 +118,7 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     std::string key;
     // Each line of a customer sale counts as cash or card in its own group once
     // the sale's payment line is read; a sale never ended counts in neither.
-    std::map<SaleInGroup, std::int64_t> unpaid;
+    std::map<SaleInGroup, CentsSum> unpaid;
     std::map<long long, JournalPayment> payments;
     auto groupOf = [&](const JournalLine& line) {
         if (byTill) return std::string(line.till);
@@ -174,10 +175,10 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
         for (const std::string& isbn : bookOrder) {
             const BookTotal& b = books[isbn];
             tables[1].push_back(
-                {isbn, shownText(b.name, encoding), std::to_string(b.copies), cents(b.amount)});
+                {isbn, shownText(b.name, encoding), std::to_string(b.copies), b.amount.text()});
         }
         tables[1].push_back({"Total", "", std::to_string(total.netCopies),
-                             cents(total.takings + total.returns + total.voids)});
+                             (total.takings + total.returns + total.voids).text()});
     }
     if (o.csv) {
         // One table: the one asked for, or the tills'.
