@@ -101,7 +101,7 @@ void checkJournal(const Report& report) {
     std::map<std::string, LastLine> last;
     std::vector<std::pair<long long, std::string>> notReached;  // line, what
     std::set<long long> voided;
-    std::set<long long> settled;  // cut lines made good by a settle line
+    std::set<long long> settled;            // cut lines made good by a settle line
     std::map<long long, long long> voidOf;  // a line voided: the void's number
     std::map<long long, std::vector<VoidLine>> voids;
     long long previous = 0;
@@ -141,8 +141,12 @@ void checkJournal(const Report& report) {
             changeDidNotReach(known->second.before, known->second.after, l.before) &&
             !madeAgain(known->second))
             notReached.push_back({known->second.seq, cut(known->second, isbn)});
-        last[isbn] = LastLine{l.seq,         l.kind,         std::string(l.before),
-                              std::string(l.after), std::string(l.name), std::string(l.price)};
+        last[isbn] = LastLine{l.seq,
+                              l.kind,
+                              std::string(l.before),
+                              std::string(l.after),
+                              std::string(l.name),
+                              std::string(l.price)};
     };
     off_t end = 0;
     const JournalRead state =

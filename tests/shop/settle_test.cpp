@@ -47,22 +47,29 @@ TEST_F(SettleTool, AChangeKilledAtTheRenameIsSettledAndCheckIsCleanAfter) {
     const std::string header = "ISBN,Name,Price,Quantity,Author,Publisher\n";
     struct Case {
         const char* what;
-        std::string csv;                   // imported when set, else line 1 is voided
-        std::vector<std::string> settle;   // what the manager runs after
-        const char* book;                  // 111 after
+        std::string csv;                  // imported when set, else line 1 is voided
+        std::vector<std::string> settle;  // what the manager runs after
+        const char* book;                 // 111 after
     };
     const Case cases[] = {
         {"a void, voided again", "", {"void", "1"}, "Sea|Birds 12.50 9 Lin|Ho Bay|Press\n"},
         {"a void, settled", "", {"settle", "2"}, "Sea|Birds 12.50 9 Lin|Ho Bay|Press\n"},
-        {"an import of the stock, settled", header + "111,Sea Birds,12.50,20,Lin Ho,Bay Press\n",
-         {"settle", "2"}, "Sea|Birds 12.50 20 Lin|Ho Bay|Press\n"},
-        {"an import of the stock, made again",
-         header + "111,Sea Birds,12.50,20,Lin Ho,Bay Press\n", {"import", "books.csv"},
+        {"an import of the stock, settled",
+         header + "111,Sea Birds,12.50,20,Lin Ho,Bay Press\n",
+         {"settle", "2"},
          "Sea|Birds 12.50 20 Lin|Ho Bay|Press\n"},
-        {"an import of the name alone", header + "111,Sea Gulls,12.50,8,Lin Ho,Bay Press\n",
-         {"settle", "2"}, "Sea|Gulls 12.50 8 Lin|Ho Bay|Press\n"},
-        {"an import of the price alone", header + "111,Sea Birds,13.00,8,Lin Ho,Bay Press\n",
-         {"settle", "2"}, "Sea|Birds 13.00 8 Lin|Ho Bay|Press\n"},
+        {"an import of the stock, made again",
+         header + "111,Sea Birds,12.50,20,Lin Ho,Bay Press\n",
+         {"import", "books.csv"},
+         "Sea|Birds 12.50 20 Lin|Ho Bay|Press\n"},
+        {"an import of the name alone",
+         header + "111,Sea Gulls,12.50,8,Lin Ho,Bay Press\n",
+         {"settle", "2"},
+         "Sea|Gulls 12.50 8 Lin|Ho Bay|Press\n"},
+        {"an import of the price alone",
+         header + "111,Sea Birds,13.00,8,Lin Ho,Bay Press\n",
+         {"settle", "2"},
+         "Sea|Birds 13.00 8 Lin|Ho Bay|Press\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
