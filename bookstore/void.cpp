@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "decimal.h"
@@ -121,28 +122,36 @@ std::string lookUp(long long seq, VoidLook* look, JournalPlace* place, bool lock
     return journalProblem(state);
 }
 
+// Looks line seq up before the shop lock and again under it, which *lock holds
+// after: no other void or settle of the line can come between the look and the
+// change. "" when the line is one line on record, else the reason.
+std::string lookLocked(long long seq, VoidLook* look, std::optional<ShopLock>* lock) {
+    const std::string line = "journal line " + std::to_string(seq);
+    JournalPlace place;
+    if (std::string problem = lookUp(seq, look, &place, false); !problem.empty()) return problem;
+    lock->emplace();
+    if (!(*lock)->held()) return "the shop is locked by another program";
+    if (std::string problem = lookUp(seq, look, &place, true); !problem.empty()) return problem;
+    if (look->carriers == 0) return line + " does not exist";
+    if (look->carriers > 1)
+        return line + " is not one line: " + std::to_string(look->carriers) +
+               " lines carry that number (edited by hand); check names them";
+    return "";
+}
+
 }  // namespace
 
 std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack, bool* settled) {
     const std::string line = "journal line " + std::to_string(seq);
     VoidLook look;
-    JournalPlace place;
-    if (std::string problem = lookUp(seq, &look, &place, false); !problem.empty()) return problem;
-    ShopLock lock;
-    if (!lock.held()) return "the shop is locked by another program";
-    // Under the lock: no other void of the line can come between the look and
-    // the change.
-    if (std::string problem = lookUp(seq, &look, &place, true); !problem.empty()) return problem;
+    std::optional<ShopLock> lock;
+    if (std::string problem = lookLocked(seq, &look, &lock); !problem.empty()) return problem;
 
     const JournalKind kind = look.kind;
     const std::string& isbn = look.isbn;
     const long quantity = look.quantity;
     const std::int64_t cents = look.cents;
     bool reached = look.reached;
-    if (look.carriers == 0) return line + " does not exist";
-    if (look.carriers > 1)
-        return line + " is not one line: " + std::to_string(look.carriers) +
-               " lines carry that number (edited by hand); check names them";
     if (kind != JournalKind::sale && kind != JournalKind::returned)
         return line + (kind == JournalKind::import ? " is an " : " is a ") + journalKindName(kind) +
                ", not a sale or return";
@@ -235,15 +244,8 @@ bool settledStock(const VoidLook& look, const char* now, char* out) {
 std::string settleJournalLine(long long seq, long long* settleSeq) {
     const std::string line = "journal line " + std::to_string(seq);
     VoidLook look;
-    JournalPlace place;
-    if (std::string problem = lookUp(seq, &look, &place, false); !problem.empty()) return problem;
-    ShopLock lock;
-    if (!lock.held()) return "the shop is locked by another program";
-    if (std::string problem = lookUp(seq, &look, &place, true); !problem.empty()) return problem;
-    if (look.carriers == 0) return line + " does not exist";
-    if (look.carriers > 1)
-        return line + " is not one line: " + std::to_string(look.carriers) +
-               " lines carry that number (edited by hand); check names them";
+    std::optional<ShopLock> lock;
+    if (std::string problem = lookLocked(seq, &look, &lock); !problem.empty()) return problem;
     if (look.kind == JournalKind::remove || look.kind == JournalKind::paid)
         return line + " is a " + journalKindName(look.kind) + ", which can't be settled";
     if (look.alreadyVoid())
