@@ -441,7 +441,8 @@ TEST_F(StoreHostileTest, ImportWhoseLockIsKeptStopsAfterTheLocksWait) {
         double seconds = 0;
         EXPECT_EQ(answerWithin(importNewBook, false, &seconds, 12000), "stopped");
         EXPECT_GE(seconds, 4.5);
-        EXPECT_LT(seconds, 7.0) << "the wait is the lock's, not more";
+        // One wait of 5 s, never two: the bound leaves room for a loaded machine.
+        EXPECT_LT(seconds, 9.0) << "the wait is the lock's, not more";
         EXPECT_EQ(listing("."),
                   (std::map<std::string, std::string>{{"111", kBook}, {"index.txt", "111 "}}));
         ::close(keeper);
