@@ -229,7 +229,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         int line;
         std::string refusal;  // empty when the row goes to the store
     };
-    std::deque<Pending> pending;  // rows not told yet
+    std::deque<Pending> pending;   // rows not told yet
     std::vector<TypedBook> books;  // their books
     std::vector<SaveResult> results;
     size_t booksDone = 0;
