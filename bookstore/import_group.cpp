@@ -98,8 +98,8 @@ bool holdsZeroByte(const TypedBook& book) {
 // What a dry run's earlier rows of an ISBN would leave: a second row sees it.
 using WouldHold = std::unordered_map<std::string, std::pair<BookRecord, int>>;
 
-// 2^26 bits a filter: 8 MiB, with one bit in 64 set by a million ISBNs.
-constexpr size_t kFilterBits = size_t{1} << 26;
+// 2^25 bits a filter: 4 MiB, with one bit in 32 set by a million ISBNs.
+constexpr size_t kFilterBits = size_t{1} << 25;
 
 size_t filterBit(const std::string& isbn) {
     return std::hash<std::string>{}(isbn) & (kFilterBits - 1);
