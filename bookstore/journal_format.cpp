@@ -20,7 +20,7 @@ const KindName kKindNames[] = {
     {JournalKind::sale, "sale"},     {JournalKind::returned, "return"},
     {JournalKind::save, "save"},     {JournalKind::import, "import"},
     {JournalKind::remove, "remove"}, {JournalKind::voided, "void"},
-    {JournalKind::paid, "paid"},
+    {JournalKind::paid, "paid"},     {JournalKind::settle, "settle"},
 };
 
 // Tabs and line ends would split the line; every other byte, Latin-1 included,
@@ -85,6 +85,10 @@ const char* journalPaymentName(JournalPayment payment) {
 bool journalKindCounts(JournalKind kind) {
     return kind == JournalKind::sale || kind == JournalKind::returned ||
            kind == JournalKind::voided;
+}
+
+bool journalKindPrices(JournalKind kind) {
+    return kind == JournalKind::save || kind == JournalKind::import || kind == JournalKind::settle;
 }
 
 std::string journalTill() {
@@ -191,7 +195,9 @@ std::string formatJournalLine(const JournalFields& f) {
         line += '\t';
         line += amount;
     } else {
-        line += "\t\t";  // no quantity, price or amount
+        line += '\t';  // no quantity or amount
+        if (journalKindPrices(f.kind)) putField(line, f.price);
+        line += '\t';
     }
     line += '\t';
     putField(line, f.before);
@@ -200,7 +206,8 @@ std::string formatJournalLine(const JournalFields& f) {
     line += '\t';
     putField(line, f.name);
     line += '\t';
-    if (f.kind == JournalKind::voided) line += std::to_string(f.ref);
+    if (f.kind == JournalKind::voided || f.kind == JournalKind::settle)
+        line += std::to_string(f.ref);
     // A line of no customer sale keeps the twelve fields every journal has had.
     if (f.sale > 0 || f.kind == JournalKind::paid) {
         line += '\t';
@@ -306,7 +313,7 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
             return false;
         }
         l.cents = cents;
-    } else if (!f[5].empty() || !f[6].empty() || !f[7].empty()) {
+    } else if (!f[5].empty() || (!f[6].empty() && !journalKindPrices(l.kind)) || !f[7].empty()) {
         reason = "a quantity or amount on a line that does not count";
         return false;
     }
@@ -314,7 +321,8 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
         reason = "no valid stock";
         return false;
     }
-    if (l.kind == JournalKind::voided ? !readCount(f[11], &l.ref) || l.ref == 0 : !f[11].empty()) {
+    const bool refers = l.kind == JournalKind::voided || l.kind == JournalKind::settle;
+    if (refers ? !readCount(f[11], &l.ref) || l.ref == 0 : !f[11].empty()) {
         reason = "no valid reference";
         return false;
     }
