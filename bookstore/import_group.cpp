@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,11 +98,21 @@ bool holdsZeroByte(const TypedBook& book) {
 // What a dry run's earlier rows of an ISBN would leave: a second row sees it.
 using WouldHold = std::unordered_map<std::string, std::pair<BookRecord, int>>;
 
+// 2^25 bits a filter: 4 MiB, with one bit in 32 set by a million ISBNs.
+constexpr size_t kFilterBits = size_t{1} << 25;
+
+size_t filterBit(const std::string& isbn) {
+    return std::hash<std::string>{}(isbn) & (kFilterBits - 1);
+}
+bool testBit(const std::vector<std::uint64_t>& bits, size_t bit) {
+    return (bits[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
 // Reads and merges one book as a save would, and (writing) puts its new file
 // aside under its group name. *result says what the save makes of it; true when
 // the book goes on to the locked pass.
-bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepared* p,
-                 SaveResult* result) {
+bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold,
+                 const DryRunMemory* memory, Prepared* p, SaveResult* result) {
     const TypedTexts typed(book);
     if (holdsZeroByte(book)) {
         *result = {SaveOutcome::refused, SaveStatus::invalidCharacters};
@@ -154,7 +165,8 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepar
             return false;
         }
     }
-    if (!write) wouldHold[book.isbn] = {p->merged, kTypedBookFields};
+    if (!write && (memory == nullptr || memory->mayComeAgain(book.isbn)))
+        wouldHold[book.isbn] = {p->merged, kTypedBookFields};
     return true;
 }
 
@@ -258,8 +270,21 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
 
 }  // namespace
 
+DryRunMemory::DryRunMemory() : seen_(kFilterBits / 64), twice_(kFilterBits / 64) {}
+
+void DryRunMemory::mark(const std::string& isbn) {
+    const size_t bit = filterBit(isbn);
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    if ((seen_[bit / 64] & mask) != 0) twice_[bit / 64] |= mask;
+    seen_[bit / 64] |= mask;
+}
+
+bool DryRunMemory::mayComeAgain(const std::string& isbn) const {
+    return testBit(twice_, filterBit(isbn));
+}
+
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
-                      SaveResult* results) {
+                      SaveResult* results, DryRunMemory* memory) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
 
@@ -276,14 +301,15 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     std::unordered_set<std::string> seen;
     // A dry run writes nothing, so a second row of one ISBN sees the first
     // one's result here instead.
-    WouldHold wouldHold;
+    WouldHold ownWouldHold;
+    WouldHold& wouldHold = memory != nullptr ? memory->wouldHold : ownWouldHold;
     size_t n = 0;
     for (; n < count; ++n) {
         if (n > 0 && Clock::now() - start >= std::chrono::milliseconds(maxMillis)) break;
         // A second row of one ISBN must see the first one written.
         if (write && !seen.insert(books[n].isbn).second) break;
         Prepared p{n, {}, 0, {}, {}};
-        if (prepareBook(books[n], write, wouldHold, &p, &results[n])) prepared.push_back(p);
+        if (prepareBook(books[n], write, wouldHold, memory, &p, &results[n])) prepared.push_back(p);
     }
     if (!write) return n;
     // A group whose import lock was lost (its file removed or replaced while it was

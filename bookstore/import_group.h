@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "save.h"
 
@@ -28,6 +32,25 @@ struct SaveResult {
 // lock or the shop lock could not be had within the lock's wait, in which case
 // nothing was written and no result filled. With write false nothing
 // is written (and no lock taken) and the results say what would happen, a second
-// book of one ISBN seeing what the first would leave.
+// book of one ISBN seeing what the first would leave; given a DryRunMemory, that
+// holds over the calls of one dry run.
+class DryRunMemory;
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
-                      SaveResult* results);
+                      SaveResult* results, DryRunMemory* memory = nullptr);
+
+// What the earlier groups of a dry run would leave, for the later ones: kept only
+// for ISBNs that may come again, which a first look over every ISBN of the run
+// (mark) tells by two filters of fixed size (one for ISBNs seen, one for ISBNs
+// seen twice), so that the memory does not grow with the rows but only with the
+// ISBNs given more than once (and the few that share a filter's bit with one).
+class DryRunMemory {
+public:
+    DryRunMemory();
+    void mark(const std::string& isbn);
+    bool mayComeAgain(const std::string& isbn) const;
+    std::unordered_map<std::string, std::pair<BookRecord, int>> wouldHold;
+
+private:
+    std::vector<std::uint64_t> seen_;
+    std::vector<std::uint64_t> twice_;
+};

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstddef>
+#include <deque>
+#include <memory>
 #include <optional>
 
 #include "shop.h"
@@ -172,18 +175,17 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         encoding,
         reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding,
         reading.separator != 0 ? reading.separator : findSeparator(bytes, isKnownName)};
-    // Every row is read before anything is written, each made the typed texts of
-    // a book as it is parsed, so that the cells are not held beside the books.
-    struct Pending {
-        int line;
-        std::string refusal;  // empty when the row goes to the store
-    };
-    std::vector<Pending> pending;
-    std::vector<TypedBook> books;
+    // A first look over the whole file, holding no row: it is well formed, its
+    // header is known, and how many rows it has (and, for a dry run, which ISBNs
+    // come more than once) is known before anything is written.
+    std::unique_ptr<DryRunMemory> memory;
+    if (dryRun) memory = std::make_unique<DryRunMemory>();
     std::optional<CsvRow> header;
     std::vector<int> slots;
     bool headerRead = false;
     int errorLine = 0;
+    size_t rowCount = 0;
+    size_t refusedRows = 0;  // rows that are no book
     const bool parsed = parseCsv(
         bytes,
         [&](CsvRow&& row) {
@@ -193,10 +195,12 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
                 return;
             }
             if (!headerRead || isBlank(row)) return;
+            ++rowCount;
             TypedBook book;
-            std::string refusal = bookOfRow(row, slots, form, &book);
-            pending.push_back({row.line, refusal});
-            if (refusal.empty()) books.push_back(std::move(book));
+            if (!bookOfRow(row, slots, form, &book).empty())
+                ++refusedRows;
+            else if (memory)
+                memory->mark(book.isbn);
         },
         &errorLine, form.separator);
     if (!parsed) {
@@ -212,47 +216,100 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         return kExitProblem;
     }
 
-    std::vector<SaveResult> results(books.size());
-    Progress progress(file, pending.size());
-    // A dry run takes no lock, so it goes in one group. Once a lock could not be
-    // had, the shop is busy beyond the lock's wait: the import stops there rather
-    // than wait that long again for every group.
-    size_t done = 0;
-    while (done < books.size()) {
-        size_t group = dryRun ? books.size() - done : std::min(kGroupBooks, books.size() - done);
-        size_t taken = saveTypedBooks(&books[done], group, !dryRun, dryRun ? INT_MAX : kGroupMillis,
-                                      &results[done]);
-        if (taken == 0) break;
-        done += taken;
-        progress.show(done + (pending.size() - books.size()));
-    }
-    const bool stopped = done < books.size();
-
+    // Then row by row, a few thousand books held at a time, in the groups of the
+    // whole file. The rows' messages follow the progress, as when every row was
+    // saved before any was told: kept aside in a temporary file meanwhile.
+    Progress progress(file, rowCount);
+    FILE* aside = rowCount > kProgressAbove ? std::tmpfile() : nullptr;
+    FILE* told = aside != nullptr ? aside : stderr;
+    auto tell = [told](const std::string& where, const std::string& what) {
+        std::fprintf(told, "%s: %s: %s\n", kProgram, where.c_str(), what.c_str());
+    };
+    struct Pending {
+        int line;
+        std::string refusal;  // empty when the row goes to the store
+    };
+    std::deque<Pending> pending;   // rows not told yet
+    std::vector<TypedBook> books;  // their books
+    std::vector<SaveResult> results;
+    size_t booksDone = 0;
+    // Once a lock could not be had, the shop is busy beyond the lock's wait: the
+    // import stops there rather than wait that long again for every group.
+    bool stopped = false;
     size_t counts[4] = {};  // by SaveOutcome
-    size_t next = 0;
     size_t notImported = 0;
     int stoppedAt = 0;
-    for (const Pending& row : pending) {
-        const std::string where = file + ":" + std::to_string(row.line);
-        if (!row.refusal.empty()) {
-            say(where, row.refusal);
-            ++counts[static_cast<int>(SaveOutcome::refused)];
-            continue;
+    // Saves the books held in the groups they would make in the whole file (a
+    // dry run takes no lock, so it goes in one group), all of them when last,
+    // and tells the rows whose books are done.
+    auto save = [&](bool last) {
+        results.resize(books.size());
+        size_t done = 0;
+        while (!stopped && books.size() - done >= (last || dryRun ? 1 : kGroupBooks)) {
+            const size_t left = books.size() - done;
+            const size_t taken =
+                saveTypedBooks(&books[done], dryRun ? left : std::min(kGroupBooks, left), !dryRun,
+                               dryRun ? INT_MAX : kGroupMillis, &results[done], memory.get());
+            if (taken == 0) {
+                stopped = true;
+                break;
+            }
+            done += taken;
+            booksDone += taken;
+            if (!dryRun) progress.show(booksDone + refusedRows);
         }
-        if (next >= done) {
-            // Refused together, in one message below.
-            if (notImported++ == 0) stoppedAt = row.line;
-            ++counts[static_cast<int>(SaveOutcome::refused)];
-            ++next;
-            continue;
+        size_t next = 0;
+        while (!pending.empty() && (!pending.front().refusal.empty() || next < done || stopped)) {
+            const Pending& row = pending.front();
+            const std::string where = file + ":" + std::to_string(row.line);
+            if (!row.refusal.empty()) {
+                tell(where, row.refusal);
+                ++counts[static_cast<int>(SaveOutcome::refused)];
+            } else if (next >= done) {
+                // Refused together, in one message below.
+                if (notImported++ == 0) stoppedAt = row.line;
+                ++counts[static_cast<int>(SaveOutcome::refused)];
+                ++next;
+            } else {
+                const TypedBook& book = books[next];
+                const SaveResult& result = results[next++];
+                ++counts[static_cast<int>(result.outcome)];
+                if (result.outcome == SaveOutcome::refused)
+                    tell(where,
+                         (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) +
+                             ": " + saveStatusText(result.status));
+            }
+            pending.pop_front();
         }
-        const TypedBook& book = books[next];
-        const SaveResult& result = results[next++];
-        ++counts[static_cast<int>(result.outcome)];
-        if (result.outcome == SaveOutcome::refused)
-            say(where, (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) + ": " +
-                           saveStatusText(result.status));
+        books.erase(books.begin(), books.begin() + static_cast<std::ptrdiff_t>(next));
+    };
+    constexpr size_t kHeldBooks = 4096;
+    bool atHeader = true;
+    parseCsv(
+        bytes,
+        [&](CsvRow&& row) {
+            if (atHeader || isBlank(row)) {
+                atHeader = false;
+                return;
+            }
+            TypedBook book;
+            std::string refusal = bookOfRow(row, slots, form, &book);
+            pending.push_back({row.line, refusal});
+            if (refusal.empty()) books.push_back(std::move(book));
+            if (books.size() >= kHeldBooks || stopped) save(false);
+        },
+        &errorLine, form.separator);
+    save(true);
+    if (dryRun && booksDone > 0) progress.show(booksDone + refusedRows);
+    if (aside != nullptr) {
+        std::rewind(aside);
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, aside)) > 0)
+            std::fwrite(buffer, 1, n, stderr);
+        std::fclose(aside);
     }
+
     if (stopped) {
         const size_t saved = counts[static_cast<int>(SaveOutcome::created)] +
                              counts[static_cast<int>(SaveOutcome::changed)] +

@@ -1,5 +1,6 @@
 // tavora-shop: the command line of the shop tool. Options are read with CLI11;
 // each command then works in the shop directory through the bookstore library.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -139,6 +140,10 @@ void addEncoding(CLI::App* command, Settings& s, bool terminal) {
 bool readWholeFile(const std::string& path, std::string* bytes) {
     FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return false;
+    // Grown by doubling, the string would hold its old and new copies at once.
+    struct stat st;
+    if (::fstat(::fileno(in), &st) == 0 && st.st_size > 0)
+        bytes->reserve(static_cast<size_t>(st.st_size));
     char buf[64 * 1024];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes->append(buf, n);

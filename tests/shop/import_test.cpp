@@ -246,6 +246,67 @@ TEST_F(Import, ManyRowsGoInGroupsWithProgressAndEachIsbnListedOnce) {
     EXPECT_EQ(run({"check"}).status, 0);
 }
 
+// Without its progress lines and with a dry run's words taken out, what an import
+// told.
+std::string toldWithoutProgress(const std::string& err) {
+    std::istringstream lines(err);
+    std::string told;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 5 && line.compare(line.size() - 5, 5, " rows") == 0 &&
+            line.find(" of ") != std::string::npos)
+            continue;
+        const std::string dry = "dry run, nothing written: would be ";
+        const size_t at = line.find(dry);
+        if (at != std::string::npos) line.erase(at, dry.size());
+        told += line + "\n";
+    }
+    return told;
+}
+
+// A dry run over more rows than are held at a time tells what the import then
+// does, row for row: a later row of an ISBN, thousands of rows on, sees what the
+// earlier ones would leave.
+TEST_F(Import, DryRunOfManyRowsWithRepeatedIsbnsTellsWhatTheImportDoes) {
+    const struct {
+        const char* what;
+        int rows;
+        int isbns;  // the rows' ISBNs taken in turn from so many
+    } cases[] = {
+        {"every row another book", 6000, 6000},
+        {"each book three times, far apart", 6000, 2000},
+        {"one book again and again", 5000, 1},
+    };
+    for (const auto& c : cases) {
+        std::string text = "isbn,name,price,quantity,author,publisher\n";
+        int blank = 0;
+        for (int i = 0; i < c.rows; ++i) {
+            const std::string isbn = std::to_string(100000 + i % c.isbns);
+            if (i % 7 == 3)
+                text += isbn + ",," + std::to_string(i % 5 + 1) + ".00,,,\n";  // a price alone
+            else if (i % 97 == 5)
+                text += isbn + ",Bad,1 2,1,B,C\n";
+            else if (i % 500 == 9 && ++blank > 0)
+                text += "\n";
+            else
+                text += isbn + ",Book " + std::to_string(i % 4) + ",1.50,3,A,B\n";
+        }
+        std::string csv;
+        const Result dry = importFresh(text, {"-n"}, &csv);
+        put("100000", "Old 9.00 4 Au Pu\n");
+        put("index.txt", "100000 ");
+        const auto before = snapshot();
+        const Result dryAgain = run({"import", "-n", csv});
+        EXPECT_EQ(snapshot(), before) << c.what;
+        const Result real = run({"import", csv});
+        EXPECT_EQ(dryAgain.status, real.status) << c.what;
+        EXPECT_EQ(toldWithoutProgress(dryAgain.err), toldWithoutProgress(real.err)) << c.what;
+        EXPECT_NE(dry.err.find(" of " + std::to_string(c.rows - blank) + " rows\n"),
+                  std::string::npos)
+            << c.what << dry.err;
+        EXPECT_EQ(run({"check"}).status, 0) << c.what;
+    }
+}
+
 // The same two books as spreadsheets write them: each encoding and separator,
 // with accented names and prices, makes the same shop.
 TEST_F(Import, EveryCommonEncodingAndSeparatorMakesTheSameShop) {
