@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -40,6 +41,8 @@ struct Settings {
     CsvEncoding csvEncoding = CsvEncoding::automatic;
     std::string separator;
     bool decimalComma = false;
+    std::string archive;  // backup and restore
+    std::string target;   // restore's new shop
 };
 
 constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
@@ -139,7 +142,8 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 int runTool(int argc, char** argv) {
     CLI::App app(
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
-        "imports and removes books, reports and voids the sales on record, and tests a "
+        "imports and removes books, reports and voids the sales on record, backs the shop up "
+        "and restores it, and tests a "
         "shared shop's disk.",
         shop::kProgram);
     app.formatter(std::make_shared<ShopFormatter>());
@@ -222,6 +226,17 @@ int runTool(int argc, char** argv) {
         ->check(CLI::Range(1, 3600));
     addDirectory(selftest, s, true);
 
+    CLI::App* backup = app.add_subcommand(
+        "backup", "the whole shop into one archive, as one moment while the tills sell");
+    backup->add_option("FILE", s.archive, "the archive (tar; .gz, .xz, .zst, .bz2 compress it)")
+        ->required();
+    addDirectory(backup, s, false);
+
+    CLI::App* restore = app.add_subcommand(
+        "restore", "make a new shop from a backup, byte for byte, and check it");
+    restore->add_option("FILE", s.archive, "the archive written by backup")->required();
+    restore->add_option("DIR", s.target, "an empty or new directory for the shop")->required();
+
     addShopOption(app, s);
     // Words the tool does not take stay with it instead of failing the parse, so that a
     // command it does not know is told as such, with the list of commands; anything
@@ -265,6 +280,8 @@ int runTool(int argc, char** argv) {
     if (!app.remaining().empty()) return extras();
 
     // Files named on the command line are taken from where the tool was started.
+    if (restore->parsed()) return shop::restoreShop(s.archive, s.target);
+    if (backup->parsed()) s.archive = std::filesystem::absolute(s.archive).string();
     std::string csvBytes;
     if (importer->parsed() && !readWholeFile(s.csv, &csvBytes)) {
         shop::say(s.csv, std::strerror(errno));
@@ -303,6 +320,7 @@ int runTool(int argc, char** argv) {
                                    {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
+    if (backup->parsed()) status = shop::backupShop(s.archive);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));
         status = shop::kExitProblem;

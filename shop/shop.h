@@ -138,5 +138,11 @@ void checkJournal(const std::function<void(const std::string&, const std::string
 // under the shop lock that read and write as a sale does. kExitOk when no turn
 // met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.
 int selfTestShared(int rounds, int waitSeconds);
+// The whole shop, as one moment while the tills sell, into the archive FILE (tar,
+// compressed where its name ends in .gz, .tgz, .xz, .zst or .bz2).
+int backupShop(const std::string& file);
+// A backup into an empty or new directory, byte for byte, then checked. An entry
+// that is no flat file of a shop refuses the whole archive, and nothing is left.
+int restoreShop(const std::string& file, const std::string& directory);
 
 }  // namespace shop
