@@ -323,7 +323,7 @@ private:
 
 }  // namespace
 
-int restoreShop(const std::string& file, const std::string& directory) {
+int restoreShop(const std::string& file, const std::string& directory, Encoding encoding) {
     std::unique_ptr<archive, ArchiveReader> a(archive_read_new());
     archive_read_support_filter_all(a.get());
     archive_read_support_format_tar(a.get());
@@ -356,7 +356,7 @@ int restoreShop(const std::string& file, const std::string& directory) {
     }
     std::fprintf(stderr, "%s: %s: %zu files restored from %s; checking it\n", kProgram,
                  directory.c_str(), restore.restored(), file.c_str());
-    return checkShop();
+    return checkShop(encoding);
 }
 
 }  // namespace shop

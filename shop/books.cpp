@@ -60,43 +60,20 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
 
 namespace {
 
-constexpr int kColumns = 6;
-const char* const kHeadings[kColumns] = {"ISBN", "Name", "Price", "Stock", "Author", "Publisher"};
-
-using Row = std::vector<std::string>;
-
 Row shownRow(const ShopBook& book, Encoding encoding) {
     const BookRecord& r = book.record;
     return {book.isbn,
-            shownField(r.name, encoding),
-            shownField(r.price, encoding),
-            shownField(r.quantity, encoding),
-            shownField(r.author, encoding),
-            shownField(r.publisher, encoding)};
+            shownText(r.name, encoding),
+            shownText(r.price, encoding),
+            shownText(r.quantity, encoding),
+            shownText(r.author, encoding),
+            shownText(r.publisher, encoding)};
 }
 
-// Characters of UTF-8 text: every byte that does not continue a character.
-size_t widthOf(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-void printTable(const std::vector<ShopBook>& books, Encoding encoding) {
-    std::vector<Row> rows{Row(kHeadings, kHeadings + kColumns)};
+void printBooks(const std::vector<ShopBook>& books, Encoding encoding) {
+    std::vector<Row> rows{{"ISBN", "Name", "Price", "Stock", "Author", "Publisher"}};
     for (const ShopBook& book : books) rows.push_back(shownRow(book, encoding));
-    size_t widths[kColumns] = {};
-    for (const Row& row : rows)
-        for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], widthOf(row[c]));
-    for (const Row& row : rows) {
-        std::string line;
-        for (int c = 0; c < kColumns; ++c) {
-            line += row[c];
-            if (c + 1 < kColumns) line += std::string(widths[c] - widthOf(row[c]) + 2, ' ');
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        std::printf("%s\n", line.c_str());
-    }
+    printTable(rows, std::vector<bool>(rows[0].size(), false));
 }
 
 }  // namespace
@@ -104,7 +81,7 @@ void printTable(const std::vector<ShopBook>& books, Encoding encoding) {
 int listBooks(bool all, Encoding encoding) {
     std::vector<ShopBook> books;
     bool ok = forEachBook(all, [&](const ShopBook& book) { books.push_back(book); });
-    printTable(books, encoding);
+    printBooks(books, encoding);
     return ok ? kExitOk : kExitProblem;
 }
 
@@ -120,7 +97,7 @@ int listBooksBelow(double below, Encoding encoding) {
             books.push_back(book);
         }
     });
-    printTable(books, encoding);
+    printBooks(books, encoding);
     return ok && stocksRead ? kExitOk : kExitProblem;
 }
 
@@ -152,36 +129,22 @@ int findBooks(const std::string& text, Encoding encoding) {
         say(text, "no book found");
         return kExitProblem;
     }
-    printTable(found, encoding);
+    printBooks(found, encoding);
     return ok ? kExitOk : kExitProblem;
 }
 
 int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out) {
-    const char sep = writing.separator;
-    std::string csv = writing.encoding == CsvEncoding::utf8Bom ? "\xEF\xBB\xBF" : "";
-    for (const char* heading : {"isbn", "name", "price", "quantity", "author", "publisher"}) {
-        if (heading[0] != 'i') csv += sep;
-        csv += heading;
-    }
-    csv += "\r\n";
-    bool written = true;
-    auto flush = [&] {
-        written = written && std::fwrite(csv.data(), 1, csv.size(), out) == csv.size();
-        csv.clear();
-    };
+    CsvWriter writer(out, writing.separator, writing.encoding == CsvEncoding::utf8Bom);
+    writer.row({"isbn", "name", "price", "quantity", "author", "publisher"});
     bool lacking = false;
     bool ok = forEachBook(all, [&](const ShopBook& book) {
         const BookRecord& r = book.record;
-        const size_t rowStart = csv.size();
         // The ISBN in the CSV's characters too, so that an import finds the book again;
         // it is a file name, shown as it is (a "|" in it stands for no space).
         for (const char* field :
              {book.isbn.c_str(), r.name, r.price, r.quantity, r.author, r.publisher}) {
-            char shown[kFieldSize];
-            if (field == book.isbn.c_str())
-                std::snprintf(shown, sizeof shown, "%s", field);
-            else
-                fieldToDisplay(field, shown);
+            const std::string shown =
+                field == book.isbn.c_str() ? book.isbn : shownText(field, Encoding::utf8);
             std::string text;
             if (encoding == Encoding::utf8) {
                 text = shown;
@@ -190,19 +153,16 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
                                    csvEncodingName(writing.encoding) +
                                    " lacks; not exported (export as UTF-8 to keep it)");
                 lacking = true;
-                csv.resize(rowStart);
+                writer.dropRow();
                 return;
             }
             if (writing.decimalComma && (field == r.price || field == r.quantity))
                 std::replace(text.begin(), text.end(), '.', ',');
-            if (field != book.isbn.c_str()) csv += sep;
-            csv += csvCell(std::move(text), sep);
+            writer.cell(std::move(text));
         }
-        csv += "\r\n";
-        if (csv.size() >= 64 * 1024) flush();
+        writer.endRow();
     });
-    flush();
-    if (!written || std::fflush(out) != 0) {
+    if (!writer.finish()) {
         say("export", "cannot write the CSV");
         return kExitProblem;
     }

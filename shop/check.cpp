@@ -1,5 +1,5 @@
 // check: reads the whole shop, changing nothing, and reports every problem
-// found in the index, the listed books and the directory, one line each.
+// found in the index, the listed books, the directory and the journal, one line each.
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -15,7 +15,7 @@ bool isTemporaryName(const std::string& name) {
     return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-std::string quoted(const std::string& text) { return "\"" + latin1ToUtf8(text) + "\""; }
+using Report = std::function<void(const std::string& where, const std::string& what)>;
 
 // A file whose first line begins with a CSV header, as export writes it and import reads
 // it ("isbn,name,...", in any case and order): a CSV left in the shop, not a book. Its
@@ -35,9 +35,90 @@ bool looksLikeCsv(const std::string& name) {
     return false;
 }
 
+struct LastLine {
+    long long seq;
+    JournalKind kind;
+    std::string before;
+    std::string after;
+};
+
+// The journal's problems and the books whose stock is not what their last line
+// left: where, what.
+void checkJournal(const Report& report) {
+    std::map<std::string, LastLine> last;
+    std::vector<std::pair<long long, std::string>> notReached;  // line, what
+    std::set<long long> voided;
+    long long previous = 0;
+    auto cut = [](const LastLine& line, const std::string& isbn) {
+        return std::string("the ") + journalKindName(line.kind) + " did not reach " + isbn;
+    };
+    const JournalRead state = readJournal(
+        [&](const JournalLine& l) {
+            if (l.seq <= previous)
+                report(kJournalName, "journal line " + std::to_string(l.seq) + " follows line " +
+                                         std::to_string(previous));
+            previous = l.seq;
+            if (l.kind == JournalKind::voided) voided.insert(l.ref);
+            const std::string isbn(l.isbn);
+            auto known = last.find(isbn);
+            // A line whose next one starts from the stock before it: its change never
+            // reached the book (a till cut off in between).
+            if (known != last.end() && known->second.kind != JournalKind::remove &&
+                changeDidNotReach(known->second.before, known->second.after, l.before))
+                notReached.push_back({known->second.seq, cut(known->second, isbn)});
+            last[isbn] = LastLine{l.seq, l.kind, std::string(l.before), std::string(l.after)};
+        },
+        [&](long long lineNumber, const char* why) {
+            report(kJournalName, "text line " + std::to_string(lineNumber) +
+                                     " is not a journal line (" + why + ")");
+        });
+    if (state != JournalRead::read) {
+        if (state != JournalRead::missing) report(kJournalName, journalProblem(state));
+        return;
+    }
+    // A cut sale once voided is settled: its amount is off the takings.
+    for (const auto& [seq, what] : notReached)
+        if (voided.count(seq) == 0) report("journal line " + std::to_string(seq), what);
+    // Only books with lines are compared: changes made before the journal are
+    // not on record, and are no problem.
+    for (const auto& [isbn, line] : last) {
+        BookRecord record;
+        int fields = 0;
+        const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
+        if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
+        const bool present = file == FileState::read && fields > 0;
+        const std::string at = "journal line " + std::to_string(line.seq);
+        const std::string notReached = cut(line, isbn);
+        if (line.kind == JournalKind::remove) {
+            if (present) report(at, notReached);
+            continue;
+        }
+        if (!present) {
+            if (line.before.empty())
+                report(at, notReached);
+            else
+                report(isbn, "no book, stock " + line.after + " after " + at);
+            continue;
+        }
+        const std::string stock = fields >= 3 ? record.quantity : "";
+        if (sameStockText(stock, line.after)) continue;
+        if (changeDidNotReach(line.before, line.after, stock)) {
+            if (voided.count(line.seq) == 0) report(at, notReached);
+        } else {
+            std::string what = "stock " + stock;
+            what += " in the book, " + line.after;
+            what += " after " + at;
+            report(isbn, what);
+        }
+    }
+}
+
 }  // namespace
 
-int checkShop() {
+int checkShop(Encoding encoding) {
+    auto quoted = [encoding](const std::string& text) {
+        return "\"" + inEncoding(text, encoding) + "\"";
+    };
     int problems = 0;
     auto report = [&](const std::string& where, const std::string& what) {
         say(where, what);
@@ -115,7 +196,7 @@ int checkShop() {
         // A till sells past zero when more books were on the shelf than counted.
         double stock;
         if (fields >= 3 && readWholeNumber(record.quantity, &stock) && stock < 0)
-            warn(isbn, "stock " + latin1ToUtf8(record.quantity));
+            warn(isbn, "stock " + inEncoding(record.quantity, encoding));
     }
 
     const std::set<std::string> isListed(listed.begin(), listed.end());

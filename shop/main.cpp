@@ -107,9 +107,9 @@ void addCsvEncoding(CLI::App* command, Settings& s, bool reading) {
 void addSeparator(CLI::App* command, Settings& s, bool reading) {
     command
         ->add_option("--separator", s.separator,
-                     reading ? "what parts the cells: \",\", \";\" or tab (default: found "
-                               "from the header line)"
-                             : "what parts the cells: \",\" (the default), \";\" or tab")
+                     reading ? "the character between cells: \",\", \";\" or tab (default: "
+                               "found from the header line)"
+                             : "the character between cells: \",\" (the default), \";\" or tab")
         ->check(CLI::IsMember({",", ";", "tab", "\t"}).description(""))
         ->type_name("SEP");
 }
@@ -119,12 +119,18 @@ char separatorOf(const std::string& name) {
     return name == "tab" ? '\t' : name[0];
 }
 
-void addEncoding(CLI::App* command, Settings& s) {
+// Every command that writes the shop's texts takes --encoding. Without it, a CSV
+// and the shop's own files take the windows' Latin-1; what goes to a terminal
+// is what the locale gives.
+void addEncoding(CLI::App* command, Settings& s, bool terminal) {
     const std::map<std::string, Encoding> names{{"latin-1", Encoding::latin1},
                                                 {"utf-8", Encoding::utf8}};
     command
         ->add_option("--encoding", s.encoding,
-                     "latin-1 (the windows' bytes, the default) or utf-8 (bytes unchanged)")
+                     terminal ? "latin-1 (the windows' bytes, shown as UTF-8) or utf-8 (bytes "
+                                "unchanged); default: what the locale's character set takes"
+                              : "latin-1 (the windows' bytes, the default) or utf-8 (bytes "
+                                "unchanged)")
         ->transform(CLI::CheckedTransformer(names, CLI::ignore_case));
 }
 
@@ -152,6 +158,7 @@ int runTool(int argc, char** argv) {
     Settings s;
 
     CLI::App* check = app.add_subcommand("check", "report every problem of the shop");
+    addEncoding(check, s, true);
     addDirectory(check, s, true);
 
     CLI::App* list = app.add_subcommand("list", "the listed books as a table");
@@ -159,14 +166,14 @@ int runTool(int argc, char** argv) {
     CLI::Option* below =
         list->add_option("--below", s.below, "only the listed books whose stock is below N");
     below->excludes(list->get_option("--all"));
-    addEncoding(list, s);
+    addEncoding(list, s, true);
     addDirectory(list, s, true);
 
     CLI::App* find = app.add_subcommand("find",
                                         "the listed books whose name, author or publisher holds "
                                         "TEXT, in any case and with or without accents");
     find->add_option("TEXT", s.text, "the text to look for")->required();
-    addEncoding(find, s);
+    addEncoding(find, s, true);
     addDirectory(find, s, true);
 
     CLI::App* exporter = app.add_subcommand("export", "the books as CSV");
@@ -177,7 +184,7 @@ int runTool(int argc, char** argv) {
     exporter->add_flag("--decimal-comma", s.decimalComma,
                        "write prices and quantities with a decimal comma (\"12,50\"); needs "
                        "--separator \";\" or tab");
-    addEncoding(exporter, s);
+    addEncoding(exporter, s, false);
     addDirectory(exporter, s, true);
 
     CLI::App* importer = app.add_subcommand("import", "create or change books from a CSV");
@@ -185,7 +192,7 @@ int runTool(int argc, char** argv) {
     importer->add_flag("-n,--dry-run", s.dryRun, "say what would happen; write nothing");
     addCsvEncoding(importer, s, true);
     addSeparator(importer, s, true);
-    addEncoding(importer, s);
+    addEncoding(importer, s, false);
     addDirectory(importer, s, true);
 
     CLI::App* remove = app.add_subcommand("remove", "take books out of the shop");
@@ -202,10 +209,12 @@ int runTool(int argc, char** argv) {
     sales->add_option("--by", s.sales.by, "one table: by book, till, day or hour")
         ->check(CLI::IsMember({"book", "till", "day", "hour"}));
     sales->add_flag("--csv", s.sales.csv, "CSV for a spreadsheet (UTF-8)");
+    addEncoding(sales, s, true);
 
     CLI::App* journal = app.add_subcommand("journal", "the shop's changes on record, line by line");
     journal->add_option("--tail", s.tail, "only the last N lines")->check(CLI::PositiveNumber);
     journal->add_flag("--csv", s.csvOut, "CSV for a spreadsheet (UTF-8)");
+    addEncoding(journal, s, true);
 
     CLI::App* voider = app.add_subcommand("void", "take back a sale or return by its journal line");
     voider->add_option("N", s.line, "the journal line's number")
@@ -280,7 +289,7 @@ int runTool(int argc, char** argv) {
     if (!app.remaining().empty()) return extras();
 
     // Files named on the command line are taken from where the tool was started.
-    if (restore->parsed()) return shop::restoreShop(s.archive, s.target);
+    if (restore->parsed()) return shop::restoreShop(s.archive, s.target, shop::localeEncoding());
     if (backup->parsed()) s.archive = std::filesystem::absolute(s.archive).string();
     std::string csvBytes;
     if (importer->parsed() && !readWholeFile(s.csv, &csvBytes)) {
@@ -300,23 +309,32 @@ int runTool(int argc, char** argv) {
         return shop::kExitProblem;
     }
 
+    // A CSV has its own characters; only a terminal's are the locale's.
+    bool given = false;
+    for (const CLI::App* command : app.get_subcommands())
+        if (const CLI::Option* option = command->get_option_no_throw("--encoding"))
+            given = given || option->count() > 0;
+    const bool toTerminal = !(exporter->parsed() || importer->parsed() ||
+                              (sales->parsed() && s.sales.csv) || (journal->parsed() && s.csvOut));
+    const Encoding encoding = given || !toTerminal ? s.encoding : shop::localeEncoding();
+
     int status = shop::kExitOk;
-    if (check->parsed()) status = shop::checkShop();
+    if (check->parsed()) status = shop::checkShop(encoding);
     if (list->parsed())
-        status = below->count() > 0 ? shop::listBooksBelow(s.below, s.encoding)
-                                    : shop::listBooks(s.all, s.encoding);
-    if (sales->parsed()) status = shop::salesReport(s.sales);
-    if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut);
+        status = below->count() > 0 ? shop::listBooksBelow(s.below, encoding)
+                                    : shop::listBooks(s.all, encoding);
+    if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
+    if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);
     if (voider->parsed()) status = shop::voidLine(s.line);
-    if (find->parsed()) status = shop::findBooks(s.text, s.encoding);
+    if (find->parsed()) status = shop::findBooks(s.text, encoding);
     if (exporter->parsed())
         status = shop::exportBooks(
-            s.all, s.encoding,
+            s.all, encoding,
             {s.csvEncoding == CsvEncoding::automatic ? CsvEncoding::utf8 : s.csvEncoding,
              s.separator.empty() ? ',' : separatorOf(s.separator), s.decimalComma},
             out);
     if (importer->parsed())
-        status = shop::importBooks(s.csv, csvBytes, s.dryRun, s.encoding,
+        status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
                                    {s.csvEncoding, separatorOf(s.separator)});
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);

@@ -13,33 +13,10 @@
 #include <random>
 #include <thread>
 
-#include "shop.h"
+#include "selftest.h"
 
 namespace shop {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-// A run that shows no progress for this long has stopped (or never was).
-constexpr milliseconds kQuiet{20000};
-// After the first other run shows up, how long more the others may take to come.
-constexpr milliseconds kJoinTime{2000};
-constexpr milliseconds kPoll{50};
-// How often a waiting run shows it is there.
-constexpr milliseconds kBeat{300};
-// Problems beyond this many are counted, not shown.
-constexpr int kShownProblems = 20;
-
-// Each run's own file, which the others find it by; its probe, written every
-// turn; the shared turn count; the mark of the run inside the lock.
-const std::string kRunPrefix = std::string(kSelfTestPrefix) + "run.";
-const std::string kProbePrefix = std::string(kSelfTestPrefix) + "probe.";
-// The count and the mark are the session's, named after the first of its runs
-// by name, so that those of a run that was cut off are never taken up again.
-const std::string kTurnPrefix = std::string(kSelfTestPrefix) + "turn.";
-const std::string kInsidePrefix = std::string(kSelfTestPrefix) + "inside.";
+namespace selftest {
 
 // This machine's name and the process, as letters, digits and "-" only.
 std::string runId() {
@@ -51,66 +28,6 @@ std::string runId() {
     if (id.empty()) id = "host";
     return id + "-" + std::to_string(::getpid());
 }
-
-BookRecord recordOf(std::initializer_list<std::string> fields) {
-    BookRecord record{};
-    char* targets[] = {record.name, record.price, record.quantity, record.author, record.publisher};
-    size_t i = 0;
-    for (const std::string& field : fields) {
-        std::snprintf(targets[i], kFieldSize, "%s", field.c_str());
-        ++i;
-    }
-    return record;
-}
-
-bool readCount(const char* text, long* value) {
-    double number;
-    // Counts stay far below 2^53, where a double holds every whole number.
-    if (!readWholeNumber(text, &number) || number < 0 || number > 1e15) return false;
-    *value = static_cast<long>(number);
-    return static_cast<double>(*value) == number;
-}
-
-struct RunState {
-    std::string state;   // "waiting", "running", "done", "checked"
-    long rounds = 0;     // turns taken, once done
-    long heartbeat = 0;  // counts up while the run waits for the others
-};
-
-class SelfTest {
-public:
-    SelfTest(std::string id, int rounds, int waitSeconds)
-        : id_(std::move(id)), rounds_(rounds), waitSeconds_(waitSeconds) {}
-
-    // Takes part; true when every turn went as it must. proven: the other runs
-    // took part to the end.
-    bool run(bool* alone);
-    std::vector<std::string> peers() const { return peers_; }
-    long turnsInAll() const { return turnsInAll_; }
-
-    bool forked = false;  // the second process of a run alone on its machine
-
-private:
-    void problem(const std::string& what);
-    bool announce(const char* state, long rounds, long heartbeat = 0);
-    std::map<std::string, RunState> otherRuns();
-    bool discover(milliseconds wait);
-    bool takeTurn(long turn);
-    bool waitForPeers(const std::vector<std::string>& states,
-                      std::map<std::string, RunState>* seen);
-    void leave();
-
-    std::string id_;
-    int rounds_;
-    int waitSeconds_;
-    std::vector<std::string> peers_;
-    std::string turnName_, insideName_;
-    int problems_ = 0;
-    long highestCount_ = 0;  // the highest turn count read or written
-    long lastWritten_ = -1;  // the turn count this run wrote last
-    std::map<std::string, long> probeSeen_;
-    long turnsInAll_ = 0;
-};
 
 void SelfTest::problem(const std::string& what) {
     if (problems_ < kShownProblems) std::printf("selftest: %s: %s\n", id_.c_str(), what.c_str());
@@ -187,102 +104,6 @@ bool SelfTest::discover(milliseconds wait) {
     turnName_ = kTurnPrefix + first;
     insideName_ = kInsidePrefix + first;
     return !peers_.empty();
-}
-
-// One turn under the shop lock: the shared count and every other run's probe
-// read as a sale reads a book, then this run's probe and the count written as a
-// sale writes one.
-bool SelfTest::takeTurn(long turn) {
-    SelfTestLock lock;
-    if (!lock.held()) {
-        problem("the shop lock could not be had within the sale's wait");
-        return false;
-    }
-    const bool marked = createSelfTestFile(insideName_.c_str());
-    if (!marked)
-        problem(errno == EEXIST
-                    ? "failed lock exclusion: another run's mark was found inside the shop lock "
-                      "(the lock let two runs in, or the disk showed a removed file)"
-                    : "the lock's mark could not be made: " + std::string(std::strerror(errno)));
-
-    BookRecord record;
-    int tokens = 0;
-    long count = 0, writerTurn = 0;
-    std::string writer = "-";
-    switch (readSelfTestFile(turnName_.c_str(), &record, &tokens)) {
-        case FileState::read:
-            if (tokens != kTypedBookFields || !readCount(record.name, &count) ||
-                !readCount(record.quantity, &writerTurn)) {
-                problem("torn file: " + turnName_ + " held \"" + record.name + " " + record.price +
-                        " " + record.quantity + "\"");
-                count = highestCount_;
-            }
-            writer = record.price;
-            break;
-        case FileState::missing:
-            if (highestCount_ > 0)
-                problem("stale read: " + turnName_ + " was missing after count " +
-                        std::to_string(highestCount_));
-            break;
-        case FileState::notRegular:
-        case FileState::unreadable:
-            problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + turnName_ +
-                    ": " + std::strerror(errno));
-            if (marked) removeSelfTestFile(insideName_.c_str());
-            return false;
-    }
-    if (count < highestCount_)
-        problem("stale read: the turn count read " + std::to_string(count) + " after " +
-                std::to_string(highestCount_) + " was seen");
-    else if (count == lastWritten_ && writer != id_)
-        problem("lost update: count " + std::to_string(count) +
-                " written by this run was written " + "again by " + writer +
-                ", which did not see it");
-
-    for (const std::string& peer : peers_) {
-        const std::string name = kProbePrefix + peer;
-        BookRecord probe;
-        int probeTokens = 0;
-        FileState state = readSelfTestFile(name.c_str(), &probe, &probeTokens);
-        long seq = 0;
-        if (state == FileState::missing) {
-            if (probeSeen_[peer] > 0)
-                problem("stale read: " + name + " missing after turn " +
-                        std::to_string(probeSeen_[peer]));
-            continue;
-        }
-        if (state != FileState::read) {
-            problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + name + ": " +
-                    std::strerror(errno));
-            continue;
-        }
-        if (probeTokens != kTypedBookFields || !readCount(probe.price, &seq) ||
-            std::string(probe.name) != peer) {
-            problem("torn file: " + name + " held \"" + probe.name + " " + probe.price + "\"");
-            continue;
-        }
-        if (seq < probeSeen_[peer])
-            problem("stale read: " + name + " read turn " + std::to_string(seq) + " after turn " +
-                    std::to_string(probeSeen_[peer]) + " was seen");
-        else if (writer == peer && seq < writerTurn)
-            problem("stale read: " + name + " read turn " + std::to_string(seq) +
-                    std::string(" where the count says ").append(peer).append(" wrote turn ") +
-                    std::to_string(writerTurn));
-        probeSeen_[peer] =
-            std::max(probeSeen_[peer], std::max(seq, writer == peer ? writerTurn : 0));
-    }
-
-    const std::string probeName = kProbePrefix + id_;
-    const std::string next = std::to_string(std::max(count, highestCount_) + 1);
-    bool ok = writeSelfTestFile(probeName.c_str(),
-                                recordOf({id_, std::to_string(turn), next, "probe", "-"}));
-    ok = ok && writeSelfTestFile(turnName_.c_str(),
-                                 recordOf({next, id_, std::to_string(turn), "turn", "-"}));
-    if (!ok) problem("a turn could not be written: " + std::string(std::strerror(errno)));
-    highestCount_ = lastWritten_ = std::max(count, highestCount_) + 1;
-    if (marked && !removeSelfTestFile(insideName_.c_str()))
-        problem("the lock's mark could not be removed: " + std::string(std::strerror(errno)));
-    return ok;
 }
 
 // Waits until every peer's file holds one of the states (or, for "checked", is
@@ -388,7 +209,7 @@ bool SelfTest::run(bool* alone) {
     return proven && problems_ == 0;
 }
 
-}  // namespace
+}  // namespace selftest
 
 int selfTestShared(int rounds, int waitSeconds) {
     char cwd[4096];
@@ -410,7 +231,7 @@ int selfTestShared(int rounds, int waitSeconds) {
     std::printf("selftest: waiting up to %d s for runs on other machines\n", waitSeconds);
     std::fflush(stdout);
 
-    SelfTest test(runId(), rounds, waitSeconds);
+    selftest::SelfTest test(selftest::runId(), rounds, waitSeconds);
     bool alone = false;
     const bool safe = test.run(&alone);
     const StaleOpens stale = staleOpens();

@@ -1,10 +1,12 @@
-// The shop tool's commands and the text and CSV helpers they share. Every file
-// of the shop is read and written through the bookstore library.
+// The shop tool's commands and the text, table and CSV helpers they share. Every
+// file of the shop is read and written through the bookstore library.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bookstore.h"
@@ -22,8 +24,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
 
-// How the texts of the shop's files are taken: the windows store Latin-1 (one
-// byte a character); utf8 passes bytes through unchanged.
+// How the texts of the shop's files are written out: the windows store Latin-1
+// (one byte a character), written as UTF-8; utf8 passes bytes through unchanged.
 enum class Encoding { latin1, utf8 };
 
 // "tavora-shop: WHERE: WHAT" on standard error.
@@ -34,8 +36,6 @@ void say(const std::string& where, const std::string& what);
 enum class Conversion { ok, notUtf8, notWindows1252, notLatin1 };
 Conversion utf8ToLatin1(const std::string& in, std::string* out);
 std::string latin1ToUtf8(const std::string& in);
-// A stored field as people read it: "|" as space, in the output encoding.
-std::string shownField(const char* stored, Encoding encoding);
 // Lower case without accents, for ASCII and every Latin-1 letter: "Crème",
 // "CREME" and "creme" fold alike, "Æ" to "ae" and "ß" to "ss".
 std::string foldLatin1(const std::string& text);
@@ -80,6 +80,42 @@ std::string withDecimalPoint(const std::string& cell);
 // One cell, quoted where it must be.
 std::string csvCell(std::string text, char separator = ',');
 
+// ---------------------------------------------------------------- output
+
+// What a terminal takes when no --encoding is given: latin1 (the shop's texts
+// as UTF-8) where the locale's character set is UTF-8 or plain ASCII; utf8 (the
+// bytes unchanged) where it is another, such as ISO-8859-1.
+Encoding localeEncoding();
+// A text of the shop's in the output encoding.
+std::string inEncoding(const std::string& text, Encoding encoding);
+// A stored text as people read it: "|" as space, in the output encoding.
+std::string shownText(std::string_view stored, Encoding encoding);
+
+using Row = std::vector<std::string>;
+// Rows on standard output, columns two spaces apart and as wide as their widest
+// cell; those marked right-aligned (the figures) are, the others left-aligned.
+void printTable(const std::vector<Row>& rows, const std::vector<bool>& right);
+
+// CSV rows with CRLF line ends, written out in pieces as they are made.
+class CsvWriter {
+public:
+    explicit CsvWriter(FILE* out, char separator = ',', bool byteOrderMark = false);
+    void cell(std::string text);  // the next cell of the row being made
+    void endRow();
+    void dropRow();  // forgets the row being made
+    void row(const Row& cells);
+    // Writes what is left; false when any write failed.
+    bool finish();
+
+private:
+    FILE* out_;
+    char separator_;
+    std::string buffer_;
+    size_t rowStart_ = 0;
+    size_t cells_ = 0;
+    bool written_ = true;
+};
+
 // How a CSV is read: the encoding (automatic: found from the bytes) and the
 // separator (0: found from the header). With ";" or tab between cells a price or
 // quantity may have a decimal comma.
@@ -107,9 +143,30 @@ struct ShopBook {
 // visited as far as they were read.
 bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit);
 
+// ---------------------------------------------------------------- the journal read for reports
+
+// Why the journal can't be read, "" when it can (or is missing: no changes yet).
+std::string journalProblem(JournalRead state);
+// Reads the journal, warning of each line that is not a journal line; false
+// (said) when the journal can't be read.
+bool readForReport(const std::function<void(const JournalLine& line)>& visit);
+// An amount of cents as the till shows it: "-12.50".
+std::string cents(std::int64_t amount);
+
+// Local time of a journal time, "2026-12-25 14:03:09", through the C library's
+// time zone. The journal is in time order, so the last minute is kept.
+class LocalTimes {
+public:
+    std::string of(std::string_view utc);
+
+private:
+    std::string minute_;
+    std::string local_;
+};
+
 // ---------------------------------------------------------------- commands
 
-int checkShop();
+int checkShop(Encoding encoding);
 int listBooks(bool all, Encoding encoding);
 int findBooks(const std::string& text, Encoding encoding);
 int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out);
@@ -127,13 +184,10 @@ struct SalesOptions {
     std::string by;    // "", "book", "till", "day" or "hour"
     bool csv = false;
 };
-int salesReport(const SalesOptions& options);
+int salesReport(const SalesOptions& options, Encoding encoding);
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
-int showJournal(long tail, bool csv);
+int showJournal(long tail, bool csv, Encoding encoding);
 int voidLine(long long seq);
-// The journal's problems and the books whose stock is not what their last line
-// left, for check: where, what.
-void checkJournal(const std::function<void(const std::string&, const std::string&)>& report);
 // Run at the same time on every machine that mounts the shop directory: turns
 // under the shop lock that read and write as a sale does. kExitOk when no turn
 // met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.
@@ -143,6 +197,6 @@ int selfTestShared(int rounds, int waitSeconds);
 int backupShop(const std::string& file);
 // A backup into an empty or new directory, byte for byte, then checked. An entry
 // that is no flat file of a shop refuses the whole archive, and nothing is left.
-int restoreShop(const std::string& file, const std::string& directory);
+int restoreShop(const std::string& file, const std::string& directory, Encoding encoding);
 
 }  // namespace shop

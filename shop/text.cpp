@@ -96,12 +96,6 @@ std::string latin1ToUtf8(const std::string& in) {
     return out;
 }
 
-std::string shownField(const char* stored, Encoding encoding) {
-    char shown[kFieldSize];
-    fieldToDisplay(stored, shown);
-    return encoding == Encoding::latin1 ? latin1ToUtf8(shown) : std::string(shown);
-}
-
 std::string foldLatin1(const std::string& text) {
     // Latin-1's letters from 0xC0 up, capitals and small ones, as ASCII; the
     // signs 0xD7 and 0xF7 stay as they are.

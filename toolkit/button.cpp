@@ -57,8 +57,7 @@ MuiButtonRecord* recordOf(muiObject* button) {
 }  // namespace
 
 muiObject* muiNewButtonObject(muiObjectType type, int xmin, int xmax, int ymin, int ymax) {
-    muiObject* button = muiNewObject();
-    button->type = type;
+    muiObject* button = muiNewKindObject(type);
     button->xmin = xmin;
     button->xmax = xmax;
     button->ymin = ymin;
@@ -66,7 +65,6 @@ muiObject* muiNewButtonObject(muiObjectType type, int xmin, int xmax, int ymin, 
     auto* record = static_cast<MuiButtonRecord*>(std::calloc(1, sizeof(MuiButtonRecord)));
     record->owner = button;  // ringNext stays null: in no ring
     button->object = record;
-    button->handler = buttonhandler;
     return button;
 }
 
@@ -107,7 +105,7 @@ void muiDrawButton(muiObject* button) {
 
 int buttonhandler(muiObject* button, int event, int, int, int) {
     muiCheckKind(button, muiKindsButton, "buttonhandler");
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     switch (event) {
         case muiEventDrag: return muiResultNone;
 
@@ -133,8 +131,7 @@ int buttonhandler(muiObject* button, int event, int, int, int) {
 
         case muiEventRelease:
             if (button == d.selectedObject) {
-                if (button->type == muiRadioButton || button->type == muiTinyRadioButton)
-                    muiRadioGroupStep(button);
+                if (muiIsKind(button, muiKindsRadio)) muiRadioGroupStep(button);
                 button->select = 0;
                 muiDrawObject(button);
                 return muiResultButtonPress;

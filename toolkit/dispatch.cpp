@@ -7,15 +7,8 @@
 
 #include "internal.h"
 
-MuiDispatchState muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
-
-void muiResetDispatch() {
-    muiDispatch = {0, nullptr, nullptr, nullptr, -1, 0, 0, 0, 0, nullptr, 0, nullptr};
-    muiForgetDrawnFrame();
-}
-
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y)) {
-    muiDispatch.backgroundPress = callback;
+    muiState.dispatch.backgroundPress = callback;
 }
 
 muiObject* muiGetActiveTextbox() {
@@ -28,22 +21,13 @@ muiObject* muiGetActiveTextbox() {
 
 namespace {
 
-// Application callbacks run so far; the motion callbacks compare it before and after.
-unsigned long callbacksRun = 0;
-
 // Callbacks fire from here only: the handler answers, a non-zero answer goes on.
 void dispatchTo(muiObject* obj, int event, int key, int x, int y) {
     int result = obj->handler(obj, event, key, x, y);
     if (result != muiResultNone && obj->callback) {
-        ++callbacksRun;
+        ++muiState.callbacksRun;
         obj->callback(obj, result);
     }
-}
-
-bool isSlider(const muiObject* obj) { return obj->type == muiVSlider || obj->type == muiHSlider; }
-
-bool isButtonKind(const muiObject* obj) {
-    return obj->type == muiButton || obj->type == muiRadioButton || obj->type == muiTinyRadioButton;
 }
 
 // A left press that lands on no push or radio button: the button pressed before is no
@@ -61,7 +45,7 @@ void forgetSelectedObject(MuiDispatchState& d) {
 }  // namespace
 
 void muiHandleEvent(int event, int key, int x, int y) {
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     int active = muiGetActiveUIList();
     if (active == 0) muiError("muiHandleEvent: no active UI list");
 
@@ -105,7 +89,7 @@ void muiHandleEvent(int event, int key, int x, int y) {
     if (event == muiEventPress) {
         d.pressUnderWay = 1;
         d.pressedObject = obj;
-        if (!obj || !isButtonKind(obj)) forgetSelectedObject(d);
+        if (!obj || !muiIsKind(obj, muiKindsButton)) forgetSelectedObject(d);
     }
 
     // While a press is under way, a drag over an object belongs to that object only; over
@@ -124,7 +108,7 @@ void muiHandleEvent(int event, int key, int x, int y) {
         glutDetachMenu(GLUT_LEFT_BUTTON);
     }
 
-    if (event == muiEventPress && isSlider(obj)) d.capturedSlider = obj;
+    if (event == muiEventPress && obj && muiIsKind(obj, muiKindsSlider)) d.capturedSlider = obj;
 
     if (obj) {
         dispatchTo(obj, event, key, x, y);
@@ -151,20 +135,11 @@ void muiHandleEvent(int event, int key, int x, int y) {
 }
 
 // GLUT counts y from the top of the window, the toolkit from the bottom.
-static int flipY(int y) { return muiDispatch.windowHeight - y; }
+static int flipY(int y) { return muiState.dispatch.windowHeight - y; }
 
 namespace {
 
-// Everything the display callback read for the last frame it drew, byte for byte, and
-// the same read again after a pointer move. Both live for the whole run, so that the
-// comparison allocates nothing once they have grown; GLUT drives one window's
-// callbacks, so one pair serves.
-struct DisplayInputs {
-    std::vector<unsigned char> drawn;
-    std::vector<unsigned char> now;
-    bool drawnValid;  // false until a frame that drew a non-empty list 1
-};
-DisplayInputs inputs = {{}, {}, false};
+MuiFrameInputs& inputs = muiState.frame;
 
 void put(std::vector<unsigned char>& out, const void* bytes, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(bytes);
@@ -182,21 +157,10 @@ void putAddress(std::vector<unsigned char>& out, const void* p) {
 }
 
 // The bytes of the kind record that the kind's drawing reads: the whole record, or a
-// label's text. A kind that draws nothing has none.
+// label's text. An unknown kind draws nothing.
 std::size_t kindRecordSize(const muiObject* obj) {
-    switch (obj->type) {
-        case muiButton:
-        case muiRadioButton:
-        case muiTinyRadioButton: return sizeof(MuiButtonRecord);
-        case muiLabel:
-        case muiBoldLabel: return muiLabelMax + 1;
-        case muiTextbox: return sizeof(MuiTextboxRecord);
-        case muiTextList: return sizeof(MuiTextListRecord);
-        case muiPulldown: return sizeof(MuiPulldownRecord);
-        case muiVSlider:
-        case muiHSlider: return sizeof(MuiSliderRecord);
-        default: return 0;
-    }
+    const MuiKind* kind = muiKindOf(obj);
+    return kind ? kind->recordSize : 0;
 }
 
 // A text list draws borrowed strings: the entries it reads, in the order it reads them
@@ -219,8 +183,8 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
     out.clear();
     muiCons* head = nullptr;
     if (!muiFindListCons(1, &head) || !head) return false;
-    putValue(out, muiDispatch.windowWidth);
-    putValue(out, muiDispatch.windowHeight);
+    putValue(out, muiState.dispatch.windowWidth);
+    putValue(out, muiState.dispatch.windowHeight);
     for (muiCons* c = head; c; c = c->next) {
         const muiObject* obj = c->obj;
         putAddress(out, obj);
@@ -251,7 +215,7 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
 // must add it to readDisplayInputs.
 void redisplayAfterMove(unsigned long callbacksBefore) {
     const bool read = readDisplayInputs(inputs.now);
-    if (callbacksRun != callbacksBefore || !read || !inputs.drawnValid ||
+    if (muiState.callbacksRun != callbacksBefore || !read || !inputs.drawnValid ||
         inputs.now != inputs.drawn)
         glutPostRedisplay();
 }
@@ -266,7 +230,7 @@ void muiKeyboardCallback(unsigned char key, int x, int y) {
 }
 
 void muiMouseCallback(int button, int state, int x, int y) {
-    if (button == GLUT_LEFT_BUTTON) muiDispatch.leftButtonDown = (state == GLUT_DOWN) ? 1 : 0;
+    if (button == GLUT_LEFT_BUTTON) muiState.dispatch.leftButtonDown = (state == GLUT_DOWN) ? 1 : 0;
     if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
         muiHandleEvent(muiEventMiddlePress, 0, x, flipY(y));
         glutPostRedisplay();
@@ -277,20 +241,20 @@ void muiMouseCallback(int button, int state, int x, int y) {
 }
 
 void muiMotionCallback(int x, int y) {
-    if (muiDispatch.leftButtonDown != 1) return;
-    const unsigned long before = callbacksRun;
+    if (muiState.dispatch.leftButtonDown != 1) return;
+    const unsigned long before = muiState.callbacksRun;
     muiHandleEvent(muiEventDrag, 0, x, flipY(y));
     redisplayAfterMove(before);
 }
 
 void muiPassiveMotionCallback(int x, int y) {
-    const unsigned long before = callbacksRun;
+    const unsigned long before = muiState.callbacksRun;
     muiHandleEvent(muiEventLocate, 0, x, flipY(y));
     redisplayAfterMove(before);
 }
 
 void muiMenuStatusCallback(int status, int x, int y) {
-    muiDispatch.menuInUse = status == GLUT_MENU_IN_USE ? 1 : 0;
+    muiState.dispatch.menuInUse = status == GLUT_MENU_IN_USE ? 1 : 0;
     // A menu closed by a click elsewhere leaves the pointer off its entry with no move
     // to come, so the menu must let go of the button now, or the next click there would
     // open it again instead of pressing what lies under it.
@@ -298,17 +262,17 @@ void muiMenuStatusCallback(int status, int x, int y) {
 }
 
 void muiReshapeCallback(int width, int height) {
-    muiDispatch.windowWidth = width;
-    muiDispatch.windowHeight = height;
+    muiState.dispatch.windowWidth = width;
+    muiState.dispatch.windowHeight = height;
     glViewport(0, 0, width, height);
     glutPostRedisplay();
 }
 
 void muiDisplayCallback() {
-    glViewport(0, 0, muiDispatch.windowWidth, muiDispatch.windowHeight);
+    glViewport(0, 0, muiState.dispatch.windowWidth, muiState.dispatch.windowHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluOrtho2D(0, muiDispatch.windowWidth, 0, muiDispatch.windowHeight);
+    gluOrtho2D(0, muiState.dispatch.windowWidth, 0, muiState.dispatch.windowHeight);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     muiBeginBatch();

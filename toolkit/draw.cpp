@@ -17,29 +17,8 @@
 
 namespace {
 
-struct BatchVertex {
-    GLfloat x, y;
-    GLfloat u, v;
-    GLfloat color[4];
-};
-
-// The frame being gathered. A run is drawn with one texture, a glyph atlas, or none;
-// solid shapes join a textured run through its opaque texel (an alpha texture leaves
-// the colour as it is under GL_MODULATE), so a run ends only where the font changes,
-// the clip changes, or something has to go to GL at once.
-struct Batch {
-    bool active = false;
-    GLuint texture = 0;  // 0: an untextured run
-    GLfloat solidU = 0, solidV = 0;
-    std::vector<BatchVertex> vertices;
-    bool colorKnown = false;  // false: GL's current colour was set elsewhere, read it
-    GLfloat color[4] = {0, 0, 0, 1};
-    // The line strip, loop or polygon between muiBegin... and muiEnd.
-    bool shapeOpen = false;
-    GLenum shapeMode = GL_LINE_STRIP;
-    std::vector<std::pair<int, int>> points;
-};
-Batch batch;
+using BatchVertex = MuiBatchVertex;
+MuiBatch& batch = muiState.batch;
 
 // The test-only switch, read once: TAVORA_DRAW_PATH=immediate draws every primitive at
 // once, as the toolkit did before it batched; the pixel tests compare the two.
@@ -301,8 +280,8 @@ void muiEraseRect(int x1, int y1, int x2, int y2) {
 }
 
 void muiDrawWindowFrame() {
-    const int w = muiDispatch.windowWidth - 1;
-    const int h = muiDispatch.windowHeight - 1;
+    const int w = muiState.dispatch.windowWidth - 1;
+    const int h = muiState.dispatch.windowHeight - 1;
     muiBlack();
     muiDrawRectOutline(0, 0, w, h);
     muiWhite();

@@ -1,8 +1,8 @@
 // Where the toolkit meets the process it runs in: how misuse is reported, the kind
-// check of every kind-specific operation, Shift+Tab from the X server, and the reset
-// of the whole toolkit. The
-// testing library compiles this file with TAVORA_TOOLKIT_TESTING, so that misuse
-// throws instead of ending the test runner and a reset also clears the recording.
+// check of every kind-specific operation, Shift+Tab from the X server, the toolkit's
+// process state and its one reset. The testing library compiles this file with
+// TAVORA_TOOLKIT_TESTING, so that misuse throws instead of ending the test runner and a reset also
+// clears the recording.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,8 +33,7 @@ void muiCheckObject(const muiObject* obj, const char* operation) {
 
 void muiCheckKind(const muiObject* obj, const MuiKinds& kinds, const char* operation) {
     muiCheckObject(obj, operation);
-    const auto type = static_cast<unsigned>(obj->type);
-    if (type < 32u && (kinds.mask & (1u << type)) != 0) return;
+    if (muiIsKind(obj, kinds)) return;
     muiError((std::string(operation) + ": not a " + kinds.name).c_str());
 }
 
@@ -63,15 +62,26 @@ void muiTakeShiftTab() {
 #endif
 }
 
-void muiResetHost() {
-#ifdef TAVORA_TOOLKIT_TESTING
-    glrec::reset();
-#endif
-}
+MuiState muiState;
 
 void muiResetToolkit() {
-    muiResetObjects();
-    muiResetDispatch();
-    muiResetSliders();
-    muiResetHost();
+    MuiListTable& lists = muiState.lists;
+    if (lists.initialised) {
+        for (MuiListSlot& s : lists.slots) {
+            for (muiCons* c = s.head; c;) {
+                muiCons* next = c->next;
+                std::free(c);
+                c = next;
+            }
+        }
+    }
+    // Each live object once, whatever lists hold it.
+    for (const muiObject* obj : muiState.allocations.objects) {
+        std::free(obj->object);
+        std::free(const_cast<muiObject*>(obj));
+    }
+    muiState = MuiState{};
+#ifdef TAVORA_TOOLKIT_TESTING
+    glrec::reset();  // the recording stand-in starts again too
+#endif
 }

@@ -1,28 +1,152 @@
-// What the toolkit's own files share beyond the public header: the dispatcher's
-// state, the bounded text copy, the window callbacks and the reset used by tests.
+// What the toolkit's own files share beyond the public header: the table of kinds, the
+// process state, the bounded text copy, the window callbacks and the batch.
 #pragma once
 
 #include <cstddef>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "toolkit.h"
 
-// The dispatcher's memory between events. GLUT delivers every event to one
-// process-wide set of callbacks, so this state is process-wide too.
-struct MuiDispatchState {
-    int lastUIList;
-    muiObject* locatedObject;   // highlighted as under the pointer
-    muiObject* selectedObject;  // the left button went down on it
-    muiObject* capturedSlider;  // gets the release wherever it happens
-    int attachedMenu;           // GLUT menu on the left button, -1 for none
-    int menuInUse;              // 1 while GLUT shows a menu
-    int leftButtonDown;
-    int windowWidth;
-    int windowHeight;
-    void (*backgroundPress)(int x, int y);
-    int pressUnderWay;         // 1 from a left press until the left release
-    muiObject* pressedObject;  // what that press landed on, none for empty space
+// ---------------------------------------------------------------- the kinds
+
+// What the toolkit knows of one kind: every place that used to switch on the kind code
+// reads it here, so a new kind is one more row.
+struct MuiKind {
+    const char* name;              // its word in misuse messages: "OPERATION: not a NAME"
+    void (*draw)(muiObject* obj);  // what muiDrawObject calls
+    muiHandler handler;            // what its constructor sets
+    std::size_t recordSize;        // the bytes of its kind record that its drawing reads
+    bool takesEvents;              // false: never found under the pointer, and it hides
+                                   // whatever lies beneath it there (the labels)
 };
-extern MuiDispatchState muiDispatch;
+
+// Indexed by kind code.
+inline constexpr MuiKind muiKindTable[] = {
+    {"push button", muiDrawButton, buttonhandler, sizeof(MuiButtonRecord), true},
+    {"plain label", muiDrawLabel, muiLabelHandler, muiLabelMax + 1, false},
+    {"bold label", muiDrawBoldLabel, muiLabelHandler, muiLabelMax + 1, false},
+    {"text box", muiDrawTextbox, muiTextboxHandler, sizeof(MuiTextboxRecord), true},
+    {"vertical slider", muiDrawVSlider, vsliderhandler, sizeof(MuiSliderRecord), true},
+    {"text list", muiDrawTextList, muiTextListHandler, sizeof(MuiTextListRecord), true},
+    {"diamond radio button", muiDrawRadioButton, buttonhandler, sizeof(MuiButtonRecord), true},
+    {"tiny radio button", muiDrawTinyRadioButton, buttonhandler, sizeof(MuiButtonRecord), true},
+    {"pulldown bar", muiDrawPulldown, muiPulldownHandler, sizeof(MuiPulldownRecord), true},
+    {"horizontal slider", muiDrawHSlider, hsliderhandler, sizeof(MuiSliderRecord), true},
+};
+inline constexpr int muiKindCount = static_cast<int>(std::size(muiKindTable));
+
+// The row of a kind code; none for a code outside the kinds (a program may write any
+// value into `type`).
+inline const MuiKind* muiKindOf(const muiObject* obj) {
+    const int type = obj->type;
+    return type >= 0 && type < muiKindCount ? &muiKindTable[type] : nullptr;
+}
+
+// The first step of every kind's constructor: muiNewObject, then the kind's code and
+// handler.
+muiObject* muiNewKindObject(muiObjectType type);
+
+// ---------------------------------------------------------------- the process state
+
+// The dispatcher's memory between events.
+struct MuiDispatchState {
+    int lastUIList = 0;
+    muiObject* locatedObject = nullptr;   // highlighted as under the pointer
+    muiObject* selectedObject = nullptr;  // the left button went down on it
+    muiObject* capturedSlider = nullptr;  // gets the release wherever it happens
+    int attachedMenu = -1;                // GLUT menu on the left button, -1 for none
+    int menuInUse = 0;                    // 1 while GLUT shows a menu
+    int leftButtonDown = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    void (*backgroundPress)(int x, int y) = nullptr;
+    int pressUnderWay = 0;               // 1 from a left press until the left release
+    muiObject* pressedObject = nullptr;  // what that press landed on, none for empty space
+};
+
+// One slot of the UI list table; a free slot holds the id -1.
+struct MuiListSlot {
+    int id;
+    muiCons* head;
+};
+constexpr int muiListSlots = 50;
+struct MuiListTable {
+    MuiListSlot slots[muiListSlots] = {};
+    bool initialised = false;  // set by the first muiNewUIList
+    int active = 0;            // activeUIList: 0 until the first muiNewUIList
+};
+
+// Every object muiNewObject made and muiFreeObject has not released, which a reset
+// frees, and the addresses muiFreeObject released, so that a second free or any other
+// use of a freed object is told apart from a live one. An address leaves the freed set
+// when a new object is made there.
+struct MuiAllocations {
+    std::set<const muiObject*> objects;
+    std::set<const muiObject*> freed;
+};
+
+// The press under way on the sliders of one orientation. Only one press can be under
+// way at a time, so all sliders of an orientation share it.
+struct MuiSliderDragState {
+    int grab;
+    int mode;
+};
+
+// Everything the display callback read for the last frame it drew, byte for byte, and
+// the same read again after a pointer move. Both live for the whole run, so that the
+// comparison allocates nothing once they have grown; GLUT drives one window's
+// callbacks, so one pair serves.
+struct MuiFrameInputs {
+    std::vector<unsigned char> drawn;
+    std::vector<unsigned char> now;
+    bool drawnValid = false;  // false until a frame that drew a non-empty list 1
+};
+
+// One vertex of the batch: window position, texture coordinates, RGBA colour.
+struct MuiBatchVertex {
+    float x, y;
+    float u, v;
+    float color[4];
+};
+// The frame being gathered (see muiBeginBatch). A run is drawn with one texture, a glyph
+// atlas, or none; solid shapes join a textured run through its opaque texel (an alpha
+// texture leaves the colour as it is under GL_MODULATE), so a run ends only where the
+// font changes, the clip changes, or something has to go to GL at once.
+struct MuiBatch {
+    bool active = false;
+    unsigned texture = 0;  // 0: an untextured run
+    float solidU = 0, solidV = 0;
+    std::vector<MuiBatchVertex> vertices;
+    bool colorKnown = false;  // false: GL's current colour was set elsewhere, read it
+    float color[4] = {0, 0, 0, 1};
+    // The line strip, loop or polygon between muiBegin... and muiEnd.
+    bool shapeOpen = false;
+    unsigned shapeMode = 0;  // GL_LINE_STRIP, GL_LINE_LOOP or GL_POLYGON
+    std::vector<std::pair<int, int>> points;
+};
+
+// The toolkit's whole process state. GLUT delivers every event to one process-wide set
+// of callbacks and the widgets are reached without any handle, so the state is
+// process-wide too; it lives here in one record, and muiResetToolkit puts all of it
+// back to these start values at once.
+struct MuiState {
+    MuiListTable lists;
+    MuiAllocations allocations;
+    MuiDispatchState dispatch;
+    unsigned long callbacksRun = 0;  // application callbacks run so far
+    MuiFrameInputs frame;
+    MuiSliderDragState sliderDrags[2] = {};  // [0] horizontal, [1] vertical
+    MuiBatch batch;
+};
+extern MuiState muiState;
+
+// Slider drag state of one orientation, read by tests.
+inline MuiSliderDragState muiSliderDrag(bool vertical) {
+    return muiState.sliderDrags[vertical ? 1 : 0];
+}
 
 // The kinds an operation works on, as a bit set over the kind codes, and the words
 // its misuse message uses for them: "OPERATION: not a NAME".
@@ -31,23 +155,34 @@ struct MuiKinds {
     const char* name;
 };
 constexpr unsigned muiKindBit(muiObjectType type) { return 1u << static_cast<unsigned>(type); }
+// One kind alone, named as the table names it.
+constexpr MuiKinds muiOneKind(muiObjectType type) {
+    return {muiKindBit(type), muiKindTable[type].name};
+}
 inline constexpr MuiKinds muiKindsButton = {
     muiKindBit(muiButton) | muiKindBit(muiRadioButton) | muiKindBit(muiTinyRadioButton), "button"};
-inline constexpr MuiKinds muiKindsPushButton = {muiKindBit(muiButton), "push button"};
+inline constexpr MuiKinds muiKindsPushButton = muiOneKind(muiButton);
 inline constexpr MuiKinds muiKindsLabel = {muiKindBit(muiLabel) | muiKindBit(muiBoldLabel),
                                            "label"};
-inline constexpr MuiKinds muiKindsPlainLabel = {muiKindBit(muiLabel), "plain label"};
-inline constexpr MuiKinds muiKindsBoldLabel = {muiKindBit(muiBoldLabel), "bold label"};
-inline constexpr MuiKinds muiKindsTextbox = {muiKindBit(muiTextbox), "text box"};
-inline constexpr MuiKinds muiKindsTextList = {muiKindBit(muiTextList), "text list"};
-inline constexpr MuiKinds muiKindsPulldown = {muiKindBit(muiPulldown), "pulldown bar"};
+inline constexpr MuiKinds muiKindsPlainLabel = muiOneKind(muiLabel);
+inline constexpr MuiKinds muiKindsBoldLabel = muiOneKind(muiBoldLabel);
+inline constexpr MuiKinds muiKindsTextbox = muiOneKind(muiTextbox);
+inline constexpr MuiKinds muiKindsTextList = muiOneKind(muiTextList);
+inline constexpr MuiKinds muiKindsPulldown = muiOneKind(muiPulldown);
 inline constexpr MuiKinds muiKindsRadio = {
     muiKindBit(muiRadioButton) | muiKindBit(muiTinyRadioButton), "radio button"};
-inline constexpr MuiKinds muiKindsDiamondRadio = {muiKindBit(muiRadioButton),
-                                                  "diamond radio button"};
-inline constexpr MuiKinds muiKindsTinyRadio = {muiKindBit(muiTinyRadioButton), "tiny radio button"};
-inline constexpr MuiKinds muiKindsVSlider = {muiKindBit(muiVSlider), "vertical slider"};
-inline constexpr MuiKinds muiKindsHSlider = {muiKindBit(muiHSlider), "horizontal slider"};
+inline constexpr MuiKinds muiKindsDiamondRadio = muiOneKind(muiRadioButton);
+inline constexpr MuiKinds muiKindsTinyRadio = muiOneKind(muiTinyRadioButton);
+inline constexpr MuiKinds muiKindsVSlider = muiOneKind(muiVSlider);
+inline constexpr MuiKinds muiKindsHSlider = muiOneKind(muiHSlider);
+inline constexpr MuiKinds muiKindsSlider = {muiKindBit(muiVSlider) | muiKindBit(muiHSlider),
+                                            "slider"};
+
+// True when obj is of one of the kinds.
+inline bool muiIsKind(const muiObject* obj, const MuiKinds& kinds) {
+    const auto type = static_cast<unsigned>(obj->type);
+    return type < 32u && (kinds.mask & (1u << type)) != 0;
+}
 
 // The first step of every operation that takes an object: muiError with "operation: no
 // object" for none and "operation: freed object" for one that muiFreeObject released
@@ -132,20 +267,5 @@ void muiMoveTextboxFocus(int step);
 // left button stays attached only while the pointer is over that menu's bar entry.
 void muiPulldownMenuClosed(int x, int y);
 
-// Each module puts its process-wide state back to its start values.
-void muiResetObjects();  // frees every object and cell, empties the UI list table
-void muiResetDispatch();
-void muiResetSliders();  // the grab and mode of both orientations
-
-// What a reset puts back outside the toolkit's own state: nothing in the library that
-// programs link, the recording stand-in in the testing library.
-void muiResetHost();
 // Lets Shift+Tab reach the keyboard callback as Tab with Shift held (see host.cpp).
 void muiTakeShiftTab();
-
-// Slider drag state of one orientation, read by tests.
-struct MuiSliderDragState {
-    int grab;
-    int mode;
-};
-MuiSliderDragState muiSliderDrag(bool vertical);

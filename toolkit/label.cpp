@@ -18,12 +18,8 @@ void storeText(char* record, const char* text) {
     muiCopyText(record, muiLabelMax + 1, text);
 }
 
-// Labels take no input.
-int labelHandler(muiObject*, int, int, int, int) { return muiResultNone; }
-
 muiObject* newLabel(muiObjectType type, int x, int y, const char* text) {
-    muiObject* label = muiNewObject();
-    label->type = type;
+    muiObject* label = muiNewKindObject(type);
     // xmax and ymax stay 0, so a label at a positive point holds no point and
     // is never found under the pointer.
     label->xmin = x;
@@ -31,7 +27,6 @@ muiObject* newLabel(muiObjectType type, int x, int y, const char* text) {
     auto* record = static_cast<char*>(std::calloc(1, kRecordSize));
     storeText(record, text);
     label->object = record;
-    label->handler = labelHandler;
     return label;
 }
 
@@ -52,6 +47,11 @@ muiObject* muiNewBoldLabel(int x, int y, const char* text) {
 void muiChangeLabel(muiObject* label, const char* text) {
     muiCheckKind(label, muiKindsLabel, "muiChangeLabel");
     storeText(textOf(label), text);
+}
+
+int muiLabelHandler(muiObject* label, int, int, int, int) {
+    muiCheckKind(label, muiKindsLabel, "muiLabelHandler");
+    return muiResultNone;  // labels take no input
 }
 
 void muiDrawLabel(muiObject* label) {

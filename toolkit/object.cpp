@@ -2,8 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
-#include <vector>
 
 #include <GL/freeglut.h>
 
@@ -11,39 +9,14 @@
 
 namespace {
 
-constexpr int kSlots = 50;
 constexpr int kFree = -1;
 
-struct Slot {
-    int id;
-    muiCons* head;
-};
+// Every widget lives in one of these lists for the whole run.
+MuiListTable& table = muiState.lists;
 
-// The UI list table. Every widget lives in one of these lists for the whole run
-// and the window callbacks reach them without any handle, so the table is global.
-struct UIListTable {
-    Slot slots[kSlots];
-    bool initialised;  // set by the first muiNewUIList
-    int active;        // activeUIList: 0 until the first muiNewUIList
-};
-UIListTable table = {};
-
-// Every object muiNewObject made and muiFreeObject has not released, which a reset
-// frees, and the addresses muiFreeObject released, so that a second free or any other
-// use of a freed object is told apart from a live one. An address leaves the freed set
-// when a new object is made there.
-struct Allocations {
-    std::set<const muiObject*> objects;
-    std::set<const muiObject*> freed;
-};
-Allocations& allocations() {
-    static Allocations a;
-    return a;
-}
-
-Slot* findSlot(int id) {
+MuiListSlot* findSlot(int id) {
     if (!table.initialised) return nullptr;
-    for (Slot& s : table.slots)
+    for (MuiListSlot& s : table.slots)
         if (s.id == id) return &s;
     return nullptr;
 }
@@ -62,12 +35,12 @@ void muiCopyText(char* dst, std::size_t size, const char* src) {
 void muiNewUIList(int id) {
     if (!table.initialised) {
         table.initialised = true;
-        for (Slot& s : table.slots) s = {kFree, nullptr};
+        for (MuiListSlot& s : table.slots) s = {kFree, nullptr};
         table.slots[0] = {id, nullptr};
         table.active = id;
         return;
     }
-    for (Slot& s : table.slots) {
+    for (MuiListSlot& s : table.slots) {
         if (s.id == kFree) {
             s = {id, nullptr};
             table.active = id;
@@ -79,7 +52,7 @@ void muiNewUIList(int id) {
 
 void muiAddToUIList(int id, muiObject* obj) {
     if (id == 0) muiError("muiAddToUIList: no active UI list");
-    Slot* s = findSlot(id);
+    MuiListSlot* s = findSlot(id);
     if (!s) muiError("muiAddToUIList: illegal UI list identifier");
     muiCheckObject(obj, "muiAddToUIList");
     auto* cell = static_cast<muiCons*>(std::calloc(1, sizeof(muiCons)));
@@ -89,13 +62,13 @@ void muiAddToUIList(int id, muiObject* obj) {
 }
 
 muiCons* muiGetListCons(int id) {
-    Slot* s = findSlot(id);
+    MuiListSlot* s = findSlot(id);
     if (!s) muiError("muiGetListCons: illegal UI list identifier");
     return s->head;
 }
 
 bool muiFindListCons(int id, muiCons** head) {
-    Slot* s = findSlot(id);
+    MuiListSlot* s = findSlot(id);
     if (s) *head = s->head;
     return s != nullptr;
 }
@@ -107,19 +80,9 @@ muiObject* muiLocateInCons(muiCons* cons, int x, int y) {
     for (; cons; cons = cons->next) {
         muiObject* obj = cons->obj;
         if (!muiObjectContains(obj, x, y)) continue;
-        switch (obj->type) {
-            case muiLabel:
-            case muiBoldLabel: return nullptr;  // a label hides what lies beneath it
-            case muiButton:
-            case muiTextbox:
-            case muiVSlider:
-            case muiTextList:
-            case muiRadioButton:
-            case muiTinyRadioButton:
-            case muiPulldown:
-            case muiHSlider: return obj;
-            default: break;
-        }
+        // A kind that takes no events (a label) hides what lies beneath it; an unknown
+        // kind code is passed over.
+        if (const MuiKind* kind = muiKindOf(obj)) return kind->takesEvents ? obj : nullptr;
     }
     return nullptr;
 }
@@ -152,15 +115,22 @@ muiObject* muiNewObject() {
     obj->visible = 1;
     obj->callback = nullptr;
     obj->uilist = table.active;
-    allocations().freed.erase(obj.get());  // a new object where a freed one was
+    muiState.allocations.freed.erase(obj.get());  // a new object where a freed one was
     muiAddToUIList(table.active, obj.get());
     obj->id = 0;
-    allocations().objects.insert(obj.get());
+    muiState.allocations.objects.insert(obj.get());
     return obj.release();
 }
 
+muiObject* muiNewKindObject(muiObjectType type) {
+    muiObject* obj = muiNewObject();
+    obj->type = type;
+    obj->handler = muiKindTable[type].handler;
+    return obj;
+}
+
 bool muiIsFreedObject(const muiObject* obj) {
-    const auto& freed = allocations().freed;
+    const auto& freed = muiState.allocations.freed;
     return !freed.empty() && freed.count(obj) != 0;
 }
 
@@ -170,7 +140,7 @@ namespace {
 // been added to more lists than the one it was made in.
 void removeCells(const muiObject* obj) {
     if (!table.initialised) return;
-    for (Slot& s : table.slots) {
+    for (MuiListSlot& s : table.slots) {
         for (muiCons** link = &s.head; *link;) {
             muiCons* c = *link;
             if (c->obj == obj) {
@@ -186,7 +156,7 @@ void removeCells(const muiObject* obj) {
 // The dispatcher keeps the objects under the pointer, pressed and captured between
 // events; none of them may outlive the object.
 void forgetInDispatch(const muiObject* obj) {
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     for (muiObject** kept :
          {&d.locatedObject, &d.selectedObject, &d.capturedSlider, &d.pressedObject})
         if (*kept == obj) *kept = nullptr;
@@ -196,11 +166,11 @@ void forgetInDispatch(const muiObject* obj) {
 
 void muiFreeObject(muiObject* obj) {
     muiCheckObject(obj, "muiFreeObject");
-    if (obj->type == muiRadioButton || obj->type == muiTinyRadioButton) muiLeaveRadioRing(obj);
+    if (muiIsKind(obj, muiKindsRadio)) muiLeaveRadioRing(obj);
     forgetInDispatch(obj);
     removeCells(obj);
     std::free(obj->object);
-    Allocations& a = allocations();
+    MuiAllocations& a = muiState.allocations;
     a.objects.erase(obj);
     a.freed.insert(obj);
     std::free(obj);
@@ -208,19 +178,7 @@ void muiFreeObject(muiObject* obj) {
 
 void muiDrawObject(muiObject* obj) {
     muiCheckObject(obj, "muiDrawObject");
-    switch (obj->type) {
-        case muiButton: muiDrawButton(obj); break;
-        case muiLabel: muiDrawLabel(obj); break;
-        case muiBoldLabel: muiDrawBoldLabel(obj); break;
-        case muiTextbox: muiDrawTextbox(obj); break;
-        case muiVSlider: muiDrawVSlider(obj); break;
-        case muiTextList: muiDrawTextList(obj); break;
-        case muiRadioButton: muiDrawRadioButton(obj); break;
-        case muiTinyRadioButton: muiDrawTinyRadioButton(obj); break;
-        case muiPulldown: muiDrawPulldown(obj); break;
-        case muiHSlider: muiDrawHSlider(obj); break;
-        default: break;
-    }
+    if (const MuiKind* kind = muiKindOf(obj)) kind->draw(obj);
 }
 
 int muiObjectContains(muiObject* obj, int x, int y) {
@@ -297,24 +255,4 @@ void muiSetVisible(muiObject* obj, int value) {
 int muiGetVisible(muiObject* obj) {
     muiCheckObject(obj, "muiGetVisible");
     return obj->visible;
-}
-
-void muiResetObjects() {
-    if (table.initialised) {
-        for (Slot& s : table.slots) {
-            for (muiCons* c = s.head; c;) {
-                muiCons* next = c->next;
-                std::free(c);
-                c = next;
-            }
-        }
-    }
-    // Each live object once, whatever lists hold it.
-    Allocations& a = allocations();
-    for (const muiObject* obj : a.objects) {
-        std::free(obj->object);
-        std::free(const_cast<muiObject*>(obj));
-    }
-    a = {};
-    table = {};
 }

@@ -24,7 +24,7 @@ MuiPulldownRecord* recordOf(muiObject* bar) { return static_cast<MuiPulldownReco
 
 // Puts menu on the left button, unless it is there already or GLUT is showing a menu.
 void attach(int menu) {
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     if (menu == d.attachedMenu || d.menuInUse) return;
     d.attachedMenu = menu;
     glutSetMenu(d.attachedMenu);
@@ -51,15 +51,13 @@ void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
 }  // namespace
 
 muiObject* muiNewPulldown() {
-    muiObject* bar = muiNewObject();
-    bar->type = muiPulldown;
+    muiObject* bar = muiNewKindObject(muiPulldown);
     // Taken once from the window as it is now; later reshapes leave the box alone.
     bar->xmin = 0;
     bar->xmax = glutGet(GLUT_WINDOW_WIDTH);
     bar->ymin = glutGet(GLUT_WINDOW_HEIGHT) - kHeight;
     bar->ymax = glutGet(GLUT_WINDOW_HEIGHT);
     bar->object = std::calloc(1, sizeof(MuiPulldownRecord));
-    bar->handler = muiPulldownHandler;
     return bar;
 }
 
@@ -92,7 +90,7 @@ void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
 int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
     muiCheckKind(bar, muiKindsPulldown, "muiPulldownHandler");
     if (event != muiEventLocate) return muiResultNone;
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     if (const int menu = menuAt(recordOf(bar), x)) {
         attach(menu);
         return muiResultNone;
@@ -107,7 +105,7 @@ int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
 }
 
 void muiPulldownMenuClosed(int x, int y) {
-    MuiDispatchState& d = muiDispatch;
+    MuiDispatchState& d = muiState.dispatch;
     if (d.attachedMenu == -1) return;
     const int active = muiGetActiveUIList();
     muiCons* head = active ? muiGetListCons(active) : nullptr;

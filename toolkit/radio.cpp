@@ -10,9 +10,7 @@ MuiButtonRecord* recordOf(muiObject* button) {
     return static_cast<MuiButtonRecord*>(button->object);
 }
 
-bool isRadio(const muiObject* obj) {
-    return obj && (obj->type == muiRadioButton || obj->type == muiTinyRadioButton);
-}
+bool isRadio(const muiObject* obj) { return obj && muiIsKind(obj, muiKindsRadio); }
 
 // Turns off every member of the button's ring but the button itself.
 void turnOffRestOfRing(muiObject* button) {

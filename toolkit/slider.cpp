@@ -14,9 +14,8 @@ constexpr int kArrowHeld = -10000;  // grab sentinel: every drag repeats the arr
 constexpr int kArrow = 20;          // an arrow box's length along the slider
 constexpr int kMinHalf = 13;        // the shortest thumb half there is, 0 aside
 
-// The press under way, one per orientation. Only one press can be under way at a time,
-// so all sliders of an orientation share it, and it outlives every event.
-MuiSliderDragState drags[2] = {};  // [0] horizontal, [1] vertical
+// The press under way, one per orientation.
+MuiSliderDragState* const drags = muiState.sliderDrags;  // [0] horizontal, [1] vertical
 
 // Which edges of the box run along the slider (low to high) and which across it. The
 // drawing is told as for a vertical slider, in (across, along) pairs; point() turns a pair
@@ -95,10 +94,9 @@ void line(const Axis& ax, int a1, int l1, int a2, int l2) { strip(ax, {{a1, l1},
 
 // ---------------------------------------------------------------- operations
 
-muiObject* newSlider(const Axis& ax, muiObjectType type, muiHandler handler, int sideStart,
-                     int lowEnd, int highEnd, int thumbCentre, int thumbHalf) {
-    muiObject* s = muiNewObject();
-    s->type = type;
+muiObject* newSlider(const Axis& ax, muiObjectType type, int sideStart, int lowEnd, int highEnd,
+                     int thumbCentre, int thumbHalf) {
+    muiObject* s = muiNewKindObject(type);
     s->*ax.side = sideStart;
     s->*ax.sideEnd = sideStart + 19;
     s->*ax.low = lowEnd;
@@ -113,7 +111,6 @@ muiObject* newSlider(const Axis& ax, muiObjectType type, muiHandler handler, int
         rec->thumbPos = thumbCentre;
     rec->restPos = rec->thumbPos;
     rec->arrowStep = 1;
-    s->handler = handler;
     return s;
 }
 
@@ -414,10 +411,10 @@ const Axis& horizontal(muiObject* s, const char* operation) {
 }  // namespace
 
 muiObject* muiNewVSlider(int xmin, int ymin, int ymax, int thumbCentre, int thumbHalf) {
-    return newSlider(vAxis, muiVSlider, vsliderhandler, xmin, ymin, ymax, thumbCentre, thumbHalf);
+    return newSlider(vAxis, muiVSlider, xmin, ymin, ymax, thumbCentre, thumbHalf);
 }
 muiObject* muiNewHSlider(int xmin, int ymin, int xmax, int thumbCentre, int thumbHalf) {
-    return newSlider(hAxis, muiHSlider, hsliderhandler, ymin, xmin, xmax, thumbCentre, thumbHalf);
+    return newSlider(hAxis, muiHSlider, ymin, xmin, xmax, thumbCentre, thumbHalf);
 }
 
 double muiGetVSliderValue(muiObject* slider) {
@@ -466,10 +463,3 @@ void muiDrawVSliderArrows(muiObject* slider) {
 void muiDrawHSliderArrows(muiObject* slider) {
     drawArrows(horizontal(slider, "muiDrawHSliderArrows"), slider);
 }
-
-void muiResetSliders() {
-    drags[0] = {0, 0};
-    drags[1] = {0, 0};
-}
-
-MuiSliderDragState muiSliderDrag(bool vertical) { return drags[vertical ? 1 : 0]; }

@@ -91,8 +91,7 @@ const MuiRing kFrame[] = {
 }  // namespace
 
 muiObject* muiNewTextbox(int xmin, int xmax, int ymin) {
-    muiObject* box = muiNewObject();
-    box->type = muiTextbox;
+    muiObject* box = muiNewKindObject(muiTextbox);
     box->xmin = xmin;
     box->xmax = xmax;
     box->ymin = ymin;
@@ -101,7 +100,6 @@ muiObject* muiNewTextbox(int xmin, int xmax, int ymin) {
     // A box no wider than its frame shows no cells rather than a negative number.
     r->columns = std::max(0, (xmax - xmin - kCellWidth) / kCellWidth);
     box->object = r;
-    box->handler = muiTextboxHandler;
     return box;
 }
 

@@ -37,8 +37,7 @@ const MuiRing kFrame[] = {
 }  // namespace
 
 muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines) {
-    muiObject* list = muiNewObject();
-    list->type = muiTextList;
+    muiObject* list = muiNewKindObject(muiTextList);
     list->xmin = xmin;
     list->ymin = ymin;
     list->xmax = xmax;
@@ -47,7 +46,6 @@ muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines) {
     r->selected = -1;
     list->ymax = ymin + kLineHeight * lines + kFrameHeight;
     list->object = r;
-    list->handler = muiTextListHandler;
     return list;
 }
 

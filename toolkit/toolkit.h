@@ -32,7 +32,10 @@
 ///
 /// **Results**: an object's kind handler answers every event with a result code
 /// (#muiResult); every non-zero result goes at once to the callback set with
-/// muiSetCallback(). Each kind's group lists the results it sends and when.
+/// muiSetCallback(). Each kind's group lists the results it sends and when. The
+/// handlers are named muiKINDHandler (muiTextboxHandler(), muiLabelHandler()), but for
+/// the three that programs written for this toolkit already call by their first names:
+/// buttonhandler(), vsliderhandler() and hsliderhandler().
 ///
 /// **Ownership**: labels and buttons copy the texts they are given; a text box owns its
 /// text and hands out its own buffer; a text list borrows the caller's array of strings,
@@ -495,6 +498,9 @@ void muiChangeLabel(muiObject* label, const char* text);
 void muiDrawLabel(muiObject* label);
 /// Draws a bold label; misuse: "muiDrawBoldLabel: not a bold label".
 void muiDrawBoldLabel(muiObject* label);
+/// The handler of both label kinds: takes no event and answers #muiResultNone. Misuse:
+/// "muiLabelHandler: not a label".
+int muiLabelHandler(muiObject* label, int event, int key, int x, int y);
 
 /// @}
 

@@ -178,6 +178,36 @@ TEST_F(JournalTool, JournalShowsTheLinesReadablyOrAsCsv) {
               csv.out.substr(csv.out.find('\n') + 1));
 }
 
+// Every command that writes the shop's texts takes --encoding: without it a terminal
+// gets what its locale takes (UTF-8 for an ASCII or UTF-8 locale) and a CSV UTF-8;
+// with utf-8 the bytes go out unchanged.
+TEST_F(JournalTool, EveryCommandWritingTheShopsTextsTakesOneEncodingRule) {
+    put("index.txt", "111 222 333 ");
+    put("333", "Tide 1 Caf\xE9 A B\n");  // a stock that check names
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"},
+        {"find", "noir"},
+        {"export"},
+        {"journal", "--tail", "3"},
+        {"journal", "--csv"},
+        {"sales", "--day", "2026-12-24"},
+        {"sales", "--day", "2026-12-24", "--by", "book", "--csv"},
+        {"check"},
+    };
+    ::setenv("LC_ALL", "C", 1);
+    for (std::vector<std::string> args : commands) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+        const Result shown = tool(args);
+        EXPECT_NE((shown.out + shown.err).find("Caf\xC3\xA9"), std::string::npos) << shown.out;
+        EXPECT_EQ((shown.out + shown.err).find("Caf\xE9"), std::string::npos);
+        args.insert(args.begin() + 1, {"--encoding", "utf-8"});
+        const Result bytes = tool(args);
+        EXPECT_NE((bytes.out + bytes.err).find("Caf\xE9"), std::string::npos) << bytes.out;
+        EXPECT_EQ((bytes.out + bytes.err).find("\xC3\xA9"), std::string::npos);
+    }
+    ::unsetenv("LC_ALL");
+}
+
 TEST_F(JournalTool, VoidTakesBackOnceAndSaysWhyNot) {
     Result first = tool({"void", "2"});
     EXPECT_EQ(first.status, 0) << first.err;

@@ -62,6 +62,7 @@ inline const Case cases[] = {
     {"muiChangeLabel", kLabels, "label", [](muiObject* o) { muiChangeLabel(o, "x"); }},
     {"muiDrawLabel", bit(muiLabel), "plain label", [](muiObject* o) { muiDrawLabel(o); }},
     {"muiDrawBoldLabel", bit(muiBoldLabel), "bold label", [](muiObject* o) { muiDrawBoldLabel(o); }},
+    {"muiLabelHandler", kLabels, "label", [](muiObject* o) { muiLabelHandler(o, muiEventPress, 0, 0, 0); }},
     {"muiGetTextboxString", bit(muiTextbox), "text box", [](muiObject* o) { muiGetTextboxString(o); }},
     {"muiSetTextboxString", bit(muiTextbox), "text box", [](muiObject* o) { muiSetTextboxString(o, "x"); }},
     {"muiClearTextbox", bit(muiTextbox), "text box", [](muiObject* o) { muiClearTextbox(o); }},

@@ -175,14 +175,14 @@ TEST_F(ButtonTest, HandlerFollowsItsTableForEveryEvent) {
         muiObject* other = muiNewButton(200, 300, 0, 30);
         muiObject* b = muiNewButton(0, 100, 0, 30);
         other->select = other->locate = 1;
-        muiDispatch.locatedObject = other;
-        muiDispatch.selectedObject = other;
+        muiState.dispatch.locatedObject = other;
+        muiState.dispatch.selectedObject = other;
         if (c.buttonIsSelected) {
             // As after a press on b: b pressed and recorded, the other one at rest.
             other->select = other->locate = 0;
             b->select = b->locate = 1;
-            muiDispatch.locatedObject = nullptr;
-            muiDispatch.selectedObject = b;
+            muiState.dispatch.locatedObject = nullptr;
+            muiState.dispatch.selectedObject = b;
         }
         EXPECT_EQ(buttonhandler(b, c.event, 0, 50, 15), c.result);
         EXPECT_EQ(b->select, c.select);
@@ -191,8 +191,8 @@ TEST_F(ButtonTest, HandlerFollowsItsTableForEveryEvent) {
             EXPECT_EQ(other->select, c.otherSelect);
             EXPECT_EQ(other->locate, c.otherLocate);
         }
-        EXPECT_EQ(muiDispatch.locatedObject == b, c.located);
-        EXPECT_EQ(muiDispatch.selectedObject == b, c.selected);
+        EXPECT_EQ(muiState.dispatch.locatedObject == b, c.located);
+        EXPECT_EQ(muiState.dispatch.selectedObject == b, c.selected);
     }
 }
 
@@ -348,7 +348,7 @@ TEST_F(ButtonTest, ClickSequencesReportAsAButtonShould) {
         EXPECT_EQ(a->select, c.aSelect);
         EXPECT_EQ(a->locate, c.aLocate);
         EXPECT_EQ(b->locate, c.bLocate);
-        const muiObject* sel = muiDispatch.selectedObject;
+        const muiObject* sel = muiState.dispatch.selectedObject;
         EXPECT_EQ(sel == a ? 'A' : sel == b ? 'B' : '-', c.selected);
     }
 }
@@ -396,10 +396,10 @@ TEST_F(ButtonTest, MovingOntoAnotherKindKeepsTheHighlight) {
     muiHandleEvent(muiEventLocate, 0, 30, 25);
     muiHandleEvent(muiEventLocate, 0, 100, 25);
     EXPECT_EQ(a->locate, 1);
-    EXPECT_EQ(muiDispatch.locatedObject, a);
+    EXPECT_EQ(muiState.dispatch.locatedObject, a);
     muiHandleEvent(muiEventLocate, 0, 300, 25);
     EXPECT_EQ(a->locate, 0);
-    EXPECT_EQ(muiDispatch.locatedObject, nullptr);
+    EXPECT_EQ(muiState.dispatch.locatedObject, nullptr);
 }
 
 }  // namespace

@@ -160,15 +160,15 @@ TEST_F(DispatchTest, PressOnEmptySpaceOnlyCallsTheBackgroundCallback) {
     muiObject* highlighted = make(static_cast<muiObjectType>(42), 0, 0, 0, 0);
     muiHandleEvent(muiEventLocate, 0, 500, 500);  // the list's first event resets it
     highlighted->locate = 1;
-    muiDispatch.locatedObject = highlighted;
-    muiDispatch.attachedMenu = 3;
+    muiState.dispatch.locatedObject = highlighted;
+    muiState.dispatch.attachedMenu = 3;
     muiSetBackgroundPressCallback([](int x, int y) { presses.emplace_back(x, y); });
 
     muiHandleEvent(muiEventPress, 0, 70, 80);
     EXPECT_EQ(presses, (std::vector<std::pair<int, int>>{{70, 80}}));
     EXPECT_EQ(highlighted->locate, 1);
-    EXPECT_EQ(muiDispatch.locatedObject, highlighted);
-    EXPECT_EQ(muiDispatch.attachedMenu, 3);
+    EXPECT_EQ(muiState.dispatch.locatedObject, highlighted);
+    EXPECT_EQ(muiState.dispatch.attachedMenu, 3);
     EXPECT_TRUE(glrec::log("glutDetachMenu").empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(DispatchTest, CapturedSliderGetsDragsOverEmptySpaceAndTheReleaseAnywhere)
     muiObject* button = make(muiButton, 100, 150, 0, 50);
 
     muiHandleEvent(muiEventPress, 0, 10, 100);
-    EXPECT_EQ(muiDispatch.capturedSlider, slider);
+    EXPECT_EQ(muiState.dispatch.capturedSlider, slider);
     muiHandleEvent(muiEventDrag, 0, 60, 300);     // empty space: the slider
     muiHandleEvent(muiEventDrag, 0, 120, 20);     // over the button: nobody
     muiHandleEvent(muiEventRelease, 0, 120, 20);  // the release: the slider
@@ -187,7 +187,7 @@ TEST_F(DispatchTest, CapturedSliderGetsDragsOverEmptySpaceAndTheReleaseAnywhere)
     EXPECT_EQ(seen[1].event, muiEventDrag);
     EXPECT_EQ(seen[2].obj, slider);
     EXPECT_EQ(seen[2].event, muiEventRelease);
-    EXPECT_EQ(muiDispatch.capturedSlider, nullptr);
+    EXPECT_EQ(muiState.dispatch.capturedSlider, nullptr);
 
     muiHandleEvent(muiEventRelease, 0, 120, 20);  // now the button takes it
     EXPECT_EQ(seen.back().obj, button);
@@ -228,18 +228,18 @@ TEST_F(DispatchTest, ReleaseOverEmptySpaceDropsHighlightAndPressedState) {
     a->locate = 1;
     b->select = 1;
     b->locate = 1;
-    muiDispatch.locatedObject = a;
-    muiDispatch.selectedObject = b;
+    muiState.dispatch.locatedObject = a;
+    muiState.dispatch.selectedObject = b;
 
     muiHandleEvent(muiEventLocate, 0, 50, 50);  // empty space: the highlight goes
     EXPECT_EQ(a->locate, 0);
-    EXPECT_EQ(muiDispatch.locatedObject, nullptr);
-    EXPECT_EQ(muiDispatch.selectedObject, b);
+    EXPECT_EQ(muiState.dispatch.locatedObject, nullptr);
+    EXPECT_EQ(muiState.dispatch.selectedObject, b);
 
     muiHandleEvent(muiEventRelease, 0, 50, 50);
     EXPECT_EQ(b->select, 0);
     EXPECT_EQ(b->locate, 0);
-    EXPECT_EQ(muiDispatch.selectedObject, nullptr);
+    EXPECT_EQ(muiState.dispatch.selectedObject, nullptr);
 }
 
 TEST_F(DispatchTest, ChangingTheActiveListResetsItsObjects) {
@@ -252,15 +252,15 @@ TEST_F(DispatchTest, ChangingTheActiveListResetsItsObjects) {
     other->select = 1;
     other->locate = 1;
     first->locate = 1;
-    muiDispatch.locatedObject = first;
-    muiDispatch.selectedObject = first;
+    muiState.dispatch.locatedObject = first;
+    muiState.dispatch.selectedObject = first;
 
     muiHandleEvent(muiEventLocate, 0, 100, 100);
     EXPECT_EQ(other->select, 0);
     EXPECT_EQ(other->locate, 0);
     EXPECT_EQ(first->locate, 1);  // not in the new list
-    EXPECT_EQ(muiDispatch.locatedObject, nullptr);
-    EXPECT_EQ(muiDispatch.selectedObject, nullptr);
+    EXPECT_EQ(muiState.dispatch.locatedObject, nullptr);
+    EXPECT_EQ(muiState.dispatch.selectedObject, nullptr);
 
     // The display still draws list 1.
     muiReshapeCallback(50, 60);
@@ -300,24 +300,24 @@ TEST_F(DispatchTest, LocateAwayFromTheBarDetachesTheMenu) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         glrec::clearCalls();
-        muiDispatch.attachedMenu = 4;
-        muiDispatch.menuInUse = c.menuInUse;
+        muiState.dispatch.attachedMenu = 4;
+        muiState.dispatch.menuInUse = c.menuInUse;
         muiHandleEvent(muiEventLocate, 0, c.x, c.y);
         EXPECT_EQ(glrec::log("glutDetachMenu"), c.detaches
                                                     ? std::vector<std::string>{"glutDetachMenu(0)"}
                                                     : std::vector<std::string>{});
-        EXPECT_EQ(muiDispatch.attachedMenu, c.detaches ? -1 : 4);
+        EXPECT_EQ(muiState.dispatch.attachedMenu, c.detaches ? -1 : 4);
     }
 }
 
 TEST_F(DispatchTest, MenuStateAndReshapeAreRemembered) {
     muiMenuStatusCallback(GLUT_MENU_IN_USE, 5, 5);
-    EXPECT_EQ(muiDispatch.menuInUse, 1);
+    EXPECT_EQ(muiState.dispatch.menuInUse, 1);
     muiMenuStatusCallback(GLUT_MENU_NOT_IN_USE, 5, 5);  // no menu attached: nothing to let go
-    EXPECT_EQ(muiDispatch.menuInUse, 0);
+    EXPECT_EQ(muiState.dispatch.menuInUse, 0);
     muiReshapeCallback(320, 500);
-    EXPECT_EQ(muiDispatch.windowWidth, 320);
-    EXPECT_EQ(muiDispatch.windowHeight, 500);
+    EXPECT_EQ(muiState.dispatch.windowWidth, 320);
+    EXPECT_EQ(muiState.dispatch.windowHeight, 500);
     EXPECT_EQ(glrec::log(),
               (std::vector<std::string>{"glViewport(0,0,320,500)", "glutPostRedisplay()"}));
 }

@@ -97,7 +97,7 @@ TEST_F(PressRoutingTest, AButtonLeftHeldOverAnotherKindIsLetGoByTheNextPress) {
     glrec::clearCalls();
     at(muiEventPress, kEmpty);
     EXPECT_EQ(total->select, 0);
-    EXPECT_EQ(muiDispatch.selectedObject, nullptr);
+    EXPECT_EQ(muiState.dispatch.selectedObject, nullptr);
     EXPECT_FALSE(glrec::log("glRecti").empty());  // redrawn at once, no longer pressed
     at(muiEventRelease, kTotal);
     EXPECT_TRUE(reported.empty());
@@ -158,7 +158,7 @@ TEST_F(PressRoutingTest, ADraggedThumbMovesOnlyItsOwnSlider) {
     EXPECT_EQ(muiGetVSliderValue(sliderB), bStart);
     EXPECT_LT(muiGetVSliderValue(sliderA), aOverEmpty);
     for (muiObject* obj : reported) EXPECT_EQ(obj, sliderA);
-    EXPECT_EQ(muiDispatch.capturedSlider, nullptr);
+    EXPECT_EQ(muiState.dispatch.capturedSlider, nullptr);
 }
 
 TEST_F(PressRoutingTest, APressOnEmptySpaceDragsNothing) {

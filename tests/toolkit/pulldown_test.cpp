@@ -120,9 +120,9 @@ TEST_F(PulldownTest, EntryUnderThePointerHasItsStrictRange) {
                           {200, -1}, {282, -1}, {283, 2}, {348, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        muiDispatch.attachedMenu = -1;
+        muiState.dispatch.attachedMenu = -1;
         EXPECT_EQ(muiPulldownHandler(bar, muiEventLocate, 0, c.x, 390), 0);
-        EXPECT_EQ(muiDispatch.attachedMenu, c.attached);
+        EXPECT_EQ(muiState.dispatch.attachedMenu, c.attached);
     }
 }
 
@@ -192,10 +192,10 @@ TEST_F(PulldownTest, LocateAttachesAndDetachesMenusAsThePointerMoves) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         glrec::clearCalls();
-        muiDispatch.menuInUse = s.menuInUse;
+        muiState.dispatch.menuInUse = s.menuInUse;
         muiHandleEvent(s.event, 0, s.x, s.y);
         EXPECT_EQ(glrec::log("glut"), s.calls);
-        EXPECT_EQ(muiDispatch.attachedMenu, s.attached);
+        EXPECT_EQ(muiState.dispatch.attachedMenu, s.attached);
     }
 }
 
@@ -225,12 +225,12 @@ TEST_F(PulldownTest, AClosingMenuLetsGoOfTheButtonUnlessThePointerIsOnItsEntry) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        muiDispatch.attachedMenu = c.attached;
+        muiState.dispatch.attachedMenu = c.attached;
         glrec::clearCalls();
         muiMenuStatusCallback(c.status, c.x, c.glutY);
         EXPECT_EQ(glrec::log("glut"), c.detaches ? Log{"glutDetachMenu(0)"} : Log{});
-        EXPECT_EQ(muiDispatch.attachedMenu, c.detaches ? -1 : c.attached);
-        EXPECT_EQ(muiDispatch.menuInUse, c.status == GLUT_MENU_IN_USE ? 1 : 0);
+        EXPECT_EQ(muiState.dispatch.attachedMenu, c.detaches ? -1 : c.attached);
+        EXPECT_EQ(muiState.dispatch.menuInUse, c.status == GLUT_MENU_IN_USE ? 1 : 0);
     }
 
     // Once let go, moving back onto the entry attaches the menu again.

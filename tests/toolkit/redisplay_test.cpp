@@ -99,7 +99,7 @@ TEST_F(RedisplayTest, PassiveMovesAskForARedisplayOnlyWhenThePictureChanges) {
         {"a new object in list 1", [](RedisplayTest&) { muiNewLabel(5, 5, "x"); }, kEmptyX, kEmptyY,
          1},
         {"the window size, stored without a reshape",
-         [](RedisplayTest&) { muiDispatch.windowWidth += 1; }, kEmptyX, kEmptyY, 1},
+         [](RedisplayTest&) { muiState.dispatch.windowWidth += 1; }, kEmptyX, kEmptyY, 1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -217,7 +217,7 @@ TEST_F(RedisplayTest, WithNoFrameToCompareWithEveryMoveAsksForOne) {
         std::function<void(RedisplayTest&)> setUp;
     };
     const Case cases[] = {
-        {"no frame drawn since the toolkit started", [](RedisplayTest&) { muiResetDispatch(); }},
+        {"no frame drawn since the toolkit started", [](RedisplayTest&) { muiForgetDrawnFrame(); }},
         {"list 1 empty",
          [](RedisplayTest&) {
              muiResetToolkit();

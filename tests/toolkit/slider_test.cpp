@@ -374,11 +374,11 @@ TEST_P(SliderTest, PressDragAndReleaseSequences) {
 TEST_P(SliderTest, ReleaseClearsSelectAndCaptureEndsWithIt) {
     muiObject* s = make(0, 200, 100, 13);
     event(muiEventPress, 50);
-    EXPECT_EQ(muiDispatch.capturedSlider, s);
+    EXPECT_EQ(muiState.dispatch.capturedSlider, s);
     s->select = 1;
     event(muiEventRelease, 500, 500);
     EXPECT_EQ(s->select, 0);
-    EXPECT_EQ(muiDispatch.capturedSlider, nullptr);
+    EXPECT_EQ(muiState.dispatch.capturedSlider, nullptr);
 }
 
 TEST_P(SliderTest, DisabledOrInvisibleSliderAnswersNothingYetIsCaptured) {
@@ -403,9 +403,9 @@ TEST_P(SliderTest, DisabledOrInvisibleSliderAnswersNothingYetIsCaptured) {
             event(ev, 5);
             EXPECT_EQ(direct(s, muiEventClick, 195), 0);
         }
-        EXPECT_EQ(muiDispatch.capturedSlider, s);
+        EXPECT_EQ(muiState.dispatch.capturedSlider, s);
         event(muiEventRelease, 5);
-        EXPECT_EQ(muiDispatch.capturedSlider, nullptr);
+        EXPECT_EQ(muiState.dispatch.capturedSlider, nullptr);
         EXPECT_TRUE(results.empty());
         EXPECT_EQ(rec(s).thumbPos, 100);
         EXPECT_EQ(s->select, 1);

@@ -1,0 +1,163 @@
+// sales: the takings of the journal's lines, summed exactly in cents per till,
+// book, day or hour, as the drawers should hold them.
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+
+#include "shop.h"
+
+namespace shop {
+
+namespace {
+
+// The UTC journal time at which a local day (YYYY-MM-DD) begins; false for a
+// text that is no date.
+bool dayStart(const std::string& date, int addDays, std::string* utc) {
+    int y, m, d;
+    char extra;
+    if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3 || m < 1 || m > 12 ||
+        d < 1 || d > 31)
+        return false;
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d + addDays;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    if (when == static_cast<std::time_t>(-1)) return false;
+    *utc = journalTime(when);
+    return true;
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+// The drawer's figures of a till, a day or an hour.
+struct Takings {
+    long long sales = 0;
+    long long copies = 0;     // sold
+    long long netCopies = 0;  // sold, less those returned and voided
+    std::int64_t takings = 0;
+    std::int64_t returns = 0;
+    std::int64_t voids = 0;
+
+    void add(const JournalLine& line) {
+        netCopies += line.quantity;
+        switch (line.kind) {
+            case JournalKind::sale:
+                ++sales;
+                copies += line.quantity;
+                takings += line.cents;
+                break;
+            case JournalKind::returned: returns += line.cents; break;
+            case JournalKind::voided: voids += line.cents; break;
+            default: break;
+        }
+    }
+    Row row(const std::string& key) const {
+        return {key,
+                std::to_string(sales),
+                std::to_string(copies),
+                cents(takings),
+                cents(returns),
+                cents(voids),
+                cents(takings + returns + voids)};
+    }
+};
+
+struct BookTotal {
+    std::string name;  // as stored, from the book's last line in the report
+    long long copies = 0;
+    std::int64_t amount = 0;
+};
+}  // namespace
+
+int salesReport(const SalesOptions& o, Encoding encoding) {
+    std::string from = o.day.empty() ? today() : o.day;
+    std::string to = from;
+    if (!o.from.empty() || !o.to.empty()) {
+        from = o.from.empty() ? "1970-01-01" : o.from;
+        to = o.to.empty() ? today() : o.to;
+    }
+    std::string start, end;
+    if (!dayStart(from, 0, &start) || !dayStart(to, 1, &end)) {
+        say(!dayStart(from, 0, &start) ? from : to, "not a date (YYYY-MM-DD)");
+        return kExitUsage;
+    }
+
+    std::map<std::string, Takings> groups;  // till, day or hour
+    std::unordered_map<std::string, BookTotal> books;
+    std::vector<std::string> bookOrder;
+    Takings total;
+    LocalTimes local;
+    const bool byBook = o.by == "book";
+    const bool byTill = o.by.empty() || o.by == "till";
+    std::string key;
+    const bool ok = readForReport([&](const JournalLine& line) {
+        if (!journalKindCounts(line.kind)) return;
+        if (line.time < start || line.time >= end) return;
+        if (!o.till.empty() && line.till != o.till) return;
+        total.add(line);
+        if (o.by.empty() || byBook) {
+            key.assign(line.isbn);
+            auto [it, added] = books.try_emplace(key);
+            if (added) bookOrder.push_back(key);
+            it->second.name.assign(line.name);
+            it->second.copies += line.quantity;
+            it->second.amount += line.cents;
+        }
+        if (byTill)
+            groups[std::string(line.till)].add(line);
+        else if (o.by == "day")
+            groups[local.of(line.time).substr(0, 10)].add(line);
+        else if (o.by == "hour")
+            groups[local.of(line.time).substr(0, 13) + ":00"].add(line);
+    });
+    if (!ok) return kExitProblem;
+
+    std::vector<Row> tables[2];
+    if (!byBook) {
+        const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
+        tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net"});
+        for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name));
+        tables[0].push_back(total.row("Total"));
+    }
+    if (o.by.empty() || byBook) {
+        tables[1].push_back({"ISBN", "Name", "Copies", "Amount"});
+        std::sort(bookOrder.begin(), bookOrder.end());
+        for (const std::string& isbn : bookOrder) {
+            const BookTotal& b = books[isbn];
+            tables[1].push_back(
+                {isbn, shownText(b.name, encoding), std::to_string(b.copies), cents(b.amount)});
+        }
+        tables[1].push_back({"Total", "", std::to_string(total.netCopies),
+                             cents(total.takings + total.returns + total.voids)});
+    }
+    if (o.csv) {
+        // One table: the one asked for, or the tills'.
+        CsvWriter writer(stdout);
+        for (const Row& row : tables[byBook ? 1 : 0]) writer.row(row);
+        return writer.finish() ? kExitOk : kExitProblem;
+    }
+    std::printf("Sales %s%s%s (local time)%s%s\n\n", from.c_str(), from == to ? "" : " to ",
+                from == to ? "" : to.c_str(), o.till.empty() ? "" : ", till ", o.till.c_str());
+    bool first = true;
+    for (const std::vector<Row>& table : tables) {
+        if (table.empty()) continue;
+        if (!first) std::printf("\n");
+        first = false;
+        std::vector<bool> right(table[0].size(), true);
+        right[0] = false;
+        if (&table == &tables[1]) right[1] = false;
+        printTable(table, right);
+    }
+    return kExitOk;
+}
+
+}  // namespace shop
