@@ -43,6 +43,8 @@ struct Settings {
     bool decimalComma = false;
     std::string archive;  // backup and restore
     std::string target;   // restore's new shop
+    double reorderTo = 0;
+    bool listCsv = false;
 };
 
 constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
@@ -166,6 +168,10 @@ int runTool(int argc, char** argv) {
     CLI::Option* below =
         list->add_option("--below", s.below, "only the listed books whose stock is below N");
     below->excludes(list->get_option("--all"));
+    list->add_option("--to", s.reorderTo, "with --below: the copies that bring each book to M")
+        ->needs(below)
+        ->type_name("M");
+    list->add_flag("--csv", s.listCsv, "with --below: CSV for a spreadsheet (UTF-8)")->needs(below);
     addEncoding(list, s, true);
     addDirectory(list, s, true);
 
@@ -315,13 +321,17 @@ int runTool(int argc, char** argv) {
         if (const CLI::Option* option = command->get_option_no_throw("--encoding"))
             given = given || option->count() > 0;
     const bool toTerminal = !(exporter->parsed() || importer->parsed() ||
-                              (sales->parsed() && s.sales.csv) || (journal->parsed() && s.csvOut));
+                              (sales->parsed() && s.sales.csv) || (journal->parsed() && s.csvOut) ||
+                              (list->parsed() && s.listCsv));
     const Encoding encoding = given || !toTerminal ? s.encoding : shop::localeEncoding();
 
     int status = shop::kExitOk;
     if (check->parsed()) status = shop::checkShop(encoding);
     if (list->parsed())
-        status = below->count() > 0 ? shop::listBooksBelow(s.below, encoding)
+        status = below->count() > 0
+                     ? shop::listBooksBelow(s.below,
+                                            list->count("--to") > 0 ? &s.reorderTo : nullptr,
+                                            s.listCsv, encoding)
                                     : shop::listBooks(s.all, encoding);
     if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);

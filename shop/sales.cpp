@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
-#include <unordered_map>
 
 #include "shop.h"
 
@@ -38,47 +37,34 @@ std::string today() {
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
 }
-// The drawer's figures of a till, a day or an hour.
-struct Takings {
-    long long sales = 0;
-    long long copies = 0;     // sold
-    long long netCopies = 0;  // sold, less those returned and voided
-    std::int64_t takings = 0;
-    std::int64_t returns = 0;
-    std::int64_t voids = 0;
-
-    void add(const JournalLine& line) {
-        netCopies += line.quantity;
-        switch (line.kind) {
-            case JournalKind::sale:
-                ++sales;
-                copies += line.quantity;
-                takings += line.cents;
-                break;
-            case JournalKind::returned: returns += line.cents; break;
-            case JournalKind::voided: voids += line.cents; break;
-            default: break;
-        }
-    }
-    Row row(const std::string& key) const {
-        return {key,
-                std::to_string(sales),
-                std::to_string(copies),
-                cents(takings),
-                cents(returns),
-                cents(voids),
-                cents(takings + returns + voids)};
-    }
-};
-
-struct BookTotal {
-    std::string name;  // as stored, from the book's last line in the report
-    long long copies = 0;
-    std::int64_t amount = 0;
-};
 }  // namespace
 
-int salesReport(const SalesOptions& o, Encoding encoding) {
+void Takings::add(const JournalLine& line) {
+    netCopies += line.quantity;
+    switch (line.kind) {
+        case JournalKind::sale:
+            ++sales;
+            copies += line.quantity;
+            takings += line.cents;
+            break;
+        case JournalKind::returned: returns += line.cents; break;
+        case JournalKind::voided: voids += line.cents; break;
+        default: break;
+    }
+}
+
+Row Takings::row(const std::string& key) const {
+    return {key,
+            std::to_string(sales),
+            std::to_string(copies),
+            cents(takings),
+            cents(returns),
+            cents(voids),
+            cents(net())};
+}
+
+int sumSales(const SalesOptions& o, SalesSums* sums) {
+    *sums = {};
     std::string from = o.day.empty() ? today() : o.day;
     std::string to = from;
     if (!o.from.empty() || !o.to.empty()) {
@@ -90,36 +76,39 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
         say(!dayStart(from, 0, &start) ? from : to, "not a date (YYYY-MM-DD)");
         return kExitUsage;
     }
-
-    std::map<std::string, Takings> groups;  // till, day or hour
-    std::unordered_map<std::string, BookTotal> books;
-    std::vector<std::string> bookOrder;
-    Takings total;
+    sums->from = from;
+    sums->to = to;
     LocalTimes local;
-    const bool byBook = o.by == "book";
-    const bool byTill = o.by.empty() || o.by == "till";
     std::string key;
     const bool ok = readForReport([&](const JournalLine& line) {
         if (!journalKindCounts(line.kind)) return;
         if (line.time < start || line.time >= end) return;
         if (!o.till.empty() && line.till != o.till) return;
-        total.add(line);
-        if (o.by.empty() || byBook) {
-            key.assign(line.isbn);
-            auto [it, added] = books.try_emplace(key);
-            if (added) bookOrder.push_back(key);
-            it->second.name.assign(line.name);
-            it->second.copies += line.quantity;
-            it->second.amount += line.cents;
-        }
-        if (byTill)
-            groups[std::string(line.till)].add(line);
-        else if (o.by == "day")
-            groups[local.of(line.time).substr(0, 10)].add(line);
-        else if (o.by == "hour")
-            groups[local.of(line.time).substr(0, 13) + ":00"].add(line);
+        sums->total.add(line);
+        key.assign(line.isbn);
+        BookTotal& book = sums->books[key];
+        book.name.assign(line.name);
+        book.copies += line.quantity;
+        book.amount += line.cents;
+        sums->tills[std::string(line.till)].add(line);
+        const std::string when = local.of(line.time);
+        sums->days[when.substr(0, 10)].add(line);
+        sums->hours[when.substr(0, 13) + ":00"].add(line);
     });
-    if (!ok) return kExitProblem;
+    return ok ? kExitOk : kExitProblem;
+}
+
+int salesReport(const SalesOptions& o, Encoding encoding) {
+    SalesSums sums;
+    if (int status = sumSales(o, &sums); status != kExitOk) return status;
+    const std::string& from = sums.from;
+    const std::string& to = sums.to;
+    const Takings& total = sums.total;
+    const bool byBook = o.by == "book";
+    const bool byTill = o.by.empty() || o.by == "till";
+    const std::map<std::string, Takings>& groups = byTill ? sums.tills
+                                                   : o.by == "day" ? sums.days
+                                                                   : sums.hours;
 
     std::vector<Row> tables[2];
     if (!byBook) {
@@ -130,14 +119,11 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     }
     if (o.by.empty() || byBook) {
         tables[1].push_back({"ISBN", "Name", "Copies", "Amount"});
-        std::sort(bookOrder.begin(), bookOrder.end());
-        for (const std::string& isbn : bookOrder) {
-            const BookTotal& b = books[isbn];
+        for (const auto& [isbn, b] : sums.books) {
             tables[1].push_back(
                 {isbn, shownText(b.name, encoding), std::to_string(b.copies), cents(b.amount)});
         }
-        tables[1].push_back({"Total", "", std::to_string(total.netCopies),
-                             cents(total.takings + total.returns + total.voids)});
+        tables[1].push_back({"Total", "", std::to_string(total.netCopies), cents(total.net())});
     }
     if (o.csv) {
         // One table: the one asked for, or the tills'.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,8 +174,18 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {});
 int removeBooks(const std::vector<std::string>& isbns);
-// The books whose stock is below `below`, as list shows them.
-int listBooksBelow(double below, Encoding encoding);
+// The reorder list: the listed books whose stock is below `below`, each
+// publisher's together (publishers in byte order), the fewest copies first.
+// False when a book or a stock could not be read (said).
+struct ReorderBook {
+    ShopBook book;
+    double stock;
+};
+bool reorderList(double below, std::vector<ReorderBook>* books);
+// The copies that bring a stock up to `to`, whole copies, none when it is there.
+long long copiesToOrder(double stock, double to);
+// The reorder list as a table or CSV; with to, how many copies to order of each.
+int listBooksBelow(double below, const double* to, bool csv, Encoding encoding);
 
 struct SalesOptions {
     std::string day;   // YYYY-MM-DD, local time; empty: today (unless from or to)
@@ -184,6 +195,38 @@ struct SalesOptions {
     std::string by;    // "", "book", "till", "day" or "hour"
     bool csv = false;
 };
+// The drawer's figures of a till, a day or an hour, summed from the journal's lines.
+struct Takings {
+    long long sales = 0;
+    long long copies = 0;     // sold
+    long long netCopies = 0;  // sold, less those returned and voided
+    std::int64_t takings = 0;
+    std::int64_t returns = 0;
+    std::int64_t voids = 0;
+
+    void add(const JournalLine& line);
+    std::int64_t net() const { return takings + returns + voids; }
+    // Its row of sales' till, day and hour tables: key, sales, copies, takings,
+    // returns, voids, net.
+    Row row(const std::string& key) const;
+};
+struct BookTotal {
+    std::string name;  // as stored, from the book's last line in the span
+    long long copies = 0;
+    std::int64_t amount = 0;
+};
+// Everything sales and the day's page show of a span, summed once.
+struct SalesSums {
+    std::string from, to;  // the local days, both included
+    Takings total;
+    std::map<std::string, Takings> tills;
+    std::map<std::string, Takings> days;   // "2026-12-24"
+    std::map<std::string, Takings> hours;  // "2026-12-24 14:00", local time
+    std::map<std::string, BookTotal> books;  // by ISBN
+};
+// Sums the lines of the options' span (and till) that count. kExitOk; kExitUsage
+// for a day that is no date; kExitProblem when the journal can't be read (said).
+int sumSales(const SalesOptions& options, SalesSums* sums);
 int salesReport(const SalesOptions& options, Encoding encoding);
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
 int showJournal(long tail, bool csv, Encoding encoding);
