@@ -44,6 +44,8 @@ struct Settings {
     std::string archive;  // backup and restore
     std::string target;   // restore's new shop
     double reorderTo = 0;
+    double pageBelow = 5;
+    std::string page;  // report --html
     bool listCsv = false;
 };
 
@@ -217,6 +219,19 @@ int runTool(int argc, char** argv) {
     sales->add_flag("--csv", s.sales.csv, "CSV for a spreadsheet (UTF-8)");
     addEncoding(sales, s, true);
 
+    CLI::App* report = app.add_subcommand(
+        "report", "the day's page: the figures and charts of a day or span as one HTML file");
+    CLI::Option* reportDay =
+        report->add_option("--day", s.sales.day, "the local day YYYY-MM-DD (default: today)");
+    CLI::Option* reportFrom =
+        report->add_option("--from", s.sales.from, "the first local day of a span");
+    CLI::Option* reportTo = report->add_option("--to", s.sales.to, "the last local day of a span");
+    reportDay->excludes(reportFrom)->excludes(reportTo);
+    report->add_option("--till", s.sales.till, "only the changes of this till");
+    report->add_option("--below", s.pageBelow, "the reorder list: stock below N (default 5)");
+    report->add_option("--html", s.page, "write the page to FILE")->required()->type_name("FILE");
+    addEncoding(report, s, false);
+
     CLI::App* journal = app.add_subcommand("journal", "the shop's changes on record, line by line");
     journal->add_option("--tail", s.tail, "only the last N lines")->check(CLI::PositiveNumber);
     journal->add_flag("--csv", s.csvOut, "CSV for a spreadsheet (UTF-8)");
@@ -297,6 +312,7 @@ int runTool(int argc, char** argv) {
     // Files named on the command line are taken from where the tool was started.
     if (restore->parsed()) return shop::restoreShop(s.archive, s.target, shop::localeEncoding());
     if (backup->parsed()) s.archive = std::filesystem::absolute(s.archive).string();
+    if (report->parsed()) s.page = std::filesystem::absolute(s.page).string();
     std::string csvBytes;
     if (importer->parsed() && !readWholeFile(s.csv, &csvBytes)) {
         shop::say(s.csv, std::strerror(errno));
@@ -322,7 +338,7 @@ int runTool(int argc, char** argv) {
             given = given || option->count() > 0;
     const bool toTerminal = !(exporter->parsed() || importer->parsed() ||
                               (sales->parsed() && s.sales.csv) || (journal->parsed() && s.csvOut) ||
-                              (list->parsed() && s.listCsv));
+                              (list->parsed() && s.listCsv) || report->parsed());
     const Encoding encoding = given || !toTerminal ? s.encoding : shop::localeEncoding();
 
     int status = shop::kExitOk;
@@ -349,6 +365,7 @@ int runTool(int argc, char** argv) {
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (backup->parsed()) status = shop::backupShop(s.archive);
+    if (report->parsed()) status = shop::dayPage(s.sales, s.pageBelow, s.page, encoding);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));
         status = shop::kExitProblem;

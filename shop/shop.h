@@ -228,6 +228,11 @@ struct SalesSums {
 // for a day that is no date; kExitProblem when the journal can't be read (said).
 int sumSales(const SalesOptions& options, SalesSums* sums);
 int salesReport(const SalesOptions& options, Encoding encoding);
+// The day's page: the span's figures as sales --csv has them, charts of the
+// takings by hour, per till, by cash and card and of the ten best-selling
+// books, and the reorder list of the books below `below`, written to FILE.
+int dayPage(const SalesOptions& options, double below, const std::string& file,
+            Encoding encoding);
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
 int showJournal(long tail, bool csv, Encoding encoding);
 int voidLine(long long seq);
