@@ -47,7 +47,7 @@ std::string table(const char* id, const std::vector<Row>& rows) {
 
 // A label cut to what the chart's label column holds, by UTF-8 characters.
 std::string shortLabel(const std::string& label) {
-    constexpr size_t kMost = 30;
+    constexpr size_t kMost = 28;
     auto starts = [&](size_t i) { return (static_cast<unsigned char>(label[i]) & 0xC0) != 0x80; };
     size_t characters = 0, cut = label.size();
     for (size_t i = 0; i < label.size(); ++i)
@@ -64,7 +64,7 @@ struct Bar {
 // A horizontal bar chart: one row a bar, scaled to the largest value; a value
 // below zero (a till that gave back more than it took) is drawn in another colour.
 std::string barChart(const char* id, const std::string& title, const std::vector<Bar>& bars) {
-    constexpr int kLabel = 220, kBars = 380, kValue = 100, kRow = 24, kTop = 8;
+    constexpr int kLabel = 250, kBars = 380, kValue = 100, kRow = 24, kTop = 8;
     const int height = kTop * 2 + kRow * static_cast<int>(std::max<size_t>(bars.size(), 1));
     std::int64_t largest = 1;
     for (const Bar& b : bars) largest = std::max(largest, b.value < 0 ? -b.value : b.value);
