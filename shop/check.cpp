@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "isbn.h"
 #include "shop.h"
 
 namespace shop {
@@ -172,6 +173,8 @@ int checkShop(Encoding encoding) {
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
             case FileState::read: break;
         }
+        // A scanner sends an ISBN's digits alone, so it never finds such a book.
+        if (const std::string wrong = isbnWarning(isbn); !wrong.empty()) warn(isbn, wrong);
         if (fields == 0) {
             report(isbn, "empty file");
             continue;

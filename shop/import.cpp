@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 
+#include "isbn.h"
 #include "shop.h"
 
 namespace shop {
@@ -161,7 +162,7 @@ std::string readAs(const CellForm& form) {
 }  // namespace
 
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
-                const CsvReading& reading) {
+                const CsvReading& reading, bool isbnDigits) {
     const CellForm form{
         encoding,
         reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding,
@@ -183,6 +184,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     struct Pending {
         int line;
         std::string refusal;  // empty when the row goes to the store
+        std::string warning;  // of its ISBN, told before what became of the row
     };
     std::vector<Pending> pending;
     std::vector<TypedBook> books;
@@ -190,7 +192,18 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         if (isBlank(rows[r])) continue;
         TypedBook book;
         std::string refusal = bookOfRow(rows[r], slots, form, &book);
-        pending.push_back({rows[r].line, refusal});
+        // A scanner sends an ISBN's digits alone: one stored with hyphens is never
+        // found at a till.
+        std::string warning = refusal.empty() ? isbnWarning(book.isbn) : "";
+        if (!warning.empty()) {
+            const IsbnReading isbn = readIsbn(book.isbn);
+            warning = book.isbn + ": " + warning;
+            if (isbnDigits && isbn.separated) {
+                book.isbn = isbn.digits;
+                warning += "; stored as " + isbn.digits;
+            }
+        }
+        pending.push_back({rows[r].line, refusal, warning});
         if (refusal.empty()) books.push_back(std::move(book));
     }
 
@@ -216,6 +229,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     int stoppedAt = 0;
     for (const Pending& row : pending) {
         const std::string where = file + ":" + std::to_string(row.line);
+        if (!row.warning.empty()) say(where, row.warning);
         if (!row.refusal.empty()) {
             say(where, row.refusal);
             ++counts[static_cast<int>(SaveOutcome::refused)];

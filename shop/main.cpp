@@ -47,6 +47,7 @@ struct Settings {
     double pageBelow = 5;
     std::string page;  // report --html
     bool listCsv = false;
+    bool isbnDigits = false;
 };
 
 constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
@@ -198,6 +199,9 @@ int runTool(int argc, char** argv) {
     CLI::App* importer = app.add_subcommand("import", "create or change books from a CSV");
     importer->add_option("FILE", s.csv, "the CSV file")->required();
     importer->add_flag("-n,--dry-run", s.dryRun, "say what would happen; write nothing");
+    importer->add_flag("--isbn-digits", s.isbnDigits,
+                       "store an ISBN written with hyphens or spaces in its digits, as a scanner "
+                       "reads it");
     addCsvEncoding(importer, s, true);
     addSeparator(importer, s, true);
     addEncoding(importer, s, false);
@@ -361,7 +365,7 @@ int runTool(int argc, char** argv) {
             out);
     if (importer->parsed())
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
-                                   {s.csvEncoding, separatorOf(s.separator)});
+                                   {s.csvEncoding, separatorOf(s.separator)}, s.isbnDigits);
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (backup->parsed()) status = shop::backupShop(s.archive);

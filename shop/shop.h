@@ -171,8 +171,10 @@ int checkShop(Encoding encoding);
 int listBooks(bool all, Encoding encoding);
 int findBooks(const std::string& text, Encoding encoding);
 int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out);
+// Warns of an ISBN written with hyphens or spaces, or with a wrong check digit;
+// with isbnDigits one written with separators is stored in its digits.
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
-                const CsvReading& reading = {});
+                const CsvReading& reading = {}, bool isbnDigits = false);
 int removeBooks(const std::vector<std::string>& isbns);
 // The reorder list: the listed books whose stock is below `below`, each
 // publisher's together (publishers in byte order), the fewest copies first.
