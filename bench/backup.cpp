@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         while (running) {
             auto start = Clock::now();
             {
-                shopfile::ShopLock lock;  // the sale below shares it
+                ShopLock lock;  // the sale below shares it
                 waits.push_back(millisSince(start));
                 ChangeNote note;
                 note.kind = JournalKind::sale;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bookstore.h"
+#include "frame.h"
 #include "glrecord.h"
 #include "sale.h"
 #include "toolkit.h"

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         while (importing) {
             auto start = Clock::now();
             {
-                shopfile::ShopLock lock;  // the sale below shares it
+                ShopLock lock;  // the sale below shares it
                 waits.push_back(millisSince(start));
                 updateBookRecord("111", [](BookRecord& r, bool) {
                     std::snprintf(r.quantity, kFieldSize, "%ld", std::atol(r.quantity) - 1);

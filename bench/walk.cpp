@@ -220,7 +220,7 @@ int localRows(long books) {
     int status = 0;
     std::vector<std::string> names;
     std::printf("local disk: %ld books in %s, %d cores usable, %d readers at most\n", books,
-                dir.c_str(), usableCores(), prefetch::poolSize());
+                dir.c_str(), usableCores(), ReadAhead::poolSize());
     if (!buildShop(books, names)) {
         std::perror("building the shop");
         status = 1;

@@ -29,9 +29,10 @@ set_target_properties(bench_same_pixels PROPERTIES OUTPUT_NAME same_pixels
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 if(TARGET glrecord)
   add_executable(bench_screen_calls ${CMAKE_CURRENT_SOURCE_DIR}/screen_calls.cpp
-    $<TARGET_OBJECTS:tavora_obj> $<TARGET_OBJECTS:bookstore_obj> $<TARGET_OBJECTS:toolkit_obj>)
+    $<TARGET_OBJECTS:tavora_obj> $<TARGET_OBJECTS:app_obj> $<TARGET_OBJECTS:bookstore_obj>
+    $<TARGET_OBJECTS:toolkit_obj>)
   target_include_directories(bench_screen_calls PRIVATE ${PROJECT_SOURCE_DIR}/pos
-    ${PROJECT_SOURCE_DIR}/bookstore ${PROJECT_SOURCE_DIR}/toolkit)
+    ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/bookstore ${PROJECT_SOURCE_DIR}/toolkit)
   target_link_libraries(bench_screen_calls PRIVATE glrecord)
   set_target_properties(bench_screen_calls PROPERTIES OUTPUT_NAME screen_calls
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -11,7 +11,10 @@
 #include <map>
 #include <set>
 
-#include "bookstore.h"
+#include "inspect.h"
+#include "journal_format.h"
+#include "lockfile.h"
+#include "record.h"
 #include "shopfile.h"
 
 using namespace shopfile;

@@ -1,33 +1,16 @@
-// The shop journal ".tavora-journal": one tab-separated line for every change the
-// suite makes to a book, appended under the shop lock before the change itself,
-// and its reader for the reports, the check and the void.
+// The shop journal: the append of a change's lines under the shop lock, before the
+// change itself, and the reader for the reports, the check and the void.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
+#include <vector>
 
-constexpr const char* kJournalName = ".tavora-journal";
-
-// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref.
-constexpr int kJournalFields = 12;
-
-// A line longer than this is no journal line; the reader skips it.
-constexpr std::size_t kMaxJournalLine = 4096;
-
-enum class JournalKind {
-    sale,      // copies sold at a till
-    returned,  // copies brought back at a till (a sale of a negative quantity)
-    save,      // a book saved in the update screen
-    import,    // a book created or changed by the shop tool's import
-    remove,    // a book taken out of the shop
-    voided,    // a sale or return taken back; ref names its line
-};
-const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
-bool journalKindFromName(std::string_view name, JournalKind* kind);
-// Whether lines of the kind carry a quantity, a price and an amount.
-bool journalKindCounts(JournalKind kind);
+#include "journal_format.h"
+#include "record.h"
 
 // What a change puts on record besides the book's own fields, which the store
 // takes from the record it reads and writes. The kind of a till's line follows
@@ -42,55 +25,8 @@ struct ChangeNote {
     long long seq = 0;       // set by the store: the number of the line written
 };
 
-// One line of the journal as read back. The views point into the reader's
-// buffer and last only for the visit.
-struct JournalLine {
-    long long seq = 0;
-    std::string_view time;  // UTC, "2026-12-25T14:03:09Z"
-    std::string_view till;
-    JournalKind kind = JournalKind::save;
-    std::string_view isbn;
-    long quantity = 0;        // for the kinds that count
-    std::string_view price;   // the unit price text as the book held it
-    std::int64_t cents = 0;   // the amount to the cent
-    std::string_view before;  // the stock text before the change ("" for a new book)
-    std::string_view after;   // the stock text after it ("" for a removed book)
-    std::string_view name;    // the name as stored ("|" for space)
-    long long ref = 0;        // void: the line taken back
-};
-
-// The till that this program's lines name: TAVORA_TILL when set and not empty,
-// else the host name; tabs, line ends and other control bytes become "_", and it
-// is cut to 49 bytes.
-std::string journalTill();
-
-// The line's text, ending in "\n". Fields are written as given, less tabs and
-// line ends (which would split the line), each turned into "_".
-struct JournalFields {
-    long long seq;
-    std::string time;
-    std::string till;
-    JournalKind kind;
-    std::string isbn;
-    long quantity;
-    std::string price;
-    std::int64_t cents;
-    std::string before;
-    std::string after;
-    std::string name;
-    long long ref;
-};
-std::string formatJournalLine(const JournalFields& fields);
-
-// Reads one line (without its "\n"). False, with the reason in *why, for text
-// that is not a journal line.
-bool parseJournalLine(std::string_view text, JournalLine* line, const char** why = nullptr);
-
-// The time as a journal line writes it.
-std::string journalTime(std::int64_t secondsSinceEpoch);
-
 enum class JournalRead {
-    read,        // every line was visited (or reported as bad)
+    ok,          // every line was visited (or reported as bad)
     missing,     // no journal: the shop has no recorded change yet
     notRegular,  // a link, a directory, a FIFO or the like: not read
     linked,      // a regular file with a second hard link: not read
@@ -103,19 +39,20 @@ enum class JournalRead {
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad);
 
-// Whether two stock texts are the same stock: as numbers where both are ("7."
-// and "7"), else byte for byte.
-bool sameStockText(std::string_view a, std::string_view b);
+namespace shopfile {
 
-// Whether a change from stock `before` to `after` did not reach a book that now
-// holds `now` (the next line's stock before, or the book's stock): the stock is
-// still the one before, and the change moved it.
-bool changeDidNotReach(std::string_view before, std::string_view after, std::string_view now);
+// The journal line of a change of the book: the kind and the sale's figures from
+// the note (a plain save without one), price, name and stock from the records
+// (before null for a new book, after null for a removed one).
+JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRecord* before,
+                         const BookRecord* after);
+// Under the shop lock: numbers the lines on from the journal's last one, stamps
+// them with the time, and appends them in one write, synced, creating the
+// journal with the first change. False on any failure, the journal as it was.
+// *sizeBefore: the journal's size before the lines, for withdrawJournal.
+bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore = nullptr);
+// Under the same hold of the lock, after the change the lines record failed:
+// cuts the journal back to its size before them.
+void withdrawJournal(off_t sizeBefore);
 
-// Takes back sale or return `seq`: under the shop lock the book's stock as it
-// is now gets the line's quantity back, and a void line referring to seq is
-// appended first. A sale that did not reach its book (its till cut off between
-// the line and the book) is taken off the takings only: the stock stays, and
-// *stockBack is false. Returns "" when done, else the reason ("journal line 7
-// is already void", "journal line 7 is a save, not a sale or return", ...).
-std::string voidJournalLine(long long seq, long long* voidSeq = nullptr, bool* stockBack = nullptr);
+}  // namespace shopfile

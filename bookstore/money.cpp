@@ -2,61 +2,17 @@
 // binary rounding creeps in: 19.99 x 7 is 139.93, never 139.92999….
 #include "money.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "shopfile.h"
+#include "decimal.h"
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// An exponent beyond this is read as this: with at most a few thousand digits in
-// any text, it already makes the amount too large, or zero.
-constexpr long kExponentLimit = 1000000;
-
-// A non-negative decimal: the digits, most significant first and without leading
-// zeros (empty for zero), times ten to the power of exponent.
-struct Decimal {
-    std::string digits;
-    long exponent = 0;
-    bool negative = false;
-};
-
-// The grammar of readWholeNumber, read into digits instead of a double.
-bool parseDecimal(const char* text, Decimal* out) {
-    const char* p = text;
-    while (shopfile::isSpace(static_cast<unsigned char>(*p))) ++p;
-    if (*p == '+' || *p == '-') out->negative = *p++ == '-';
-    bool any = false;
-    long fractionDigits = 0;
-    for (bool fraction = false;; ++p) {
-        if (*p == '.' && !fraction) {
-            fraction = true;
-            continue;
-        }
-        if (!isDigit(*p)) break;
-        any = true;
-        if (fraction) ++fractionDigits;
-        if (!(out->digits.empty() && *p == '0')) out->digits += *p;
-    }
-    if (!any) return false;
-    long exponent = 0;
-    if (*p == 'e' || *p == 'E') {
-        ++p;
-        bool negativeExponent = false;
-        if (*p == '+' || *p == '-') negativeExponent = *p++ == '-';
-        if (!isDigit(*p)) return false;
-        for (; isDigit(*p); ++p)
-            if (exponent < kExponentLimit) exponent = exponent * 10 + (*p - '0');
-        if (negativeExponent) exponent = -exponent;
-    }
-    if (*p != '\0') return false;
-    out->exponent = exponent - fractionDigits;
-    return true;
-}
 
 // Product of a digit string and a whole number, least significant digit first.
 std::vector<int> multiply(const std::string& digits, unsigned long long factor) {
@@ -78,11 +34,19 @@ std::vector<int> multiply(const std::string& digits, unsigned long long factor) 
 
 }  // namespace
 
+bool readPrice(const char* text, Decimal* price) {
+    // "-0" is a price of nothing, as it reads; any other negative price is refused.
+    return scanWholeDecimal(text, price) && !price->belowZero();
+}
+
+bool isPriceText(const char* text) {
+    double value = 0;
+    return readWholeNumber(text, &value) && value >= 0 && std::isfinite(value);
+}
+
 AmountStatus saleAmountCents(const char* priceText, long quantity, std::int64_t* cents) {
     Decimal price;
-    if (!parseDecimal(priceText, &price)) return AmountStatus::priceNotValid;
-    // "-0" is a price of nothing, as it reads; any other negative price is refused.
-    if (price.negative && !price.digits.empty()) return AmountStatus::priceNotValid;
+    if (!readPrice(priceText, &price)) return AmountStatus::priceNotValid;
 
     const bool negative = quantity < 0;
     // Negated in unsigned arithmetic, so the most negative long has a magnitude too.
@@ -95,8 +59,8 @@ AmountStatus saleAmountCents(const char* priceText, long quantity, std::int64_t*
     }
 
     // The product times ten to the power of places is the amount in cents.
-    const long places = price.exponent + 2;
-    const auto length = static_cast<long>(product.size());
+    const long long places = price.exponent + 2;
+    const auto length = static_cast<long long>(product.size());
     // 20 digits already exceed every 64-bit magnitude.
     if (length + places > 20) return AmountStatus::tooLarge;
 
@@ -104,8 +68,8 @@ AmountStatus saleAmountCents(const char* priceText, long quantity, std::int64_t*
         static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()) +
         (negative ? 1 : 0);
     unsigned long long magnitude = 0;
-    for (long i = length + places - 1; i >= 0; --i) {
-        const long at = i - places;  // digit of the product at this place of the cents
+    for (long long i = length + places - 1; i >= 0; --i) {
+        const long long at = i - places;  // digit of the product at this place of the cents
         const int digit = at >= 0 && at < length ? product[static_cast<std::size_t>(at)] : 0;
         if (magnitude > (limit - static_cast<unsigned long long>(digit)) / 10)
             return AmountStatus::tooLarge;
@@ -113,7 +77,7 @@ AmountStatus saleAmountCents(const char* priceText, long quantity, std::int64_t*
     }
     // Rounded half away from zero on the first digit below the cent: whatever
     // follows a 5 only makes the part dropped larger than a half.
-    const long firstDropped = -places - 1;
+    const long long firstDropped = -places - 1;
     if (firstDropped >= 0 && firstDropped < length &&
         product[static_cast<std::size_t>(firstDropped)] >= 5) {
         if (magnitude == limit) return AmountStatus::tooLarge;

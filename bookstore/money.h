@@ -1,10 +1,21 @@
-// Amounts of money in whole cents: the amount of a sale computed exactly in
-// decimal from a price text, the two-place form it is shown and written in, and
-// the till's rule for a quantity text.
+// Amounts of money in whole cents: the price rules, the amount of a sale computed
+// exactly in decimal from a price text, the two-place form it is shown and written
+// in, and the till's rule for a quantity text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "decimal.h"
+
+// The price rules, both on the one decimal scanner. The till's: the whole text is
+// one decimal number, not below zero ("-0" is a price of nothing); *price gets it.
+bool readPrice(const char* text, Decimal* price);
+// The save's: the whole text is one decimal number whose value, read as a double,
+// is finite and not below zero. It refuses "1e400", which the till would refuse as
+// too large, and takes a negative number too small for a double ("-1e-400", read as
+// -0), which the till refuses.
+bool isPriceText(const char* text);
 
 enum class AmountStatus {
     ok,

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace prefetch {
+#include "bookfile.h"
 
 namespace {
 
@@ -101,9 +101,9 @@ long nowMicros() {
 
 }  // namespace
 
-int poolSize() { return std::clamp(4 * usableCores(), 8, kMaxReaders); }
+int ReadAhead::poolSize() { return std::clamp(4 * usableCores(), 8, kMaxReaders); }
 
-struct Books::Shared {
+struct ReadAhead::Shared {
     EntrySource source;
     bool ahead;   // false: the walk reads every book itself
     int readers;  // threads that may be started
@@ -147,12 +147,12 @@ struct Books::Shared {
 // A reader and the walk each publish first and then look whether the other side
 // sleeps, while a sleeper announces itself first and then looks for work, so
 // one of the two always sees the other: no wake-up is lost.
-void Books::Shared::wakeReader() {
+void ReadAhead::Shared::wakeReader() {
     if (idle.load() == 0) return;
     work.post();
 }
 
-void Books::Shared::readerLoop() {
+void ReadAhead::Shared::readerLoop() {
     // On one core a reader would only take turns with the walk, and each turn
     // costs a switch: there it reads in the time the walk spends waiting (for
     // a network disk), and never in the walk's place.
@@ -187,7 +187,7 @@ void Books::Shared::readerLoop() {
 
 // Reads entries from the source into the free slots, once a batch is free,
 // and hands them to the readers.
-void Books::Shared::topUp() {
+void ReadAhead::Shared::topUp() {
     if (ended || read - head > kWindow - kBatch) return;
     while (read < head + kWindow) {
         Slot& slot = slots[read % kWindow];
@@ -212,7 +212,7 @@ void Books::Shared::topUp() {
 
 // One more reader, while entries wait and every reader is busy: the pool
 // grows only as far as the reads keep it busy.
-void Books::Shared::startReader() {
+void ReadAhead::Shared::startReader() {
     if (static_cast<int>(threads.size()) >= readers || idle.load() > 0 ||
         taken.load() >= filled.load())
         return;
@@ -236,7 +236,7 @@ void Books::Shared::startReader() {
 
 // Waits for the reader of the slot: until it is done when `patient`, else only
 // until the reader has had a few typical reads' time. Whether it is done.
-bool Books::Shared::waitFor(const Slot& slot, bool patient) {
+bool ReadAhead::Shared::waitFor(const Slot& slot, bool patient) {
     if (slot.done.load(std::memory_order_acquire)) return true;
     long deadline = 0;
     if (!patient) {
@@ -271,17 +271,17 @@ bool Books::Shared::waitFor(const Slot& slot, bool patient) {
     return slot.done.load();
 }
 
-Books::Books(EntrySource source, int readers)
+ReadAhead::ReadAhead(EntrySource source, int readers)
     : shared_(std::make_unique<Shared>(std::move(source), std::max(readers, 0))) {}
 
-Books::~Books() {
+ReadAhead::~ReadAhead() {
     Shared& s = *shared_;
     s.stopping.store(true);
     for (size_t i = 0; i < s.threads.size(); ++i) s.work.post();
     for (std::thread& thread : s.threads) thread.join();
 }
 
-bool Books::next(char entry[kFieldSize], BookRecord* record, bool* read) {
+bool ReadAhead::next(char entry[kFieldSize], BookRecord* record, bool* read) {
     Shared& s = *shared_;
     *read = false;
     if (!s.ahead) return s.source(entry);
@@ -309,5 +309,3 @@ bool Books::next(char entry[kFieldSize], BookRecord* record, bool* read) {
     ++s.head;
     return true;
 }
-
-}  // namespace prefetch

@@ -1,10 +1,12 @@
-// The save of a book from typed texts, as the update screen and any other tool
-// that creates or changes books make it: the checks, then one locked write.
+// The save of a book from typed texts: the checks, the merge, one locked write.
+#include "save.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "bookstore.h"
+#include "decimal.h"
+#include "money.h"
 
 namespace {
 
@@ -24,9 +26,6 @@ const TypedField kTypedFields[] = {
 };
 // clang-format on
 
-const BookField kAllFields[] = {BookField::name, BookField::price, BookField::quantity,
-                                BookField::author, BookField::publisher};
-
 // Whether a typed text reads back from the file as one token, as it was typed,
 // and holds no control character (bytes below 32, and 127: Delete, Escape and
 // the like, which a text box takes as typed). Whitespace would split the token,
@@ -40,43 +39,43 @@ bool readsBack(const char* text, bool storedForm) {
     return true;
 }
 
-// A sale counts a stock down exactly only up to 2^53, beyond which a double no
-// longer holds every whole number.
-constexpr double kLargestExactQuantity = 9007199254740992.0;
-
-// A price is wholly a decimal number of zero or more ("12.50", "12.", ".5",
-// "1e3"), as the till reads it: "12,50" would sell at 12, "abc" at 0 and "-5"
-// at -5. One that reads as infinite ("1e400") could sell at no amount.
-bool isPrice(const char* text) {
-    double value = 0;
-    return readWholeNumber(text, &value) && value >= 0 && std::isfinite(value);
-}
-
 // A quantity is wholly a decimal number whose value is a whole number of zero or
 // more: "7", "7." (the form the till writes a stock in) and "1e3" are, "2.5",
 // "-3" and "ten" are not, nor is one beyond what a sale can count down exactly.
 bool isQuantity(const char* text) {
     double value = 0;
-    return readWholeNumber(text, &value) && value >= 0 && value <= kLargestExactQuantity &&
+    return readWholeNumber(text, &value) && value >= 0 && value <= kLargestExactCount &&
            value == std::trunc(value);
 }
 
 }  // namespace
 
-// An empty price or quantity is no reason here: it keeps the stored field of an
-// existing book, and a new book is refused for it once the record is read.
-const char* typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]) {
-    if (!isValidBookName(isbn)) return "Not saved: invalid ISBN";
+const char* saveStatusText(SaveStatus status) {
+    switch (status) {
+        case SaveStatus::saved: return "File saved!";
+        case SaveStatus::invalidIsbn: return "Not saved: invalid ISBN";
+        case SaveStatus::textTooLong: return "Not saved: text too long";
+        case SaveStatus::invalidCharacters: return "Not saved: invalid characters";
+        case SaveStatus::priceNotValid: return "Not saved: price not valid";
+        case SaveStatus::quantityNotValid: return "Not saved: quantity not valid";
+        case SaveStatus::fillInEveryField: return "Not saved: fill in every field";
+        case SaveStatus::recordNotValid: return "Not saved: book record not valid";
+        case SaveStatus::writeFailed: break;
+    }
+    return "Not saved: write failed";
+}
+
+SaveStatus typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]) {
+    if (!isValidBookName(isbn)) return SaveStatus::invalidIsbn;
     for (int i = 0; i < kTypedBookFields; ++i)
-        if (std::strlen(typed[i]) >= kFieldSize) return "Not saved: text too long";
+        if (std::strlen(typed[i]) >= kFieldSize) return SaveStatus::textTooLong;
     for (int i = 0; i < kTypedBookFields; ++i)
-        if (!readsBack(typed[i], kTypedFields[i].storedForm))
-            return "Not saved: invalid characters";
+        if (!readsBack(typed[i], kTypedFields[i].storedForm)) return SaveStatus::invalidCharacters;
     const char* price = typed[static_cast<int>(BookField::price)];
-    if (price[0] != '\0' && !isPrice(price)) return "Not saved: price not valid";
+    if (price[0] != '\0' && !isPriceText(price)) return SaveStatus::priceNotValid;
     const char* quantity = typed[static_cast<int>(BookField::quantity)];
-    if (quantity[0] != '\0' && !isQuantity(quantity)) return "Not saved: quantity not valid";
-    return nullptr;
+    if (quantity[0] != '\0' && !isQuantity(quantity)) return SaveStatus::quantityNotValid;
+    return SaveStatus::saved;
 }
 
 UpdateAction mergeTypedBook(BookRecord& record, bool exists,
@@ -101,7 +100,7 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
             std::snprintf(field, kFieldSize, "%s", typed[i]);
     }
     // An empty field would shift the fields after it when the file is read back.
-    for (BookField f : kAllFields)
+    for (BookField f : kFileOrder)
         if (bookField(merged, f)[0] == '\0') return UpdateAction::keep;
     record = merged;
     // The index lists every book made here; the store appends only an ISBN it
@@ -109,11 +108,12 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
     return exists ? UpdateAction::write : UpdateAction::writeAndIndex;
 }
 
-const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
-                          bool keepEqualNumbers, JournalKind kind) {
-    if (const char* refusal = typedBookRefusal(isbn, typed)) return refusal;
+SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
+                         bool keepEqualNumbers, JournalKind kind) {
+    const SaveStatus refusal = typedBookRefusal(isbn, typed);
+    if (refusal != SaveStatus::saved) return refusal;
 
-    const char* declined = "Not saved: fill in every field";
+    SaveStatus declined = SaveStatus::fillInEveryField;
     ChangeNote note;
     note.kind = kind;
     const auto status = updateBookRecord(
@@ -121,7 +121,7 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
         [&](BookRecord& record, const StoredBook& stored) {
             // Saved from what was read, a cut field or a sixth token would be lost.
             if (!stored.whole) {
-                declined = "Not saved: book record not valid";
+                declined = SaveStatus::recordNotValid;
                 return UpdateAction::keep;
             }
             return mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
@@ -129,11 +129,11 @@ const char* saveTypedBook(const char* isbn, const char* const typed[kTypedBookFi
         &note);
 
     switch (status) {
-        case UpdateStatus::written: return "File saved!";
-        case UpdateStatus::invalidName: return "Not saved: invalid ISBN";
+        case UpdateStatus::written: return SaveStatus::saved;
+        case UpdateStatus::invalidName: return SaveStatus::invalidIsbn;
         case UpdateStatus::unchanged: return declined;
-        case UpdateStatus::recordNotValid: return "Not saved: book record not valid";
+        case UpdateStatus::recordNotValid: return SaveStatus::recordNotValid;
         case UpdateStatus::writeFailed: break;
     }
-    return "Not saved: write failed";
+    return SaveStatus::writeFailed;
 }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bookstore.h"
+#include "shareddisk.h"
 
 namespace {
 

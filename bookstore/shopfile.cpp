@@ -1,18 +1,15 @@
-// The store's access to the shop directory's files: opens, writes, the directory
-// sync, the shop lock and the token reader.
+// The store's system calls on the shop directory's files: the checked opens with
+// their ESTALE retries, reads, writes, the one-write append, renames and syncs.
 #include "shopfile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -108,12 +105,24 @@ int openShopFile(const char* path, int access, bool create, bool* created, struc
 
 StaleCounts staleCounts() { return {staleRetried.load(), staleFailed.load()}; }
 
-int openForReading(const char* path, bool create) { return openShopFile(path, O_RDONLY, create); }
+OpenFailure openFailureOf(int error) {
+    switch (error) {
+        case ENOENT: return OpenFailure::missing;
+        case EMLINK: return OpenFailure::linked;
+        // A link (not followed), or anything but a regular file.
+        case ELOOP:
+        case EINVAL:
+        case EISDIR: return OpenFailure::notRegular;
+        default: return OpenFailure::unreadable;
+    }
+}
+
+FileId idOf(const struct stat& st) { return {true, st.st_dev, st.st_ino}; }
 
 FileId idOf(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino};
+    return idOf(st);
 }
 
 bool stillHolds(const char* path, const FileId& read) {
@@ -123,8 +132,34 @@ bool stillHolds(const char* path, const FileId& read) {
            st.st_ino == read.inode;
 }
 
+bool statName(const char* path, struct stat* st) { return ::lstat(path, st) == 0; }
+
+bool replaceable(const char* path, struct stat* old, bool* exists) {
+    *exists = ::lstat(path, old) == 0;
+    if (!*exists) return errno == ENOENT;
+    return S_ISREG(old->st_mode) && old->st_nlink == 1;
+}
+
 int createExclusive(const char* path, mode_t mode) {
     return openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, mode);
+}
+
+ssize_t readSome(int fd, char* data, size_t size) {
+    ssize_t n;
+    do n = ::read(fd, data, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool readAt(int fd, char* data, size_t size, off_t offset) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, data + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -138,244 +173,51 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+bool appendOnce(int fd, const std::string& text, off_t sizeBefore, const char* name,
+                const char* what) {
+    ssize_t written;
+    do written = ::write(fd, text.data(), text.size());
+    while (written < 0 && errno == EINTR);
+    const bool ok = written == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    if (!ok && written > 0 && ::ftruncate(fd, sizeBefore) != 0)
+        std::fprintf(stderr, "%s: %s could not be removed\n", name, what);
+    return ok;
+}
+
+bool cutBack(int fd, off_t size) { return ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0; }
+
+// Gives the new file the old one's owner and group, where this program may (root
+// may; an owner may keep a group it belongs to), then its permission bits, so a
+// sale changes nothing about who can read the book. A change of owner can clear
+// bits, hence the order.
+bool takeOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not permitted: the file stays the writer's, with the old bits.
+    }
+    return ::fchmod(fd, old.st_mode & 0777) == 0;
+}
+
+bool renameName(const char* from, const char* to) { return ::rename(from, to) == 0; }
+
+bool removeName(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
+
+bool syncFile(int fd) { return ::fsync(fd) == 0; }
+
 bool syncDirectory() {
     Descriptor dir(openRetrying(".", O_RDONLY | O_DIRECTORY));
     return dir.valid() && ::fsync(dir.get()) == 0 && dir.close();
 }
 
-namespace {
-
-// How many ShopLock scopes this process is inside. flock treats every open of
-// the lock file as a separate owner, so taking the lock again from inside a
-// change would wait for ourselves for ever; nested scopes share the outer lock.
-int lockDepth = 0;
-
-}  // namespace
-
-bool lockWithin(int fd, int millis) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+void syncDirectoryOrSay(const char* written) {
+    if (!syncDirectory())
+        std::fprintf(stderr, "%s: written, but the shop directory could not be synced: %s\n",
+                     written, std::strerror(errno));
 }
 
-ShopLock::ShopLock() {
-    if (lockDepth > 0) {
-        held_ = true;
-    } else {
-        // A reader of the shop may lack write access to the lock file; a
-        // read-only descriptor takes an flock just as well.
-        int fd = openShopFile(kLockName, O_RDWR, true);
-        if (fd < 0) fd = openShopFile(kLockName, O_RDONLY, false);
-        file_ = Descriptor(fd);
-        if (file_.valid()) held_ = lockWithin(file_.get(), kLockWaitMillis);
-    }
-    if (held_) ++lockDepth;
-}
-
-ShopLock::~ShopLock() {
-    if (held_) --lockDepth;
-    // Closing the descriptor releases the lock.
-}
-
-bool isSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool ByteSource::fill() {
-    if (ended) return false;
-    const size_t room = limit - total < capacity ? limit - total : capacity;
-    ssize_t n;
-    if (room == 0) {
-        // At the limit: one byte more tells a file that ends here from a longer one.
-        char probe;
-        do n = ::read(fd, &probe, 1);
-        while (n < 0 && errno == EINTR);
-        ended = true;
-        failed = n < 0;
-        overLimit = n > 0;
-        return false;
-    }
-    do n = ::read(fd, buf, room);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        ended = true;
-        failed = n < 0;
-        return false;
-    }
-    pos = 0;
-    len = static_cast<size_t>(n);
-    total += len;
-    return true;
-}
-
-bool skipSpace(ByteSource& src) {
-    for (;;) {
-        while (src.pos < src.len && isSpace(static_cast<unsigned char>(src.buf[src.pos])))
-            ++src.pos;
-        if (src.pos < src.len) return true;
-        if (!src.fill()) return false;
-    }
-}
-
-size_t readToken(ByteSource& src, char dst[kFieldSize]) {
-    if (!skipSpace(src)) return 0;
-    size_t length = 0;
-    for (;;) {
-        while (src.pos < src.len) {
-            char c = src.buf[src.pos];
-            if (isSpace(static_cast<unsigned char>(c))) {
-                dst[length < kMaxToken ? length : kMaxToken] = '\0';
-                return length;
-            }
-            if (length < kMaxToken) dst[length] = c;
-            ++length;
-            ++src.pos;
-        }
-        if (!src.fill()) break;
-    }
-    dst[length < kMaxToken ? length : kMaxToken] = '\0';
-    return length;
-}
-
-namespace {
-
-// Whether another token follows: whitespace skipped, the end found by a read or,
-// when the file's size is known, by having read that much.
-bool tokenFollows(ByteSource& src, off_t knownSize) {
-    for (;;) {
-        while (src.pos < src.len && isSpace(static_cast<unsigned char>(src.buf[src.pos])))
-            ++src.pos;
-        if (src.pos < src.len) return true;
-        if (knownSize >= 0 && src.total >= static_cast<size_t>(knownSize)) return false;
-        if (!src.fill()) return false;
-    }
-}
-
-}  // namespace
-
-bool readRecordTokens(int fd, BookRecord* record, RecordTokens* read, bool checkWhole,
-                      off_t knownSize) {
-    std::memset(record, 0, sizeof *record);
-    *read = RecordTokens{};
-    // A book line is at most 250 bytes; one read takes a whole record.
-    char buf[512];
-    ByteSource src{fd, buf, sizeof buf};
-    src.limit = kBookReadLimit;
-    char* fields[] = {record->name, record->price, record->quantity, record->author,
-                      record->publisher};
-    for (char* field : fields) {
-        size_t length = readToken(src, field);
-        if (length == 0) break;
-        ++read->tokens;
-        // Cut to the field, or cut short by a zero byte inside it.
-        if (length > kMaxToken || strnlen(field, kFieldSize) != length) read->whole = false;
-    }
-    if (src.failed) {
-        std::memset(record, 0, sizeof *record);
-        *read = RecordTokens{};
-        return false;
-    }
-    // More than the limit before the fifth token ended: a token far longer than a
-    // field, which is a record that does not read back whole, like any other.
-    if (src.overLimit) read->whole = false;
-    // A sixth token, or more bytes past the limit than can be looked at.
-    if (checkWhole && read->tokens == 5 &&
-        (tokenFollows(src, knownSize) || src.overLimit || src.failed))
-        read->whole = false;
-    return true;
+bool syncFileSystem() {
+    Descriptor dir(openRetrying(".", O_RDONLY | O_DIRECTORY));
+    return dir.valid() && ::syncfs(dir.get()) == 0;
 }
 
 }  // namespace shopfile
-
-double readDecimal(const char* text, const char** end) {
-    using shopfile::isSpace;
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const char* p = text;
-    while (isSpace(static_cast<unsigned char>(*p))) ++p;
-    const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
-    const char* digits = p;
-    while (isDigit(*p)) ++p;
-    bool any = p > digits;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        while (isDigit(*p)) ++p;
-        any = any || p > fraction;
-    }
-    if (!any) {
-        if (end) *end = text;
-        return 0;
-    }
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        if (*q == '+' || *q == '-') ++q;
-        if (isDigit(*q)) {
-            while (isDigit(*q)) ++q;
-            p = q;
-        }
-    }
-    if (end) *end = p;
-    // Only the checked prefix reaches strtod, so none of its wider forms (hexadecimal,
-    // "inf", "nan") can be read; the C locale's point is the decimal point.
-    const std::string prefix(start, p);
-    return std::strtod(prefix.c_str(), nullptr);
-}
-
-bool readWholeNumber(const char* text, double* value) {
-    const char* end = nullptr;
-    *value = readDecimal(text, &end);
-    return end != text && *end == '\0';
-}
-
-namespace {
-
-// A decimal number as its significant digits (no leading or trailing zeros) and
-// the power of ten of the first of them; zero has no digits.
-struct DecimalValue {
-    bool negative = false;
-    std::string digits;
-    long long exponent = 0;
-};
-
-// Only for a text readWholeNumber takes, so the grammar is already known good.
-DecimalValue decimalValue(const char* text) {
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const char* p = text;
-    while (shopfile::isSpace(static_cast<unsigned char>(*p))) ++p;
-    DecimalValue v;
-    if (*p == '+' || *p == '-') v.negative = *p++ == '-';
-    std::string mantissa;
-    long long pointAt = 0;  // digits before the point
-    for (; isDigit(*p); ++p, ++pointAt) mantissa += *p;
-    if (*p == '.')
-        for (++p; isDigit(*p); ++p) mantissa += *p;
-    long long written = 0;
-    if (*p == 'e' || *p == 'E') {
-        ++p;
-        bool down = *p == '-';
-        if (*p == '+' || *p == '-') ++p;
-        // Past any exponent a decimal field can hold, the value is out of reach anyway.
-        for (; isDigit(*p); ++p) written = std::min(written * 10 + (*p - '0'), 1000000000LL);
-        if (down) written = -written;
-    }
-    size_t first = mantissa.find_first_not_of('0');
-    if (first == std::string::npos) return DecimalValue{};  // zero, of either sign
-    size_t last = mantissa.find_last_not_of('0');
-    v.digits = mantissa.substr(first, last - first + 1);
-    v.exponent = pointAt - static_cast<long long>(first) - 1 + written;
-    return v;
-}
-
-}  // namespace
-
-bool sameDecimal(const char* a, const char* b) {
-    double ignored;
-    if (!readWholeNumber(a, &ignored) || !readWholeNumber(b, &ignored)) return false;
-    const DecimalValue x = decimalValue(a), y = decimalValue(b);
-    return x.negative == y.negative && x.digits == y.digits && x.exponent == y.exponent;
-}

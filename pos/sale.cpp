@@ -32,9 +32,6 @@ char* stockLines[] = {saleRecord.quantity, nullptr};
 char* totalLines[] = {totalText, nullptr};
 char* noLines[] = {nullptr};
 
-// Above 2^53 a double no longer holds every whole number, so a stock there could
-// not be written as what the sale made of it.
-constexpr double kLargestExactStock = 9007199254740992.0;
 // Four significant digits hold every whole stock below this exactly.
 constexpr double kFourDigitStockLimit = 10000.0;
 
@@ -212,7 +209,7 @@ void recordSale(muiObject*, int) {
                 return UpdateAction::keep;
             }
             const double stock = std::trunc(storedStock - static_cast<double>(quantitySold));
-            if (!(std::fabs(stock) <= kLargestExactStock)) {
+            if (!(std::fabs(stock) <= kLargestExactCount)) {
                 refusal = "Quantity out of range";
                 return UpdateAction::keep;
             }

@@ -2,7 +2,7 @@
 // search and the three index walks, shared by the program's entry and its tests.
 #pragma once
 
-#include "bookstore.h"
+#include "frame.h"
 #include "toolkit.h"
 
 // The widgets that the actions read or point at.

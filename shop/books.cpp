@@ -44,7 +44,7 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
         int fields;
         bool whole;
         switch (inspectBookFile(isbn.c_str(), &book.record, &fields, &whole)) {
-            case FileState::read:
+            case FileState::ok:
                 book.isbn = isbn;
                 visit(book);
                 if (whole) continue;

@@ -24,7 +24,7 @@ using Report = std::function<void(const std::string& where, const std::string& w
 bool looksLikeCsv(const std::string& name) {
     BookRecord record;
     int fields = 0;
-    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::read || fields == 0)
+    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::ok || fields == 0)
         return false;
     std::string first(record.name);
     const size_t comma = first.find(',');
@@ -73,7 +73,7 @@ void checkJournal(const Report& report) {
             report(kJournalName, "text line " + std::to_string(lineNumber) +
                                      " is not a journal line (" + why + ")");
         });
-    if (state != JournalRead::read) {
+    if (state != JournalRead::ok) {
         if (state != JournalRead::missing) report(kJournalName, journalProblem(state));
         return;
     }
@@ -87,7 +87,7 @@ void checkJournal(const Report& report) {
         int fields = 0;
         const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
         if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
-        const bool present = file == FileState::read && fields > 0;
+        const bool present = file == FileState::ok && fields > 0;
         const std::string at = "journal line " + std::to_string(line.seq);
         const std::string notReached = cut(line, isbn);
         if (line.kind == JournalKind::remove) {
@@ -141,7 +141,7 @@ int checkShop(Encoding encoding) {
     std::vector<IndexToken> tokens;
     bool endsWithSeparator = true;
     switch (readIndexTokens(&tokens, &endsWithSeparator)) {
-        case FileState::read:
+        case FileState::ok:
         case FileState::missing: break;
         case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
         case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
@@ -171,7 +171,7 @@ int checkShop(Encoding encoding) {
             case FileState::missing: report(isbn, "listed but has no file"); continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
-            case FileState::read: break;
+            case FileState::ok: break;
         }
         // A scanner sends an ISBN's digits alone, so it never finds such a book.
         if (const std::string wrong = isbnWarning(isbn); !wrong.empty()) warn(isbn, wrong);

@@ -247,7 +247,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         ++counts[static_cast<int>(result.outcome)];
         if (result.outcome == SaveOutcome::refused)
             say(where, (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) + ": " +
-                           result.status);
+                           saveStatusText(result.status));
     }
     if (stopped) {
         const size_t saved = counts[static_cast<int>(SaveOutcome::created)] +

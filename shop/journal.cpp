@@ -9,7 +9,7 @@ namespace shop {
 
 std::string journalProblem(JournalRead state) {
     switch (state) {
-        case JournalRead::read:
+        case JournalRead::ok:
         case JournalRead::missing: break;
         case JournalRead::notRegular: return "not a regular file (a link, a directory or a FIFO)";
         case JournalRead::linked: return "has a second hard link";
@@ -23,7 +23,7 @@ bool readForReport(const std::function<void(const JournalLine& line)>& visit) {
         say(kJournalName, "text line " + std::to_string(lineNumber) + " is not a journal line (" +
                               why + "), skipped");
     });
-    if (state == JournalRead::read || state == JournalRead::missing) return true;
+    if (state == JournalRead::ok || state == JournalRead::missing) return true;
     say(kJournalName, journalProblem(state));
     return false;
 }

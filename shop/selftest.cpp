@@ -37,7 +37,7 @@ void SelfTest::problem(const std::string& what) {
 }
 
 bool SelfTest::announce(const char* state, long rounds, long heartbeat) {
-    SelfTestLock lock;
+    ShopLock lock;
     if (!lock.held()) {
         problem("the shop lock could not be had within the sale's wait");
         return false;
@@ -62,7 +62,7 @@ std::map<std::string, RunState> SelfTest::otherRuns() {
         BookRecord record;
         int tokens;
         RunState state;
-        if (readSelfTestFile(entry.name.c_str(), &record, &tokens) == FileState::read &&
+        if (readSelfTestFile(entry.name.c_str(), &record, &tokens) == FileState::ok &&
             tokens == kTypedBookFields) {
             state.state = record.price;
             readCount(record.quantity, &state.rounds);
@@ -130,7 +130,7 @@ bool SelfTest::waitForPeers(const std::vector<std::string>& states,
 }
 
 void SelfTest::leave() {
-    SelfTestLock lock;
+    ShopLock lock;
     removeSelfTestFile((kProbePrefix + id_).c_str());
     removeSelfTestFile((kRunPrefix + id_).c_str());
     if (lock.held() && !turnName_.empty()) {
@@ -189,11 +189,11 @@ bool SelfTest::run(bool* alone) {
         long total = rounds_;
         for (const auto& peer : seen) total += peer.second.rounds;
         turnsInAll_ = total;
-        SelfTestLock lock;
+        ShopLock lock;
         BookRecord record;
         int tokens;
         long count = -1;
-        if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::read)
+        if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::ok)
             readCount(record.name, &count);
         if (count != total)
             problem("lost update: the turn count is " + std::to_string(count) + " after " +

@@ -32,7 +32,7 @@ bool readCount(const char* text, long* value) {
 // read as a sale reads a book, then this run's probe and the count written as a
 // sale writes one.
 bool SelfTest::takeTurn(long turn) {
-    SelfTestLock lock;
+    ShopLock lock;
     if (!lock.held()) {
         problem("the shop lock could not be had within the sale's wait");
         return false;
@@ -49,7 +49,7 @@ bool SelfTest::takeTurn(long turn) {
     long count = 0, writerTurn = 0;
     std::string writer = "-";
     switch (readSelfTestFile(turnName_.c_str(), &record, &tokens)) {
-        case FileState::read:
+        case FileState::ok:
             if (tokens != kTypedBookFields || !readCount(record.name, &count) ||
                 !readCount(record.quantity, &writerTurn)) {
                 problem("torn file: " + turnName_ + " held \"" + record.name + " " + record.price +
@@ -90,7 +90,7 @@ bool SelfTest::takeTurn(long turn) {
                         std::to_string(probeSeen_[peer]));
             continue;
         }
-        if (state != FileState::read) {
+        if (state != FileState::ok) {
             problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + name + ": " +
                     std::strerror(errno));
             continue;

@@ -43,7 +43,7 @@ void saveRecord(muiObject*, int) {
     const char* isbn = muiGetTextboxString(isbnBox);
     const char* typed[kTypedBookFields];
     for (int i = 0; i < kTypedBookFields; ++i) typed[i] = muiGetTextboxString(*kTypedBoxes[i]);
-    showStatus(saveTypedBook(isbn, typed));
+    showStatus(saveStatusText(saveTypedBook(isbn, typed)));
 }
 
 void nextBox(muiObject* box, int) {

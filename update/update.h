@@ -2,7 +2,7 @@
 // shared by the program's entry and its unit tests.
 #pragma once
 
-#include "bookstore.h"
+#include "frame.h"
 #include "toolkit.h"
 
 // The widgets that the save reads or points at.

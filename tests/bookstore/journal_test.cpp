@@ -228,9 +228,9 @@ TEST_F(JournalTest, EveryChangeOfABookIsOnRecordInOrder) {
     ASSERT_EQ(sell("111", 2), UpdateStatus::written);
     ASSERT_EQ(sell("111", -1), UpdateStatus::written);
     const char* typed[kTypedBookFields] = {"Tide", "3.00", "5", "Ann Ong", "Bay Press"};
-    ASSERT_STREQ(saveTypedBook("222", typed), "File saved!");
+    ASSERT_STREQ(saveStatusText(saveTypedBook("222", typed)), "File saved!");
     const char* price[kTypedBookFields] = {"", "13.00", "", "", ""};
-    ASSERT_STREQ(saveTypedBook("111", price), "File saved!");
+    ASSERT_STREQ(saveStatusText(saveTypedBook("111", price)), "File saved!");
     ASSERT_EQ(removeBook("222"), RemoveStatus::removed);
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "1 till-1 sale 111 2 2500 10>8 Sea|Birds",
@@ -408,7 +408,7 @@ TEST_F(JournalTest, AJournalThatIsNotAPlainFileOfTheShopFailsTheChange) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(sell("111", 1), UpdateStatus::writeFailed);
         const char* typed[kTypedBookFields] = {"", "13.00", "", "", ""};
-        EXPECT_STREQ(saveTypedBook("111", typed), "Not saved: write failed");
+        EXPECT_STREQ(saveStatusText(saveTypedBook("111", typed)), "Not saved: write failed");
         EXPECT_EQ(removeBook("111"), RemoveStatus::failed);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(fileBytes("111"), kBook);
@@ -436,8 +436,8 @@ TEST_F(JournalTest, VoidGivesTheCopiesBackOnceAndOnlyForASaleOrReturn) {
     ASSERT_EQ(sell("111", 3), UpdateStatus::written);   // line 1: 10 -> 7
     ASSERT_EQ(sell("111", -1), UpdateStatus::written);  // line 2: 7 -> 8
     const char* typed[kTypedBookFields] = {"", "13.00", "", "", ""};
-    ASSERT_STREQ(saveTypedBook("111", typed), "File saved!");  // line 3
-    ASSERT_EQ(sell("111", 2), UpdateStatus::written);          // line 4: 8 -> 6
+    ASSERT_STREQ(saveStatusText(saveTypedBook("111", typed)), "File saved!");  // line 3
+    ASSERT_EQ(sell("111", 2), UpdateStatus::written);                          // line 4: 8 -> 6
 
     // Voided from another till: the void is the drawer's of the sale.
     ::setenv("TAVORA_TILL", "office", 1);

@@ -106,13 +106,13 @@ std::string sell() {
     }));
 }
 
-std::string saveNewBook() { return saveTypedBook("222", kTyped); }
+std::string saveNewBook() { return saveStatusText(saveTypedBook("222", kTyped)); }
 
 // The update screen's save of the listed book, and of a new one whose stock is typed "-0".
-std::string saveOverBook() { return saveTypedBook("111", kTyped); }
+std::string saveOverBook() { return saveStatusText(saveTypedBook("111", kTyped)); }
 std::string saveMinusZero() {
     const char* const typed[kTypedBookFields] = {"Tide", "3.00", "-0", "Ann Ong", "Bay Press"};
-    return saveTypedBook("222", typed);
+    return saveStatusText(saveTypedBook("222", typed));
 }
 
 std::string removeText(RemoveStatus status) {
@@ -132,7 +132,8 @@ std::string removeListed() { return removeText(removeBook("111")); }
 std::string importBook(const std::string& name) {
     TypedBook book{"222", {name, "3.00", "5", "Ann Ong", "Bay Press"}};
     SaveResult result{};
-    return saveTypedBooks(&book, 1, true, 1000, &result) == 0 ? "stopped" : result.status;
+    return saveTypedBooks(&book, 1, true, 1000, &result) == 0 ? "stopped"
+                                                              : saveStatusText(result.status);
 }
 std::string importNewBook() { return importBook("Tide"); }
 std::string importZeroByte() { return importBook(std::string("Over\0written", 12)); }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,8 +19,6 @@
 #include <vector>
 
 #include "bookstore.h"
-#include "glrecord.h"
-#include "internal.h"
 
 namespace storetest {
 
@@ -64,11 +63,11 @@ inline BookRecord makeRecord(const char* name, const char* price, const char* qu
                              const char* author, const char* publisher) {
     BookRecord record;
     std::memset(&record, 0, sizeof record);
-    muiCopyText(record.name, kFieldSize, name);
-    muiCopyText(record.price, kFieldSize, price);
-    muiCopyText(record.quantity, kFieldSize, quantity);
-    muiCopyText(record.author, kFieldSize, author);
-    muiCopyText(record.publisher, kFieldSize, publisher);
+    std::snprintf(record.name, kFieldSize, "%s", name);
+    std::snprintf(record.price, kFieldSize, "%s", price);
+    std::snprintf(record.quantity, kFieldSize, "%s", quantity);
+    std::snprintf(record.author, kFieldSize, "%s", author);
+    std::snprintf(record.publisher, kFieldSize, "%s", publisher);
     return record;
 }
 
@@ -83,8 +82,6 @@ inline std::string fieldsOf(const BookRecord& r) {
 class ShopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        muiResetToolkit();
-        glrec::reset();
         char cwd[PATH_MAX];
         ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
         home_ = cwd;
@@ -97,7 +94,6 @@ protected:
     }
 
     void TearDown() override {
-        muiResetToolkit();
         ASSERT_EQ(::chdir(home_.c_str()), 0);
         // Tests may leave directories read-only; open them up to remove them.
         std::error_code ignored;

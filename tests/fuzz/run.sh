@@ -23,9 +23,7 @@ printf 'N\t1\r\n2 P Q R\n' >"$scratch/corpus/blanks"
 
 "$cxx" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -fno-omit-frame-pointer -I"$root/bookstore" \
-    -pthread "$here/store_fuzz.cpp" "$root/bookstore/store.cpp" "$root/bookstore/shopfile.cpp" \
-    "$root/bookstore/readahead.cpp" "$root/bookstore/journal.cpp" "$root/bookstore/money.cpp" \
-    -o "$scratch/store_fuzz"
+    -pthread "$here/store_fuzz.cpp" "$root"/bookstore/*.cpp -o "$scratch/store_fuzz"
 
 cd "$scratch/work"
 status=0

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bookstore.h"
+#include "frame.h"
 #include "glrecord.h"
 #include "internal.h"
 

@@ -348,7 +348,7 @@ TEST_F(BackupTool, ABackupWhileThreeSellersSellRestoresAsOneMoment) {
             const std::string isbn = "97800000000" + std::to_string(10 + b);
             BookRecord record{};
             int tokens = 0;
-            ASSERT_EQ(inspectBookFile(isbn.c_str(), &record, &tokens), FileState::read);
+            ASSERT_EQ(inspectBookFile(isbn.c_str(), &record, &tokens), FileState::ok);
             EXPECT_EQ(std::atol(record.quantity), 100000 - sold[isbn]) << isbn;
         }
         ASSERT_EQ(::chdir(here), 0);

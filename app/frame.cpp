@@ -1,5 +1,7 @@
 // The program frame: window, File and About menus, start-up and exit, shared by
 // the three programs, which differ only in their constants and their screen.
+#include "frame.h"
+
 #include <GL/freeglut.h>
 
 #include <cerrno>
@@ -7,9 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "bookstore.h"
-#include "toolkit.h"
 
 const FrameConstants kSaleFrame = {10, 20, 348, 460, "Tavora Bookstore System", true};
 // The search window's frames come later without the renderer's worker threads, though for

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "bookstore.h"
+#include "frame.h"
 #include "glrecord.h"
 #include "internal.h"
 
@@ -73,9 +77,37 @@ TEST_F(FrameTest, ExitEndsTheProgramWithSuccess) {
     EXPECT_EXIT(menuSelected(1), ::testing::ExitedWithCode(0), "");
 }
 
+// The About entries only show their lines: choosing one calls nothing of GLUT or GL,
+// leaves the menus as they were and writes no file.
 TEST_F(FrameTest, OtherMenuValuesChangeNothing) {
+    createMenus();
+    const std::vector<std::string> calls = glrec::log();
+    const auto menus = glrec::menus();
+    const auto files = []() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            names.push_back(entry.path().string() + " " +
+                            std::to_string(entry.last_write_time().time_since_epoch().count()));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::string shop = (std::filesystem::temp_directory_path() / "tavora_frame.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(shop.data()), nullptr);
+    std::filesystem::current_path(shop);
+    const std::vector<std::string> before = files();
     for (int value = 2; value <= 8; ++value) menuSelected(value);
-    SUCCEED();
+    const std::vector<std::string> after = files();
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(shop);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(glrec::log(), calls);
+    ASSERT_EQ(glrec::menus().size(), menus.size());
+    for (const auto& [id, menu] : menus) {
+        EXPECT_EQ(glrec::menus().at(id).entries, menu.entries);
+        EXPECT_EQ(glrec::menus().at(id).callback, menu.callback);
+    }
 }
 
 // Runs in the death-test child: the start-up sequence is checked at exit, and a

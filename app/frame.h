@@ -1,0 +1,37 @@
+// The program frame that the three programs share: window constants, the File and
+// About menus, and the start-up that runs a screen in GLUT's main loop.
+#pragma once
+
+#include "bookstore.h"
+#include "toolkit.h"
+
+struct FrameConstants {
+    int x, y;           // window position
+    int width, height;  // client size
+    const char* title;
+    // Mesa's software renderer draws this window on the program's own thread unless the
+    // user sets LP_NUM_THREADS: where that costs no measure, as for the smaller windows.
+    bool rendererOnOwnThread;
+};
+extern const FrameConstants kSaleFrame;    // tavora
+extern const FrameConstants kSearchFrame;  // tavora_search
+extern const FrameConstants kUpdateFrame;  // tavora_update
+
+// GLUT's ids of the two menus, set by createMenus.
+extern int fileMenu;
+extern int aboutMenu;
+
+constexpr int kAboutEntries = 7;  // values 2 to 8
+extern const char* const kAboutLines[kAboutEntries];
+
+void createMenus();            // File and About, in the current window
+void menuSelected(int value);  // File, Exit ends the program with status 0
+void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
+
+// On standard error, the warning of sharedDiskWarning for the current directory.
+void warnOfSharedDisk();
+
+// Start-up: the shared-disk warning, window, buildScreen, the toolkit's callbacks, the GLUT main
+// loop.
+[[noreturn]] void runProgram(int argc, char** argv, const FrameConstants& frame,
+                             void (*buildScreen)());

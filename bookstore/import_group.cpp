@@ -1,0 +1,292 @@
+// The import's group: the books prepared aside without the shop lock, then
+// confirmed, put on record, listed and renamed into place under it.
+#include "import_group.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "index.h"
+#include "inspect.h"
+#include "journal.h"
+#include "lockfile.h"
+#include "tempfile.h"
+
+using namespace shopfile;
+
+namespace {
+
+// A group's book between its preparation and its confirmation under the lock.
+struct Prepared {
+    size_t book;
+    BookRecord seen;  // the record the merge was made from
+    int seenFields;
+    BookRecord merged;
+    bool hasTemp;  // its new file waits under its group name
+};
+
+// ---------------------------------------------------------------- the listed ISBNs
+
+// The ISBNs the index lists, as the last group read them. An import's groups
+// follow each other within one process, and between them only an append by
+// another program changes the index; reading 100,000 entries again for every
+// group would cost more than the group's own writes. Kept per process because
+// the groups of one import share it; a changed file (another inode, size or
+// time) is read again whole.
+struct ListedIndex {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::unordered_set<std::string> listed;
+};
+ListedIndex listedIndex;
+
+bool sameIndexFile(const struct stat& st) {
+    return listedIndex.known && st.st_dev == listedIndex.device && st.st_ino == listedIndex.inode &&
+           st.st_size == listedIndex.size && st.st_mtim.tv_sec == listedIndex.modified.tv_sec &&
+           st.st_mtim.tv_nsec == listedIndex.modified.tv_nsec;
+}
+
+void rememberIndexFile() {
+    struct stat st;
+    listedIndex.known = statName(kIndexName, &st);
+    if (!listedIndex.known) return;
+    listedIndex.device = st.st_dev;
+    listedIndex.inode = st.st_ino;
+    listedIndex.size = st.st_size;
+    listedIndex.modified = st.st_mtim;
+}
+
+// Called under the lock: the listed ISBNs, read again only when the file changed.
+std::unordered_set<std::string>& listedNow() {
+    struct stat st;
+    if (statName(kIndexName, &st) && sameIndexFile(st)) return listedIndex.listed;
+    std::vector<IndexToken> tokens;
+    bool endsWithSeparator;
+    readIndexTokens(&tokens, &endsWithSeparator);
+    listedIndex.listed.clear();
+    for (const IndexToken& token : tokens)
+        if (!token.tooLong) listedIndex.listed.insert(token.text);
+    rememberIndexFile();
+    return listedIndex.listed;
+}
+
+// ---------------------------------------------------------------- the first pass
+
+const SaveResult kWriteFailed{SaveOutcome::refused, SaveStatus::writeFailed};
+
+struct TypedTexts {
+    const char* texts[kTypedBookFields];
+    explicit TypedTexts(const TypedBook& book) {
+        for (int f = 0; f < kTypedBookFields; ++f) texts[f] = book.typed[f].c_str();
+    }
+};
+
+// A text's zero byte would end it there, and the rest would be lost.
+bool holdsZeroByte(const TypedBook& book) {
+    return std::any_of(std::begin(book.typed), std::end(book.typed),
+                       [](const std::string& t) { return t.find('\0') != std::string::npos; }) ||
+           book.isbn.find('\0') != std::string::npos;
+}
+
+// What a dry run's earlier rows of an ISBN would leave: a second row sees it.
+using WouldHold = std::unordered_map<std::string, std::pair<BookRecord, int>>;
+
+// Reads and merges one book as a save would, and (writing) puts its new file
+// aside under its group name. *result says what the save makes of it; true when
+// the book goes on to the locked pass.
+bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepared* p,
+                 SaveResult* result) {
+    const TypedTexts typed(book);
+    if (holdsZeroByte(book)) {
+        *result = {SaveOutcome::refused, SaveStatus::invalidCharacters};
+        return false;
+    }
+    const SaveStatus refusal = typedBookRefusal(book.isbn.c_str(), typed.texts);
+    if (refusal != SaveStatus::saved) {
+        *result = {SaveOutcome::refused, refusal};
+        return false;
+    }
+    auto earlier = wouldHold.find(book.isbn);
+    FileState state = FileState::ok;
+    bool whole = true;
+    if (earlier != wouldHold.end())
+        std::tie(p->seen, p->seenFields) = earlier->second;
+    else
+        state = inspectBookFile(book.isbn.c_str(), &p->seen, &p->seenFields, &whole);
+    // Only a regular file with this one name is replaced, as by a single save.
+    struct stat old;
+    bool replacing = false;
+    if (state == FileState::notRegular || state == FileState::unreadable ||
+        (write && !replaceable(book.isbn.c_str(), &old, &replacing) && replacing)) {
+        *result = kWriteFailed;
+        return false;
+    }
+    // Saved from what was read, a cut field or a sixth token would be lost.
+    if (!whole) {
+        *result = {SaveOutcome::refused, SaveStatus::recordNotValid};
+        return false;
+    }
+    p->merged = p->seen;
+    const UpdateAction action = mergeTypedBook(p->merged, p->seenFields > 0, typed.texts, true);
+    if (action == UpdateAction::keep) {
+        *result = {SaveOutcome::refused, SaveStatus::fillInEveryField};
+        return false;
+    }
+    SaveOutcome outcome = SaveOutcome::changed;
+    if (action == UpdateAction::writeAndIndex)
+        outcome = SaveOutcome::created;
+    else if (p->seenFields == kTypedBookFields && sameFields(p->seen, p->merged))
+        outcome = SaveOutcome::unchanged;
+    *result = {outcome, SaveStatus::saved};
+    if (write && outcome != SaveOutcome::unchanged) {
+        char line[kBookLineSize];
+        const size_t size = formatBookLine(p->merged, line);
+        if (!writeTemporary(groupTemporaryName(book.isbn.c_str()), line, size,
+                            replacing ? &old : nullptr, false)) {
+            *result = kWriteFailed;
+            return false;
+        }
+        p->hasTemp = true;
+    }
+    if (!write) wouldHold[book.isbn] = {p->merged, kTypedBookFields};
+    return true;
+}
+
+// ---------------------------------------------------------------- under the lock
+
+// Whether the name holds the very file the group read (or still nothing), the
+// same record, whole: then the rename replaces only a record it has seen.
+bool unchangedSince(const TypedBook& book, const Prepared& p, int* nowFields) {
+    BookRecord now;
+    bool nowWhole = true;
+    FileId nowFile;
+    const FileState state = inspectFile(book.isbn.c_str(), &now, nowFields, &nowWhole, &nowFile);
+    return (state == FileState::ok || state == FileState::missing) && nowWhole &&
+           stillHolds(book.isbn.c_str(), nowFile) && *nowFields == p.seenFields &&
+           sameFields(now, p.seen);
+}
+
+// A book that changed since it was read (a sale) is saved again, alone, from what
+// it holds now.
+SaveResult saveAlone(const TypedBook& book, int nowFields) {
+    const TypedTexts typed(book);
+    const SaveStatus status =
+        saveTypedBook(book.isbn.c_str(), typed.texts, true, JournalKind::import);
+    if (status != SaveStatus::saved) return {SaveOutcome::refused, status};
+    return {nowFields > 0 ? SaveOutcome::changed : SaveOutcome::created, status};
+}
+
+// The renames of the group, on record first and listed next, as for a single save:
+// a crash before the renames leaves lines whose books did not change, which the
+// check names, and entries whose books read empty, never a book the index does
+// not list. False when the lines or the entries could not be written.
+bool recordAndList(const TypedBook* books, const std::vector<const Prepared*>& renames,
+                   const std::string& newEntries) {
+    std::vector<JournalFields> lines;
+    ChangeNote note;
+    note.kind = JournalKind::import;
+    for (const Prepared* p : renames)
+        lines.push_back(changeLine(books[p->book].isbn.c_str(), &note,
+                                   p->seenFields > 0 ? &p->seen : nullptr, &p->merged));
+    off_t journalSize = 0;
+    if (!appendJournal(&lines, &journalSize)) return false;
+    if (newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size())) return true;
+    withdrawJournal(journalSize);
+    return false;
+}
+
+// Under the shop lock: each book still as it was read gets its new file by a
+// rename; one that changed meanwhile is saved alone. synced: the group's files
+// reached the disk (else every book is saved alone).
+void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, bool synced,
+                 SaveResult* results) {
+    std::unordered_set<std::string>& listed = listedNow();
+    std::vector<const Prepared*> renames;
+    std::string newEntries;
+    bool singleSaves = false;
+    for (const Prepared& p : prepared) {
+        const TypedBook& book = books[p.book];
+        int nowFields = 0;
+        const bool unchanged = unchangedSince(book, p, &nowFields);
+        if (!synced || !unchanged) {
+            if (p.hasTemp) abandonTemporary(groupTemporaryName(book.isbn.c_str()));
+            results[p.book] = saveAlone(book, nowFields);
+            if (results[p.book].status == SaveStatus::saved) listed.insert(book.isbn);
+            singleSaves = true;
+            continue;
+        }
+        if (results[p.book].outcome == SaveOutcome::created && listed.count(book.isbn) == 0) {
+            newEntries += book.isbn + ' ';
+            listed.insert(book.isbn);
+        }
+        if (p.hasTemp) renames.push_back(&p);
+    }
+
+    const bool ok = recordAndList(books, renames, newEntries);
+    // After a failed append whether any of it landed is not known, and a single
+    // save's append is not in the file's remembered state: read it again next time.
+    if (!ok || singleSaves)
+        listedIndex.known = false;
+    else if (!newEntries.empty())
+        rememberIndexFile();
+    for (const Prepared* p : renames) {
+        const std::string temp = groupTemporaryName(books[p->book].isbn.c_str());
+        if (!ok) {
+            abandonTemporary(temp);
+            results[p->book] = kWriteFailed;
+        } else if (!commitTemporary(temp, books[p->book].isbn.c_str())) {
+            results[p->book] = kWriteFailed;
+        }
+    }
+    if (!renames.empty() && !syncDirectory())
+        for (const Prepared* p : renames) results[p->book] = kWriteFailed;
+}
+
+}  // namespace
+
+size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
+                      SaveResult* results) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+
+    // First, without the shop lock: each book is read and merged as a save would,
+    // and its new file written aside. The files then reach the disk with one sync
+    // of the file system, while tills go on selling. An import that can't have
+    // its lock within the wait stops here, writing nothing.
+    std::unique_ptr<ImportLock> importLock;
+    if (write) {
+        importLock = std::make_unique<ImportLock>();
+        if (importLock->opened() && !importLock->held()) return 0;
+    }
+    std::vector<Prepared> prepared;
+    std::unordered_set<std::string> seen;
+    // A dry run writes nothing, so a second row of one ISBN sees the first
+    // one's result here instead.
+    WouldHold wouldHold;
+    size_t n = 0;
+    for (; n < count; ++n) {
+        if (n > 0 && Clock::now() - start >= std::chrono::milliseconds(maxMillis)) break;
+        // A second row of one ISBN must see the first one written.
+        if (write && !seen.insert(books[n].isbn).second) break;
+        Prepared p{n, {}, 0, {}, false};
+        if (prepareBook(books[n], write, wouldHold, &p, &results[n])) prepared.push_back(p);
+    }
+    if (!write) return n;
+    const bool synced = importLock->held() && syncFileSystem();
+
+    // Then, under the lock. Without it nothing is written, and the index is not read.
+    ShopLock lock;
+    if (!lock.held()) {
+        for (const Prepared& p : prepared)
+            if (p.hasTemp) abandonTemporary(groupTemporaryName(books[p.book].isbn.c_str()));
+        return 0;
+    }
+    commitGroup(books, prepared, synced, results);
+    return n;
+}

@@ -1,0 +1,80 @@
+// The index read as a stream of entries, and its appends.
+#include "index.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <string>
+
+#include "lockfile.h"
+
+namespace shopfile {
+
+IndexReader* openIndexFile(bool create) {
+    int fd = openShopFile(kIndexName, O_RDONLY, create);
+    return fd < 0 ? nullptr : new IndexReader(fd);
+}
+
+bool readBookEntry(IndexReader* reader, char entry[kFieldSize]) {
+    for (;;) {
+        size_t length = readToken(reader->source, entry);
+        if (length == 0) return false;
+        if (length <= kMaxToken && isValidBookName(entry)) return true;
+    }
+}
+
+bool appendIndexEntries(const char* entries, size_t size) {
+    bool created = false;
+    struct stat st;
+    Descriptor index(openShopFile(kIndexName, O_RDWR | O_APPEND, true, &created, &st));
+    if (!index.valid()) return false;
+
+    std::string text;
+    if (st.st_size > 0) {
+        char last;
+        if (!readAt(index.get(), &last, 1, st.st_size - 1)) return false;
+        if (!isSpace(static_cast<unsigned char>(last))) text += ' ';
+    }
+    text.append(entries, size);
+    bool ok = appendOnce(index.get(), text, st.st_size, kIndexName, "a half-written entry");
+    ok = index.close() && ok;
+    if (ok && created) syncDirectoryOrSay(kIndexName);
+    return ok;
+}
+
+bool appendIndexEntry(const char* isbn) {
+    char entry[kFieldSize + 1];
+    size_t n = strnlen(isbn, kMaxToken);
+    std::memcpy(entry, isbn, n);
+    entry[n] = ' ';
+    return appendIndexEntries(entry, n + 1);
+}
+
+}  // namespace shopfile
+
+IndexReader* openIndex() { return shopfile::openIndexFile(true); }
+
+bool readIndexEntry(IndexReader* reader, char entry[kFieldSize]) {
+    return reader != nullptr && shopfile::readToken(reader->source, entry) > 0;
+}
+
+void closeIndex(IndexReader* reader) { delete reader; }
+
+bool appendToIndex(const char* isbn) {
+    if (!isValidBookName(isbn)) return false;
+    // O_APPEND alone is not atomic on NFS.
+    ShopLock lock;
+    return lock.held() && shopfile::appendIndexEntry(isbn);
+}
+
+bool indexLists(const char* isbn) {
+    if (!isValidBookName(isbn)) return false;
+    IndexReader* reader = shopfile::openIndexFile(false);
+    if (reader == nullptr) return false;
+    char entry[kFieldSize];
+    bool listed = false;
+    while (!listed && shopfile::readBookEntry(reader, entry))
+        listed = std::strcmp(entry, isbn) == 0;
+    closeIndex(reader);
+    return listed;
+}

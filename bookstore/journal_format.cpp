@@ -1,0 +1,226 @@
+// The journal's line: its kinds, the till's name, and one line written and read.
+#include "journal_format.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "decimal.h"
+#include "money.h"
+#include "record.h"
+
+namespace {
+
+struct KindName {
+    JournalKind kind;
+    const char* name;
+};
+const KindName kKindNames[] = {
+    {JournalKind::sale, "sale"},     {JournalKind::returned, "return"},
+    {JournalKind::save, "save"},     {JournalKind::import, "import"},
+    {JournalKind::remove, "remove"}, {JournalKind::voided, "void"},
+};
+
+// Tabs and line ends would split the line; every other byte, Latin-1 included,
+// is kept.
+void putField(std::string& line, std::string_view text) {
+    for (char c : text) line += c == '\t' || c == '\n' || c == '\r' ? '_' : c;
+}
+
+bool readSigned(std::string_view text, long* value) {
+    bool negative = !text.empty() && text[0] == '-';
+    long long magnitude;
+    if (!readCount(negative ? text.substr(1) : text, &magnitude) || magnitude > 1000000000000LL)
+        return false;
+    *value = static_cast<long>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// "2026-12-25T14:03:09Z".
+bool isJournalTime(std::string_view t) {
+    static const char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (t.size() != sizeof kShape - 1) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool digit = t[i] >= '0' && t[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : t[i] != kShape[i]) return false;
+    }
+    return true;
+}
+
+// A stock text: a book token (no whitespace) or empty.
+bool isStockText(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ') return false;
+    return true;
+}
+
+}  // namespace
+
+const char* journalKindName(JournalKind kind) {
+    for (const KindName& k : kKindNames)
+        if (k.kind == kind) return k.name;
+    return "save";
+}
+
+bool journalKindFromName(std::string_view name, JournalKind* kind) {
+    for (const KindName& k : kKindNames)
+        if (name == k.name) {
+            *kind = k.kind;
+            return true;
+        }
+    return false;
+}
+
+bool journalKindCounts(JournalKind kind) {
+    return kind == JournalKind::sale || kind == JournalKind::returned ||
+           kind == JournalKind::voided;
+}
+
+std::string journalTill() {
+    std::string till;
+    const char* named = std::getenv("TAVORA_TILL");
+    if (named != nullptr && named[0] != '\0') {
+        till = named;
+    } else {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0) till = host;
+    }
+    if (till.empty()) till = "till";
+    if (till.size() > kFieldSize - 1) till.resize(kFieldSize - 1);
+    for (char& c : till)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '_';
+    return till;
+}
+
+std::string journalTime(std::int64_t secondsSinceEpoch) {
+    const auto when = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm utc{};
+    ::gmtime_r(&when, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string formatJournalLine(const JournalFields& f) {
+    std::string line;
+    line.reserve(160);
+    line += std::to_string(f.seq);
+    line += '\t';
+    putField(line, f.time);
+    line += '\t';
+    putField(line, f.till);
+    line += '\t';
+    line += journalKindName(f.kind);
+    line += '\t';
+    putField(line, f.isbn);
+    line += '\t';
+    if (journalKindCounts(f.kind)) {
+        char amount[kCentsTextSize];
+        formatCents(f.cents, amount, sizeof amount);
+        line += std::to_string(f.quantity);
+        line += '\t';
+        putField(line, f.price);
+        line += '\t';
+        line += amount;
+    } else {
+        line += "\t\t";  // no quantity, price or amount
+    }
+    line += '\t';
+    putField(line, f.before);
+    line += '\t';
+    putField(line, f.after);
+    line += '\t';
+    putField(line, f.name);
+    line += '\t';
+    if (f.kind == JournalKind::voided) line += std::to_string(f.ref);
+    line += '\n';
+    return line;
+}
+
+namespace {
+
+// The reasons that name the line's limits.
+const std::string kMoreFields = "more than " + std::to_string(kJournalFields) + " fields";
+const std::string kFewerFields = "fewer than " + std::to_string(kJournalFields) + " fields";
+
+}  // namespace
+
+const std::string kLineTooLong = "longer than " + std::to_string(kMaxJournalLine) + " bytes";
+
+bool parseJournalLine(std::string_view text, JournalLine* line, const char** why) {
+    const char* ignored;
+    const char*& reason = why ? *why : ignored;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    std::string_view f[kJournalFields];
+    int count = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = text.find('\t', start);
+        if (count == kJournalFields) {
+            reason = kMoreFields.c_str();
+            return false;
+        }
+        f[count++] = text.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    if (count != kJournalFields) {
+        reason = kFewerFields.c_str();
+        return false;
+    }
+    JournalLine l;
+    if (!readCount(f[0], &l.seq) || l.seq == 0) {
+        reason = "no sequence number";
+        return false;
+    }
+    if (!isJournalTime(f[1])) {
+        reason = "no time";
+        return false;
+    }
+    if (f[2].empty()) {
+        reason = "no till";
+        return false;
+    }
+    if (!journalKindFromName(f[3], &l.kind)) {
+        reason = "no kind of change";
+        return false;
+    }
+    const std::string isbn(f[4]);
+    if (!isValidBookName(isbn.c_str())) {
+        reason = "no valid ISBN";
+        return false;
+    }
+    if (journalKindCounts(l.kind)) {
+        std::int64_t cents;
+        if (!readSigned(f[5], &l.quantity)) {
+            reason = "no quantity";
+            return false;
+        }
+        if (!parseCents(std::string(f[7]).c_str(), &cents)) {
+            reason = "no amount";
+            return false;
+        }
+        l.cents = cents;
+    } else if (!f[5].empty() || !f[6].empty() || !f[7].empty()) {
+        reason = "a quantity or amount on a line that does not count";
+        return false;
+    }
+    if (!isStockText(f[8]) || !isStockText(f[9])) {
+        reason = "no valid stock";
+        return false;
+    }
+    if (l.kind == JournalKind::voided ? !readCount(f[11], &l.ref) || l.ref == 0 : !f[11].empty()) {
+        reason = "no valid reference";
+        return false;
+    }
+    l.time = f[1];
+    l.till = f[2];
+    l.isbn = f[4];
+    l.price = f[6];
+    l.before = f[8];
+    l.after = f[9];
+    l.name = f[10];
+    *line = l;
+    return true;
+}

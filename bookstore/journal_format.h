@@ -1,0 +1,78 @@
+// The shop journal's line format: ".tavora-journal" holds one tab-separated line
+// for every change the suite makes to a book; its fields, kinds, and the writing
+// and reading of one line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr const char* kJournalName = ".tavora-journal";
+
+// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref.
+constexpr int kJournalFields = 12;
+
+// A line longer than this is no journal line; the reader skips it, for this
+// reason ("longer than 4096 bytes").
+constexpr std::size_t kMaxJournalLine = 4096;
+extern const std::string kLineTooLong;
+
+enum class JournalKind {
+    sale,      // copies sold at a till
+    returned,  // copies brought back at a till (a sale of a negative quantity)
+    save,      // a book saved in the update screen
+    import,    // a book created or changed by the shop tool's import
+    remove,    // a book taken out of the shop
+    voided,    // a sale or return taken back; ref names its line
+};
+const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
+bool journalKindFromName(std::string_view name, JournalKind* kind);
+// Whether lines of the kind carry a quantity, a price and an amount.
+bool journalKindCounts(JournalKind kind);
+
+// One line of the journal as read back. The views point into the reader's
+// buffer and last only for the visit.
+struct JournalLine {
+    long long seq = 0;
+    std::string_view time;  // UTC, "2026-12-25T14:03:09Z"
+    std::string_view till;
+    JournalKind kind = JournalKind::save;
+    std::string_view isbn;
+    long quantity = 0;        // for the kinds that count
+    std::string_view price;   // the unit price text as the book held it
+    std::int64_t cents = 0;   // the amount to the cent
+    std::string_view before;  // the stock text before the change ("" for a new book)
+    std::string_view after;   // the stock text after it ("" for a removed book)
+    std::string_view name;    // the name as stored ("|" for space)
+    long long ref = 0;        // void: the line taken back
+};
+
+// The till that this program's lines name: TAVORA_TILL when set and not empty,
+// else the host name; tabs, line ends and other control bytes become "_", and it
+// is cut to 49 bytes.
+std::string journalTill();
+
+// The line's text, ending in "\n". Fields are written as given, less tabs and
+// line ends (which would split the line), each turned into "_".
+struct JournalFields {
+    long long seq;
+    std::string time;
+    std::string till;
+    JournalKind kind;
+    std::string isbn;
+    long quantity;
+    std::string price;
+    std::int64_t cents;
+    std::string before;
+    std::string after;
+    std::string name;
+    long long ref;
+};
+std::string formatJournalLine(const JournalFields& fields);
+
+// Reads one line (without its "\n"). False, with the reason in *why, for text
+// that is not a journal line.
+bool parseJournalLine(std::string_view text, JournalLine* line, const char** why = nullptr);
+
+// The time as a journal line writes it.
+std::string journalTime(std::int64_t secondsSinceEpoch);
