@@ -107,7 +107,8 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepar
         *result = {SaveOutcome::refused, SaveStatus::invalidCharacters};
         return false;
     }
-    const SaveStatus refusal = typedBookRefusal(book.isbn.c_str(), typed.texts);
+    const SaveStatus refusal =
+        typedBookRefusal(book.isbn.c_str(), typed.texts, StockRule::belowZeroToo);
     if (refusal != SaveStatus::saved) {
         *result = {SaveOutcome::refused, refusal};
         return false;
@@ -177,7 +178,8 @@ bool unchangedSince(const TypedBook& book, const Prepared& p, int* nowFields) {
 SaveResult saveAlone(const TypedBook& book, int nowFields) {
     const TypedTexts typed(book);
     const SaveStatus status =
-        saveTypedBook(book.isbn.c_str(), typed.texts, true, JournalKind::import);
+        saveTypedBook(book.isbn.c_str(), typed.texts, true, JournalKind::import,
+                      StockRule::belowZeroToo);
     if (status != SaveStatus::saved) return {SaveOutcome::refused, status};
     return {nowFields > 0 ? SaveOutcome::changed : SaveOutcome::created, status};
 }

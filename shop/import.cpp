@@ -184,7 +184,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     struct Pending {
         int line;
         std::string refusal;  // empty when the row goes to the store
-        std::string warning;  // of its ISBN, told before what became of the row
+        std::vector<std::string> warnings;  // told before what became of the row
     };
     std::vector<Pending> pending;
     std::vector<TypedBook> books;
@@ -194,16 +194,23 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         std::string refusal = bookOfRow(rows[r], slots, form, &book);
         // A scanner sends an ISBN's digits alone: one stored with hyphens is never
         // found at a till.
-        std::string warning = refusal.empty() ? isbnWarning(book.isbn) : "";
-        if (!warning.empty()) {
+        std::vector<std::string> warnings;
+        if (std::string warning = refusal.empty() ? isbnWarning(book.isbn) : "";
+            !warning.empty()) {
             const IsbnReading isbn = readIsbn(book.isbn);
             warning = book.isbn + ": " + warning;
             if (isbnDigits && isbn.separated) {
                 book.isbn = isbn.digits;
                 warning += "; stored as " + isbn.digits;
             }
+            warnings.push_back(warning);
         }
-        pending.push_back({rows[r].line, refusal, warning});
+        // Taken, as a till leaves it and export writes it, but worth a recount.
+        const std::string& stock = book.typed[static_cast<int>(BookField::quantity)];
+        double value;
+        if (refusal.empty() && readWholeNumber(stock.c_str(), &value) && value < 0)
+            warnings.push_back("stock " + stock + ", below zero");
+        pending.push_back({rows[r].line, refusal, warnings});
         if (refusal.empty()) books.push_back(std::move(book));
     }
 
@@ -229,7 +236,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     int stoppedAt = 0;
     for (const Pending& row : pending) {
         const std::string where = file + ":" + std::to_string(row.line);
-        if (!row.warning.empty()) say(where, row.warning);
+        for (const std::string& warning : row.warnings) say(where, warning);
         if (!row.refusal.empty()) {
             say(where, row.refusal);
             ++counts[static_cast<int>(SaveOutcome::refused)];

@@ -357,3 +357,24 @@ TEST_F(BackupTool, ABackupWhileThreeSellersSellRestoresAsOneMoment) {
 }
 
 }  // namespace
+
+namespace {
+
+// An export brings back every shop through import: a stock below zero, as a till
+// leaves it, is taken with a warning, not refused.
+TEST_F(BackupTool, ExportAndImportRoundTripAShopWithAStockBelowZero) {
+    makeShop();
+    const Result exported = tool({"export", "--all", "-C", shop_});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string csv = beside("books.csv", exported.out);
+    const std::string copy = top_ + "/copy";
+    ::mkdir(copy.c_str(), 0755);
+    Result imported = tool({"import", csv, "-C", copy});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.err.find("books.csv:2: stock -3., below zero\n"), std::string::npos)
+        << imported.err;
+    EXPECT_EQ(fileBytes(copy + "/9780000000019"), read("9780000000019"));
+    EXPECT_EQ(tool({"export", "--all", "-C", copy}).out, exported.out);
+}
+
+}  // namespace
