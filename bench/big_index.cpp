@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "shop_support.h"
 
 namespace {
 
@@ -47,23 +48,10 @@ struct Run {
 
 // Runs tavora-shop in the shop, its output thrown away.
 Run runTool(const std::vector<std::string>& args) {
-    const auto start = Clock::now();
-    std::fflush(stdout);  // or the child's freopen writes what is buffered once more
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv{const_cast<char*>(TAVORA_SHOP_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    check(wait4(pid, &status, 0, &usage) == pid, "wait4");
-    return {millisSince(start), usage.ru_maxrss / 1024.0,
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+    std::fflush(stdout);  // or the child writes what is buffered once more
+    const shopsupport::Run run = shopsupport::runTool(args, "/dev/null", "/dev/null");
+    check(run.status >= 0, "wait4");
+    return {run.millis, run.peakMiB, run.status};
 }
 
 // A till selling book 111 every 5 ms, as a sale does: one locked read, change

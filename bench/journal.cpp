@@ -3,8 +3,6 @@
 // over the year 2026, timed beside a floor that reads the same file once and
 // sums its amount column (awk), median of 5 runs each, in turn. Then the
 // journal's size per line, and a year of 1,000 changes a day at that size.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,31 +15,18 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "shop_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Runs the program with the arguments, standard output to outPath; its time in ms.
 double timed(const std::vector<std::string>& argv, const std::string& outPath) {
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const shopsupport::Run run = shopsupport::waitFor(shopsupport::startProgram(argv, outPath, ""));
+    if (run.status != 0) {
         std::fprintf(stderr, "%s failed\n", argv[0].c_str());
         std::exit(1);
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return run.millis;
 }
 
 std::string firstLine(const std::string& path) {
@@ -90,7 +75,7 @@ int main(int argc, char** argv) {
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
         return 1;
 
-    const std::vector<std::string> sales{TAVORA_SHOP_PROGRAM,
+    const std::vector<std::string> sales{shopsupport::shopProgram(),
                                          "sales",
                                          "--from",
                                          "2026-01-01",

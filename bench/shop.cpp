@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "shop_support.h"
 #include "shopfile.h"
 
 namespace {
@@ -39,27 +40,13 @@ double millisSince(Clock::time_point start) {
 std::string isbnOf(long i) { return std::to_string(9790000000000L + i); }
 
 // Runs tavora-shop with the arguments, standard output to outPath; its time in ms.
-double runTool(const std::vector<std::string>& args, const char* outPath) {
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("/dev/null", O_WRONLY);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(TAVORA_SHOP_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+double runTool(const std::vector<std::string>& args, const std::string& outPath) {
+    const shopsupport::Run run = shopsupport::runTool(args, outPath, "/dev/null");
+    if (run.status != 0) {
         std::fprintf(stderr, "tavora-shop %s failed\n", args[0].c_str());
         std::exit(1);
     }
-    return millisSince(start);
+    return run.millis;
 }
 
 bool check(bool ok, const char* what) {
@@ -180,7 +167,7 @@ int main(int argc, char** argv) {
     double exportTimes[5], floorTimes[5], plainTimes[5];
     for (int run = 0; run < 5; ++run) {
         floorTimes[run] = exportFloor(shop, true);
-        exportTimes[run] = runTool({"export", shop}, (top + "/out.csv").c_str());
+        exportTimes[run] = runTool({"export", shop}, top + "/out.csv");
         plainTimes[run] = exportFloor(shop, false);
     }
     std::sort(exportTimes, exportTimes + 5);

@@ -21,19 +21,13 @@ set_target_properties(bench_frame_counter PROPERTIES OUTPUT_NAME framecount
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
 # The same-pixels floor draws the script that bench/screen_calls writes from tavora's
-# own start screen, recorded over the GL stand-in of the unit tests (so it needs the
-# tests' support library) with the real fonts' widths.
+# own start screen, recorded over the GL stand-in of the unit tests with the real
+# fonts' widths.
 add_executable(bench_same_pixels ${CMAKE_CURRENT_SOURCE_DIR}/same_pixels.cpp)
 target_link_libraries(bench_same_pixels PRIVATE GLUT::GLUT OpenGL::GLU OpenGL::GL)
 set_target_properties(bench_same_pixels PROPERTIES OUTPUT_NAME same_pixels
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-if(TARGET glrecord)
-  add_executable(bench_screen_calls ${CMAKE_CURRENT_SOURCE_DIR}/screen_calls.cpp
-    $<TARGET_OBJECTS:tavora_obj> $<TARGET_OBJECTS:app_obj> $<TARGET_OBJECTS:bookstore_obj>
-    $<TARGET_OBJECTS:toolkit_obj>)
-  target_include_directories(bench_screen_calls PRIVATE ${PROJECT_SOURCE_DIR}/pos
-    ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/bookstore ${PROJECT_SOURCE_DIR}/toolkit)
-  target_link_libraries(bench_screen_calls PRIVATE glrecord)
-  set_target_properties(bench_screen_calls PROPERTIES OUTPUT_NAME screen_calls
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-endif()
+add_executable(bench_screen_calls ${CMAKE_CURRENT_SOURCE_DIR}/screen_calls.cpp)
+target_link_libraries(bench_screen_calls PRIVATE tavora_obj app glrecord)
+set_target_properties(bench_screen_calls PROPERTIES OUTPUT_NAME screen_calls
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

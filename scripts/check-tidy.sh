@@ -10,7 +10,8 @@ build=${1:-build}
     echo "no $build/compile_commands.json: configure the build first" >&2
     exit 2
 }
-# The fuzz target is built only by tests/fuzz/run.sh, outside the compile database.
+# The fuzz target is built only in the fuzz build (tests/fuzz/run.sh), outside this
+# compile database.
 # clang-tidy counts the warnings it hides (those in system headers) in a line "N warnings
 # generated." for each file; those lines say nothing, so only its findings and the
 # verdict are shown.

@@ -69,8 +69,11 @@ if [ ${#programs[@]} -eq 1 ]; then
 fi
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "Configuring the build in $build"
     cmake -S "$root" -B "$build" >/dev/null
 fi
+# The first build takes a while; later ones rebuild only what changed.
+echo "Building ${programs[*]} in $build"
 cmake --build "$build" --target "${programs[@]}" -j"$(nproc)" >/dev/null
 build=$(cd "$build" && pwd)
 

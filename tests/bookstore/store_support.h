@@ -19,24 +19,16 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "shop_support.h"
 
 namespace storetest {
 
 inline void putFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
+    ASSERT_TRUE(shopsupport::putBytes(path, bytes)) << path;
 }
 
 // The file's bytes, or "<none>" when it can't be read as a file.
-inline std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    struct stat st;
-    if (!in || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "<none>";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using shopsupport::fileBytes;
 
 inline bool exists(const std::string& path) {
     struct stat st;

@@ -296,18 +296,17 @@ std::string run(const std::vector<std::string>& argv, int* status) {
 
 // ---------------------------------------------------------------- shop directories
 
-ShopDir::ShopDir() : path_(makeTempDir("tavora-shop-")) {}
-
-ShopDir::~ShopDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+ShopDir::ShopDir() {
+    if (path().empty()) {
+        std::perror("e2e: mkdtemp");
+        std::abort();
+    }
 }
 
-std::string ShopDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string ShopDir::file(const std::string& name) const { return path() + "/" + name; }
 
 void ShopDir::put(const std::string& name, const std::string& content) const {
-    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-    out << content;
+    shopsupport::putBytes(file(name), content);
 }
 
 void ShopDir::copyIn(const std::string& source, const std::string& name) const {
@@ -315,13 +314,15 @@ void ShopDir::copyIn(const std::string& source, const std::string& name) const {
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
 }
 
-std::string ShopDir::read(const std::string& name) const { return slurp(file(name)); }
+std::string ShopDir::read(const std::string& name) const {
+    return shopsupport::fileBytes(file(name));
+}
 
 bool ShopDir::exists(const std::string& name) const { return fs::exists(file(name)); }
 
 std::vector<std::string> ShopDir::list() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
+    for (const auto& entry : fs::directory_iterator(path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

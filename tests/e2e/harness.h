@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "shop_support.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -36,20 +38,17 @@ bool waitUntil(const std::function<bool()>& done, Duration timeout = 5s);  // po
 class ShopDir {
 public:
     ShopDir();
-    ~ShopDir();
-    ShopDir(const ShopDir&) = delete;
-    ShopDir& operator=(const ShopDir&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name) const;                      // path of a file in it
     void put(const std::string& name, const std::string& content) const;  // writes a file
     void copyIn(const std::string& source, const std::string& name = "") const;  // copies a file
-    std::string read(const std::string& name) const;  // whole file; "" when missing
+    std::string read(const std::string& name) const;  // whole file; "<none>" when missing
     bool exists(const std::string& name) const;
     std::vector<std::string> list() const;  // file names, sorted
 
 private:
-    std::string path_;
+    shopsupport::TempDir dir_{"tavora-shop"};
 };
 
 // ---------------------------------------------------------------- pixels

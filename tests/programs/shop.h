@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "frame.h"
 #include "glrecord.h"
 #include "internal.h"
+#include "shop_support.h"
 
 // The journal's text with each line's time (its second field) put as "<time>":
 // times change from one run of a change to the next.
@@ -53,20 +55,18 @@ protected:
         // The pulldown bar takes its box from the window.
         glrec::setGet(GLUT_WINDOW_WIDTH, frame.width);
         glrec::setGet(GLUT_WINDOW_HEIGHT, frame.height);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavora-programs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_.emplace("tavora-programs");
+        ASSERT_FALSE(dir_->path().empty());
         old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        std::filesystem::current_path(dir_->path());
         buildScreen();
     }
 
     void TearDown() override {
         muiResetToolkit();
-        if (!dir_.empty()) {
+        if (dir_) {
             std::filesystem::current_path(old_);
-            std::filesystem::remove_all(dir_);
+            dir_.reset();
         }
     }
 
@@ -74,14 +74,8 @@ protected:
         std::ofstream(name, std::ios::binary) << content;
     }
 
-    // The whole file, or "<missing>".
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) return "<missing>";
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    // The whole file, or "<none>".
+    static std::string read(const std::string& name) { return shopsupport::fileBytes(name); }
 
     // Every name in the directory with its content, sorted, the store's lock file
     // left out: a picture of the shop to compare before and after an action.
@@ -103,7 +97,7 @@ protected:
     }
 
 private:
-    std::filesystem::path dir_;
+    std::optional<shopsupport::TempDir> dir_;
     std::filesystem::path old_;
 };
 

@@ -289,8 +289,8 @@ TEST_F(UpdateTest, PriceAndQuantityAreSavedOnlyAsNumbers) {
     EXPECT_EQ(shown(statusList), "Not saved: price not valid");
     save({"222", "Tide", "", "5", "Ann Ong", "Bay Press"});
     EXPECT_EQ(shown(statusList), "Not saved: fill in every field");
-    EXPECT_EQ(read("222"), "<missing>");
-    EXPECT_EQ(read("index.txt"), "<missing>");
+    EXPECT_EQ(read("222"), "<none>");
+    EXPECT_EQ(read("index.txt"), "<none>");
 }
 
 TEST_F(UpdateTest, ShortRecordIsSavedOnceEveryFieldIsFilledIn) {

@@ -15,13 +15,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "bookstore.h"
 #include "child_wait.h"
 #include "programs_support.h"
+#include "shop_support.h"
 
 namespace {
 
@@ -52,18 +52,6 @@ Mounts mounts() {
     return m;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // The stock a book line holds: its third token.
 std::string stockOf(const std::string& line) {
     std::istringstream in(line);
@@ -92,8 +80,8 @@ protected:
     // The book as mount A reads it, once it holds the expected line (a client may
     // take a moment to see the other's last write).
     void expectBook(const std::string& expected) {
-        EXPECT_TRUE(waitUntil([&] { return readFile(a_ + "/111") == expected; }, 5s))
-            << "111 holds " << readFile(a_ + "/111") << "expected " << expected;
+        EXPECT_TRUE(waitUntil([&] { return shopsupport::fileBytes(a_ + "/111") == expected; }, 5s))
+            << "111 holds " << shopsupport::fileBytes(a_ + "/111") << "expected " << expected;
     }
 
     Mounts m_;
@@ -132,8 +120,8 @@ pid_t startSeller(const std::string& dir, int sales) {
 
 TEST_F(SharedShop, SellersOnBothMountsAtOnceLoseNoSale) {
     constexpr int kSellers = 4, kSales = 25, kStock = 1000;
-    writeFile(a_ + "/111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
-    writeFile(a_ + "/index.txt", "111 ");
+    shopsupport::putBytes(a_ + "/111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
+    shopsupport::putBytes(a_ + "/index.txt", "111 ");
     std::vector<pid_t> sellers;
     for (int i = 0; i < kSellers; ++i) {
         sellers.push_back(startSeller(a_, kSales));
@@ -155,7 +143,7 @@ TEST_F(SharedShop, SellersOnBothMountsAtOnceLoseNoSale) {
 // sells it from what it reads under the lock, which must be A's sale's stock.
 TEST_F(SharedShop, VerifySellSellThroughTheStoreKeepsEverySale) {
     constexpr int kRounds = 60;
-    writeFile(a_ + "/111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
+    shopsupport::putBytes(a_ + "/111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
     char start[4096];
     ASSERT_NE(::getcwd(start, sizeof start), nullptr);
     for (int round = 1; round <= kRounds; ++round) {
@@ -176,8 +164,8 @@ TEST_F(SharedShop, VerifySellSellThroughTheStoreKeepsEverySale) {
 
 TEST_F(SharedShop, TwoTillWindowsOnTheTwoMountsKeepEverySale) {
     constexpr int kStock = 960, kRounds = 15;
-    writeFile(a_ + "/111", "Sea|Birds 12.50 960 Lin|Ho Bay|Press\n");
-    writeFile(a_ + "/index.txt", "111 ");
+    shopsupport::putBytes(a_ + "/111", "Sea|Birds 12.50 960 Lin|Ho Bay|Press\n");
+    shopsupport::putBytes(a_ + "/index.txt", "111 ");
     App a(kTavora, a_);
     App b(kTavora, b_);
     ASSERT_TRUE(a.waitForWindow()) << a.errorOutput();
@@ -199,8 +187,10 @@ TEST_F(SharedShop, TwoTillWindowsOnTheTwoMountsKeepEverySale) {
         ASSERT_TRUE(pressButton(front(a), sale::total));
         ASSERT_TRUE(pressButton(front(b), sale::total));
         const std::string expected = std::to_string(kStock - 2 * round) + ".";
-        EXPECT_TRUE(waitUntil([&] { return stockOf(readFile(a_ + "/111")) == expected; }, 5s))
-            << "stock " << stockOf(readFile(a_ + "/111")) << ", expected " << expected;
+        EXPECT_TRUE(
+            waitUntil([&] { return stockOf(shopsupport::fileBytes(a_ + "/111")) == expected; }, 5s))
+            << "stock " << stockOf(shopsupport::fileBytes(a_ + "/111")) << ", expected "
+            << expected;
     }
     for (App* till : {&a, &b})
         EXPECT_EQ(till->errorOutput().find("out of date"), std::string::npos)
@@ -210,8 +200,8 @@ TEST_F(SharedShop, TwoTillWindowsOnTheTwoMountsKeepEverySale) {
 
 TEST_F(SharedShop, AnImportOnOneMountKeepsTheSalesOfTheOther) {
     constexpr int kStock = 1000, kSales = 60, kRows = 300;
-    writeFile(a_ + "/111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
-    writeFile(a_ + "/index.txt", "111 ");
+    shopsupport::putBytes(a_ + "/111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
+    shopsupport::putBytes(a_ + "/index.txt", "111 ");
     std::string csv = "isbn,name,price,quantity,author,publisher\n";
     std::string lastPrice;
     for (int i = 0; i < kRows; ++i) {
@@ -224,7 +214,7 @@ TEST_F(SharedShop, AnImportOnOneMountKeepsTheSalesOfTheOther) {
     }
     const std::string csvPath =
         a_ + "/../" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
-    writeFile(csvPath, csv);
+    shopsupport::putBytes(csvPath, csv);
 
     const pid_t import = ::fork();
     if (import == 0) {
@@ -245,8 +235,8 @@ TEST_F(SharedShop, AnImportOnOneMountKeepsTheSalesOfTheOther) {
 // After sales on both mounts the shop's files are whole, and check says what it
 // knows of the disk.
 TEST_F(SharedShop, CheckFindsTheShopWholeAndTellsTheDisk) {
-    writeFile(a_ + "/111", "Sea|Birds 12.50 100 Lin|Ho Bay|Press\n");
-    writeFile(a_ + "/index.txt", "111 ");
+    shopsupport::putBytes(a_ + "/111", "Sea|Birds 12.50 100 Lin|Ho Bay|Press\n");
+    shopsupport::putBytes(a_ + "/index.txt", "111 ");
     const pid_t sellers[] = {startSeller(a_, 10), startSeller(b_, 10)};
     for (pid_t seller : sellers)
         EXPECT_EQ(childwait::exitStatusBounded(seller, std::chrono::seconds(120)), 0);
@@ -278,7 +268,7 @@ TEST_F(SharedShopSelfTest, OnBothMountsAtOnceItTellsTheDisk) {
     const pid_t runB = start(b_, logB);
     const int statusA = childwait::exitStatusBounded(runA, std::chrono::seconds(240));
     const int statusB = childwait::exitStatusBounded(runB, std::chrono::seconds(240));
-    const std::string outA = readFile(logA), outB = readFile(logB);
+    const std::string outA = shopsupport::fileBytes(logA), outB = shopsupport::fileBytes(logB);
     ::unlink(logA.c_str());
     ::unlink(logB.c_str());
     const int expected = m_.expectSafe ? 0 : 1;
@@ -325,7 +315,7 @@ TEST_F(SharedShopSelfTest, TheTillAndTheCheckNameTheDisk) {
         ::_exit(127);
     }
     status = childwait::exitStatusBounded(check);
-    const std::string said = readFile(log);
+    const std::string said = shopsupport::fileBytes(log);
     ::unlink(log.c_str());
     EXPECT_EQ(status, 0) << said;
     EXPECT_EQ(said.find(warning.empty() ? "warning:" : "warning: " + warning) != std::string::npos,

@@ -1,5 +1,5 @@
 // Test support for the shop tool: a fresh shop directory per test, files put in
-// and read back, and the real tavora-shop program run on it.
+// and read back, and the real tavora-shop program run on it (over shop_support.h).
 #pragma once
 
 #include <fcntl.h>
@@ -14,11 +14,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_wait.h"
+#include "shop_support.h"
 
 namespace tooltest {
 
@@ -28,59 +30,34 @@ struct Result {
     std::string err;
 };
 
-inline std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<none>";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using shopsupport::fileBytes;
 
 inline void putBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
+    ASSERT_TRUE(shopsupport::putBytes(path, bytes)) << path;
 }
 
 // Starts tavora-shop with the arguments, its output going to files in dir.
 inline pid_t start(const std::vector<std::string>& args, const std::string& dir) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(TAVORA_SHOP_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return shopsupport::startTool(args, dir + "/out", dir + "/err");
 }
 
 // The tool's exit status, 128 + the signal that ended it, or -1 when it hung
 // and was killed.
 inline int waitFor(pid_t pid) {
-    const int status = childwait::waitBounded(pid);
-    if (status < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return shopsupport::waitFor(pid, std::chrono::seconds(120)).status;
 }
 
 // A fresh temporary directory holding the shop ("shop") and the tool's output.
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavora_tool.XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        top_ = pattern;
+        dir_.emplace("tavora_tool");
+        top_ = dir_->path();
+        ASSERT_FALSE(top_.empty());
         shop_ = top_ + "/shop";
         ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(top_, ignored);
-    }
+    void TearDown() override { dir_.reset(); }
 
     // Runs tavora-shop; the shop directory is appended where dirLast is set.
     Result run(std::vector<std::string> args, bool dirLast = true) {
@@ -133,6 +110,7 @@ protected:
                                        shop_ + "/" + entry.path().filename().string());
     }
 
+    std::optional<shopsupport::TempDir> dir_;
     std::string top_;
     std::string shop_;
 };
