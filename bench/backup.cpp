@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
         const std::string isbn = std::to_string(9790000000000L + i);
         putFile(shop + "/" + isbn, "Book|" + std::to_string(i) + " 12.50 10 A|B Pub|C\n");
         index += isbn + " ";
-        journal += formatJournalLine({i + 1, "2026-12-24T09:00:00Z", "office", JournalKind::import,
-                                      isbn, 0, "12.50", 0, "", "10", "Book|" + std::to_string(i),
-                                      0});
+        journal +=
+            formatJournalLine({i + 1, "2026-12-24T09:00:00Z", "office", JournalKind::import, isbn,
+                               0, "12.50", 0, "", "10", "Book|" + std::to_string(i), 0});
     }
     putFile(shop + "/index.txt", index);
     putFile(shop + "/.tavora-journal", journal);

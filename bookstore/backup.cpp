@@ -117,8 +117,8 @@ bool booksNamed(off_t from, off_t to, std::set<std::string>* books, std::string*
     std::string text(static_cast<size_t>(to - from), '\0');
     size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = ::pread(file.get(), &text[done], text.size() - done,
-                            from + static_cast<off_t>(done));
+        ssize_t n =
+            ::pread(file.get(), &text[done], text.size() - done, from + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             *why = n == 0 ? std::string(kJournalName) + ": shorter than a moment ago"

@@ -38,7 +38,7 @@ struct ShopSnapshot {
     mode_t journalMode = 0;
     std::int64_t journalMtime = 0;
     std::vector<SnapshotLeftOut> leftOut;  // entries of the directory that are no shop file
-    int lockedRounds = 0;  // how many times the shop lock was taken
+    int lockedRounds = 0;                  // how many times the shop lock was taken
 };
 
 // Reads every file of the shop in the current directory as one moment, holding

@@ -177,9 +177,8 @@ bool unchangedSince(const TypedBook& book, const Prepared& p, int* nowFields) {
 // it holds now.
 SaveResult saveAlone(const TypedBook& book, int nowFields) {
     const TypedTexts typed(book);
-    const SaveStatus status =
-        saveTypedBook(book.isbn.c_str(), typed.texts, true, JournalKind::import,
-                      StockRule::belowZeroToo);
+    const SaveStatus status = saveTypedBook(book.isbn.c_str(), typed.texts, true,
+                                            JournalKind::import, StockRule::belowZeroToo);
     if (status != SaveStatus::saved) return {SaveOutcome::refused, status};
     return {nowFields > 0 ? SaveOutcome::changed : SaveOutcome::created, status};
 }

@@ -40,8 +40,8 @@ IsbnReading readIsbn(const std::string& text) {
         }
     }
     const bool hasX = !digits.empty() && digits.back() == 'X';
-    if (digits.size() == 13 && !hasX && (digits.compare(0, 3, "978") == 0 ||
-                                         digits.compare(0, 3, "979") == 0)) {
+    if (digits.size() == 13 && !hasX &&
+        (digits.compare(0, 3, "978") == 0 || digits.compare(0, 3, "979") == 0)) {
         r.kind = IsbnKind::isbn13;
         r.checkDigit = isbn13Check(digits);
     } else if (digits.size() == 10) {

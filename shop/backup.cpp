@@ -127,9 +127,8 @@ int backupShop(const std::string& file) {
     if (ok && snapshot.hasJournal)
         ok = writeHeader(a.get(), kJournalName, snapshot.journalSize, snapshot.journalMode,
                          snapshot.journalMtime) &&
-             copyJournal(snapshot.journalSize, [&](const char* d, size_t n) {
-                 return writeData(a.get(), d, n);
-             });
+             copyJournal(snapshot.journalSize,
+                         [&](const char* d, size_t n) { return writeData(a.get(), d, n); });
     const std::string error = archive_error_string(a.get()) ? archive_error_string(a.get()) : "";
     ok = archive_write_close(a.get()) == ARCHIVE_OK && ok;
     if (ok) {
@@ -139,16 +138,16 @@ int backupShop(const std::string& file) {
         if (written != nullptr) std::fclose(written);
     }
     if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
-        const std::string reason =
-            !error.empty() ? error : archive_error_string(a.get()) ? archive_error_string(a.get())
+        const std::string reason = !error.empty()                  ? error
+                                   : archive_error_string(a.get()) ? archive_error_string(a.get())
                                                                    : std::strerror(errno);
         std::remove(temp.c_str());
         say(file, "no backup made: " + reason);
         return kExitProblem;
     }
-    std::fprintf(stderr, "%s: %s: %zu files%s backed up (%d looks under the shop lock)\n",
-                 kProgram, file.c_str(), snapshot.files.size(),
-                 snapshot.hasJournal ? " and the journal" : "", snapshot.lockedRounds);
+    std::fprintf(stderr, "%s: %s: %zu files%s backed up (%d looks under the shop lock)\n", kProgram,
+                 file.c_str(), snapshot.files.size(), snapshot.hasJournal ? " and the journal" : "",
+                 snapshot.lockedRounds);
     return snapshot.leftOut.empty() ? kExitOk : kExitProblem;
 }
 
@@ -178,8 +177,9 @@ std::string parseList(const std::string& text, std::vector<std::string>* order,
             static_cast<size_t>(used) != line.size() || !isBackupName(name) ||
             size > static_cast<unsigned long long>(INT64_MAX) || crc > 0xffffffffUL)
             return "a line is not \"SIZE CRC NAME\" of a shop's file: \"" + line + "\"";
-        if (!listed->emplace(name, Listed{static_cast<la_int64_t>(size),
-                                          static_cast<std::uint32_t>(crc)})
+        if (!listed
+                 ->emplace(name,
+                           Listed{static_cast<la_int64_t>(size), static_cast<std::uint32_t>(crc)})
                  .second)
             return std::string("it lists \"") + name + "\" twice";
         order->push_back(name);
@@ -193,7 +193,8 @@ std::string entryRefusal(archive_entry* entry, const std::string& name) {
     if (name[0] == '/' || name == ".." || name.rfind("../", 0) == 0 ||
         name.find("/../") != std::string::npos || endsWith(name, "/.."))
         return "it points outside the shop";
-    if (name.find('/') != std::string::npos) return "it names a directory, which a shop has none of";
+    if (name.find('/') != std::string::npos)
+        return "it names a directory, which a shop has none of";
     if (archive_entry_hardlink(entry) != nullptr) return "a hard link";
     if (archive_entry_symlink(entry) != nullptr) return "a symbolic link";
     switch (archive_entry_filetype(entry)) {
@@ -252,7 +253,8 @@ private:
 
     // Reads the entry's data through fill, never more than `size` bytes; "" when
     // it held exactly that.
-    std::string readData(la_int64_t size, const std::function<std::string(const char*, size_t)>& fill) {
+    std::string readData(la_int64_t size,
+                         const std::function<std::string(const char*, size_t)>& fill) {
         char buf[64 * 1024];
         la_int64_t total = 0;
         for (;;) {
@@ -260,7 +262,8 @@ private:
             if (n < 0) return "cut short or damaged: " + errorText();
             if (n == 0) break;
             total += n;
-            if (total > size) return "it holds more than the " + std::to_string(size) + " bytes it claims";
+            if (total > size)
+                return "it holds more than the " + std::to_string(size) + " bytes it claims";
             std::string refused = fill(buf, static_cast<size_t>(n));
             if (!refused.empty()) return refused;
         }

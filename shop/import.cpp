@@ -183,7 +183,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     // Every row is read before anything is written.
     struct Pending {
         int line;
-        std::string refusal;  // empty when the row goes to the store
+        std::string refusal;                // empty when the row goes to the store
         std::vector<std::string> warnings;  // told before what became of the row
     };
     std::vector<Pending> pending;
@@ -195,8 +195,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         // A scanner sends an ISBN's digits alone: one stored with hyphens is never
         // found at a till.
         std::vector<std::string> warnings;
-        if (std::string warning = refusal.empty() ? isbnWarning(book.isbn) : "";
-            !warning.empty()) {
+        if (std::string warning = refusal.empty() ? isbnWarning(book.isbn) : ""; !warning.empty()) {
             const IsbnReading isbn = readIsbn(book.isbn);
             warning = book.isbn + ": " + warning;
             if (isbnDigits && isbn.separated) {

@@ -266,8 +266,8 @@ int runTool(int argc, char** argv) {
         ->required();
     addDirectory(backup, s, false);
 
-    CLI::App* restore = app.add_subcommand(
-        "restore", "make a new shop from a backup, byte for byte, and check it");
+    CLI::App* restore =
+        app.add_subcommand("restore", "make a new shop from a backup, byte for byte, and check it");
     restore->add_option("FILE", s.archive, "the archive written by backup")->required();
     restore->add_option("DIR", s.target, "an empty or new directory for the shop")->required();
 
@@ -340,18 +340,17 @@ int runTool(int argc, char** argv) {
     for (const CLI::App* command : app.get_subcommands())
         if (const CLI::Option* option = command->get_option_no_throw("--encoding"))
             given = given || option->count() > 0;
-    const bool toTerminal = !(exporter->parsed() || importer->parsed() ||
-                              (sales->parsed() && s.sales.csv) || (journal->parsed() && s.csvOut) ||
-                              (list->parsed() && s.listCsv) || report->parsed());
+    const bool toTerminal =
+        !(exporter->parsed() || importer->parsed() || (sales->parsed() && s.sales.csv) ||
+          (journal->parsed() && s.csvOut) || (list->parsed() && s.listCsv) || report->parsed());
     const Encoding encoding = given || !toTerminal ? s.encoding : shop::localeEncoding();
 
     int status = shop::kExitOk;
     if (check->parsed()) status = shop::checkShop(encoding);
     if (list->parsed())
-        status = below->count() > 0
-                     ? shop::listBooksBelow(s.below,
-                                            list->count("--to") > 0 ? &s.reorderTo : nullptr,
-                                            s.listCsv, encoding)
+        status = below->count() > 0 ? shop::listBooksBelow(
+                                          s.below, list->count("--to") > 0 ? &s.reorderTo : nullptr,
+                                          s.listCsv, encoding)
                                     : shop::listBooks(s.all, encoding);
     if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);

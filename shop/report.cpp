@@ -69,17 +69,17 @@ std::string barChart(const char* id, const std::string& title, const std::vector
     std::int64_t largest = 1;
     for (const Bar& b : bars) largest = std::max(largest, b.value < 0 ? -b.value : b.value);
     std::string svg = "<figure id=\"" + std::string(id) + "\"><figcaption>" + escaped(title) +
-                      "</figcaption>\n<svg width=\"" +
-                      std::to_string(kLabel + kBars + kValue) + "\" height=\"" +
-                      std::to_string(height) + "\" role=\"img\">\n";
+                      "</figcaption>\n<svg width=\"" + std::to_string(kLabel + kBars + kValue) +
+                      "\" height=\"" + std::to_string(height) + "\" role=\"img\">\n";
     if (bars.empty())
-        svg += "<text x=\"0\" y=\"" + std::to_string(kTop + 16) + "\">Nothing in this span</text>\n";
+        svg +=
+            "<text x=\"0\" y=\"" + std::to_string(kTop + 16) + "\">Nothing in this span</text>\n";
     for (size_t i = 0; i < bars.size(); ++i) {
         const Bar& b = bars[i];
         const int y = kTop + kRow * static_cast<int>(i);
         const std::int64_t length = b.value < 0 ? -b.value : b.value;
-        const int width = std::max<int>(length > 0 ? 1 : 0,
-                                        static_cast<int>(length * kBars / largest));
+        const int width =
+            std::max<int>(length > 0 ? 1 : 0, static_cast<int>(length * kBars / largest));
         svg += "<text x=\"" + std::to_string(kLabel - 8) + "\" y=\"" + std::to_string(y + 16) +
                "\" text-anchor=\"end\">" + escaped(shortLabel(b.label)) + "</text>";
         svg += "<rect class=\"" + std::string(b.value < 0 ? "bar below" : "bar") + "\" x=\"" +
@@ -103,8 +103,7 @@ const char* const kStyle =
 
 }  // namespace
 
-int dayPage(const SalesOptions& options, double below, const std::string& file,
-            Encoding encoding) {
+int dayPage(const SalesOptions& options, double below, const std::string& file, Encoding encoding) {
     SalesSums sums;
     if (int status = sumSales(options, &sums); status != kExitOk) return status;
     std::vector<ReorderBook> reorder;
@@ -144,7 +143,8 @@ int dayPage(const SalesOptions& options, double below, const std::string& file,
 
     // The journal's sale lines name no payment: every sale is taken as cash.
     bars = {{"Cash", sums.total.net(), cents(sums.total.net())}, {"Card", 0, cents(0)}};
-    html += barChart("cash-card", "Cash and card (sales on record name no payment: all cash)", bars);
+    html +=
+        barChart("cash-card", "Cash and card (sales on record name no payment: all cash)", bars);
 
     std::vector<std::pair<std::string, const BookTotal*>> best;
     for (const auto& [isbn, book] : sums.books)

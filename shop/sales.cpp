@@ -54,13 +54,9 @@ void Takings::add(const JournalLine& line) {
 }
 
 Row Takings::row(const std::string& key) const {
-    return {key,
-            std::to_string(sales),
-            std::to_string(copies),
-            cents(takings),
-            cents(returns),
-            cents(voids),
-            cents(net())};
+    return {
+        key,          std::to_string(sales), std::to_string(copies), cents(takings), cents(returns),
+        cents(voids), cents(net())};
 }
 
 int sumSales(const SalesOptions& o, SalesSums* sums) {
@@ -106,7 +102,7 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     const Takings& total = sums.total;
     const bool byBook = o.by == "book";
     const bool byTill = o.by.empty() || o.by == "till";
-    const std::map<std::string, Takings>& groups = byTill ? sums.tills
+    const std::map<std::string, Takings>& groups = byTill          ? sums.tills
                                                    : o.by == "day" ? sums.days
                                                                    : sums.hours;
 

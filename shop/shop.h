@@ -222,8 +222,8 @@ struct SalesSums {
     std::string from, to;  // the local days, both included
     Takings total;
     std::map<std::string, Takings> tills;
-    std::map<std::string, Takings> days;   // "2026-12-24"
-    std::map<std::string, Takings> hours;  // "2026-12-24 14:00", local time
+    std::map<std::string, Takings> days;     // "2026-12-24"
+    std::map<std::string, Takings> hours;    // "2026-12-24 14:00", local time
     std::map<std::string, BookTotal> books;  // by ISBN
 };
 // Sums the lines of the options' span (and till) that count. kExitOk; kExitUsage
@@ -233,8 +233,7 @@ int salesReport(const SalesOptions& options, Encoding encoding);
 // The day's page: the span's figures as sales --csv has them, charts of the
 // takings by hour, per till, by cash and card and of the ten best-selling
 // books, and the reorder list of the books below `below`, written to FILE.
-int dayPage(const SalesOptions& options, double below, const std::string& file,
-            Encoding encoding);
+int dayPage(const SalesOptions& options, double below, const std::string& file, Encoding encoding);
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
 int showJournal(long tail, bool csv, Encoding encoding);
 int voidLine(long long seq);

@@ -19,7 +19,11 @@ using namespace tooltest;
 struct Entry {
     Entry(std::string n, unsigned t = AE_IFREG, std::string d = "", long long c = -1,
           std::string l = "", bool h = false)
-        : name(std::move(n)), type(t), data(std::move(d)), claimed(c), link(std::move(l)),
+        : name(std::move(n)),
+          type(t),
+          data(std::move(d)),
+          claimed(c),
+          link(std::move(l)),
           hardLink(h) {}
     std::string name;
     unsigned type;
@@ -174,14 +178,20 @@ TEST_F(BackupTool, RefusesAHostileArchiveWholeNamingTheEntry) {
         std::string reason;
     };
     const std::vector<Case> cases{
-        {"a path up out of the shop", {index, {"../outside", AE_IFREG, "x"}}, "../outside",
+        {"a path up out of the shop",
+         {index, {"../outside", AE_IFREG, "x"}},
+         "../outside",
          "points outside the shop"},
         {"an absolute path", {index, {outside, AE_IFREG, "x"}}, outside, "points outside"},
         {"a path into a directory", {index, {"sub/x", AE_IFREG, "x"}}, "sub/x", "directory"},
-        {"a symbolic link", {index, {"9780000000019", AE_IFLNK, "", 0, outside}},
-         "9780000000019", "a symbolic link"},
-        {"a hard link", {index, good, {"9780000000026", AE_IFREG, "", 0, "9780000000019", true}},
-         "9780000000026", "a hard link"},
+        {"a symbolic link",
+         {index, {"9780000000019", AE_IFLNK, "", 0, outside}},
+         "9780000000019",
+         "a symbolic link"},
+        {"a hard link",
+         {index, good, {"9780000000026", AE_IFREG, "", 0, "9780000000019", true}},
+         "9780000000026",
+         "a hard link"},
         {"a device", {index, {"9780000000019", AE_IFCHR, ""}}, "9780000000019", "a device"},
         {"a FIFO", {index, {"9780000000019", AE_IFIFO, ""}}, "9780000000019", "a FIFO"},
         {"a directory", {index, {"9780000000019", AE_IFDIR, ""}}, "9780000000019/", "directory"},
@@ -220,7 +230,8 @@ TEST_F(BackupTool, RefusesAnArchiveThatIsCutAlteredOrNoBackup) {
     };
     const std::vector<Case> cases{
         {"cut in the middle",
-         [&](const std::string& p) { putBytes(p, bytes.substr(0, bytes.size() / 2)); }, "cut short"},
+         [&](const std::string& p) { putBytes(p, bytes.substr(0, bytes.size() / 2)); },
+         "cut short"},
         {"an entry larger than the list claims",
          [&](const std::string& p) {
              std::vector<Entry> listed{index, {"9780000000019", AE_IFREG, "short"}};
@@ -232,7 +243,8 @@ TEST_F(BackupTool, RefusesAnArchiveThatIsCutAlteredOrNoBackup) {
         {"an entry of 1 GB of zeros that both claim",
          [&](const std::string& p) {
              std::vector<Entry> listed{index, {"9780000000019", AE_IFREG, "", 1LL << 30}};
-             writeArchive(p, {{".tavora-backup", AE_IFREG, listOf(listed)}, index,
+             writeArchive(p, {{".tavora-backup", AE_IFREG, listOf(listed)},
+                              index,
                               {"9780000000019", AE_IFREG, "", 1LL << 30}});
          },
          "\"9780000000019\": larger than a book file can be"},
@@ -247,7 +259,9 @@ TEST_F(BackupTool, RefusesAnArchiveThatIsCutAlteredOrNoBackup) {
          },
          "CRC-32"},
         {"no list first",
-         [&](const std::string& p) { writeArchive(p, {index, {"9780000000019", AE_IFREG, book}}); },
+         [&](const std::string& p) {
+             writeArchive(p, {index, {"9780000000019", AE_IFREG, book}});
+         },
          "\"index.txt\": the archive does not begin with the backup's list"},
         {"a file the list names missing",
          [&](const std::string& p) {
@@ -257,7 +271,8 @@ TEST_F(BackupTool, RefusesAnArchiveThatIsCutAlteredOrNoBackup) {
          "\"9780000000019\": missing"},
         {"not in the list",
          [&](const std::string& p) {
-             writeArchive(p, {{".tavora-backup", AE_IFREG, listOf({index})}, index,
+             writeArchive(p, {{".tavora-backup", AE_IFREG, listOf({index})},
+                              index,
                               {"9780000000019", AE_IFREG, book}});
          },
          "\"9780000000019\": not in the backup's list"},

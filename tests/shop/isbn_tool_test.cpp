@@ -33,9 +33,9 @@ TEST_F(IsbnTool, ImportWarnsOfWhatAScannerNeverFinds) {
             SCOPED_TRACE(std::string(c.isbn) + (digits ? " --isbn-digits" : ""));
             std::filesystem::remove_all(shop_);
             std::filesystem::create_directory(shop_);
-            const std::string csv = beside(
-                "books.csv", "isbn,name,price,quantity,author,publisher\n" + std::string(c.isbn) +
-                                 ",Kites,15.00,3,Ann,Bay\n");
+            const std::string csv =
+                beside("books.csv", "isbn,name,price,quantity,author,publisher\n" +
+                                        std::string(c.isbn) + ",Kites,15.00,3,Ann,Bay\n");
             std::vector<std::string> args{"import", csv};
             if (digits) args.push_back("--isbn-digits");
             Result r = run(args);

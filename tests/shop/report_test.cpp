@@ -41,8 +41,8 @@ std::vector<std::vector<std::string>> pageTable(const std::string& html, const s
     if (start == std::string::npos) return rows;
     const std::string table = html.substr(start, html.find("</table>", start) - start);
     const std::regex row("<tr[^>]*>(.*?)</tr>"), cell("<t[dh][^>]*>(.*?)</t[dh]>");
-    for (auto r = std::sregex_iterator(table.begin(), table.end(), row); r != std::sregex_iterator();
-         ++r) {
+    for (auto r = std::sregex_iterator(table.begin(), table.end(), row);
+         r != std::sregex_iterator(); ++r) {
         const std::string cells = (*r)[1];
         std::vector<std::string> texts;
         for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell);
@@ -106,13 +106,14 @@ TEST_F(DayPage, ItsFiguresAreThoseOfSalesCsvToTheCent) {
     Result books = tool({"sales", "--day", "2026-12-24", "--by", "book", "--csv"});
     std::vector<std::vector<std::string>> want = csvRows(books.out);
     want.pop_back();  // the total
-    std::stable_sort(want.begin() + 1, want.end(),
-                     [](const auto& a, const auto& b) { return std::stol(a[2]) > std::stol(b[2]); });
+    std::stable_sort(want.begin() + 1, want.end(), [](const auto& a, const auto& b) {
+        return std::stol(a[2]) > std::stol(b[2]);
+    });
     EXPECT_EQ(pageTable(html_, "books"), want);
     EXPECT_EQ(pageTable(html_, "reorder"),
-              (std::vector<std::vector<std::string>>{{"Publisher", "ISBN", "Name", "Author", "Stock"},
-                                                     {"Bay Press", "222", "Caf\xC3\xA9 Noir",
-                                                      "Ann Ong", "4"}}));
+              (std::vector<std::vector<std::string>>{
+                  {"Publisher", "ISBN", "Name", "Author", "Stock"},
+                  {"Bay Press", "222", "Caf\xC3\xA9 Noir", "Ann Ong", "4"}}));
 }
 
 TEST_F(DayPage, NeedsNothingFromOutside) {
