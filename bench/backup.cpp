@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     std::string index, journal;
     for (long i = 0; i < books; ++i) {
         const std::string isbn = std::to_string(9790000000000L + i);
-        putFile(shop + "/" + isbn, "Book|" + std::to_string(i) + " 12.50 10 A|B Pub|C\n");
+        std::string line = "Book|" + std::to_string(i);
+        line += " 12.50 10 A|B Pub|C\n";
+        putFile(std::string(shop).append("/").append(isbn), line);
         index += isbn + " ";
         journal +=
             formatJournalLine({i + 1, "2026-12-24T09:00:00Z", "office", JournalKind::import, isbn,

@@ -231,7 +231,7 @@ public:
                                       std::string(kListName) + ": it is no backup of a shop"
                                 : "a second list";
             if (refusal.empty()) refusal = first ? readList(entry) : restoreEntry(entry, name);
-            if (!refusal.empty()) return "\"" + name + "\": " + refusal;
+            if (!refusal.empty()) return refusal.insert(0, "\"" + name + "\": ");
             last_ = name;
         }
         if (last_.empty()) return "the archive holds no entry: it is no backup of a shop";

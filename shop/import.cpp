@@ -197,7 +197,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         std::vector<std::string> warnings;
         if (std::string warning = refusal.empty() ? isbnWarning(book.isbn) : ""; !warning.empty()) {
             const IsbnReading isbn = readIsbn(book.isbn);
-            warning = book.isbn + ": " + warning;
+            warning.insert(0, book.isbn + ": ");
             if (isbnDigits && isbn.separated) {
                 book.isbn = isbn.digits;
                 warning += "; stored as " + isbn.digits;
