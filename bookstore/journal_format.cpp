@@ -17,9 +17,10 @@ struct KindName {
     const char* name;
 };
 const KindName kKindNames[] = {
-    {JournalKind::sale, "sale"},     {JournalKind::returned, "return"},
-    {JournalKind::save, "save"},     {JournalKind::import, "import"},
-    {JournalKind::remove, "remove"}, {JournalKind::voided, "void"},
+    {JournalKind::sale, "sale"},         {JournalKind::returned, "return"},
+    {JournalKind::save, "save"},         {JournalKind::import, "import"},
+    {JournalKind::remove, "remove"},     {JournalKind::voided, "void"},
+    {JournalKind::delivery, "delivery"},
 };
 
 // Tabs and line ends would split the line; every other byte, Latin-1 included,
@@ -77,6 +78,10 @@ bool journalKindCounts(JournalKind kind) {
            kind == JournalKind::voided;
 }
 
+bool journalKindHasQuantity(JournalKind kind) {
+    return journalKindCounts(kind) || kind == JournalKind::delivery;
+}
+
 std::string journalTill() {
     std::string till;
     const char* named = std::getenv("TAVORA_TILL");
@@ -123,6 +128,9 @@ std::string formatJournalLine(const JournalFields& f) {
         putField(line, f.price);
         line += '\t';
         line += amount;
+    } else if (journalKindHasQuantity(f.kind)) {
+        line += std::to_string(f.quantity);
+        line += "\t\t";  // no price or amount
     } else {
         line += "\t\t";  // no quantity, price or amount
     }
@@ -202,6 +210,11 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
             return false;
         }
         l.cents = cents;
+    } else if (journalKindHasQuantity(l.kind)) {
+        if (!readSigned(f[5], &l.quantity) || !f[6].empty() || !f[7].empty()) {
+            reason = "no quantity, or a price or amount on a line that does not count";
+            return false;
+        }
     } else if (!f[5].empty() || !f[6].empty() || !f[7].empty()) {
         reason = "a quantity or amount on a line that does not count";
         return false;

@@ -24,11 +24,15 @@ enum class JournalKind {
     import,    // a book created or changed by the shop tool's import
     remove,    // a book taken out of the shop
     voided,    // a sale or return taken back; ref names its line
+    delivery,  // copies received from a publisher (below zero: sent back)
 };
 const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
 bool journalKindFromName(std::string_view name, JournalKind* kind);
 // Whether lines of the kind carry a quantity, a price and an amount.
 bool journalKindCounts(JournalKind kind);
+// Whether lines of the kind carry a quantity: those that count, and deliveries,
+// which carry the copies and no price or amount.
+bool journalKindHasQuantity(JournalKind kind);
 
 // One line of the journal as read back. The views point into the reader's
 // buffer and last only for the visit.
@@ -38,7 +42,7 @@ struct JournalLine {
     std::string_view till;
     JournalKind kind = JournalKind::save;
     std::string_view isbn;
-    long quantity = 0;        // for the kinds that count
+    long quantity = 0;        // for the kinds that count, and a delivery's copies
     std::string_view price;   // the unit price text as the book held it
     std::int64_t cents = 0;   // the amount to the cent
     std::string_view before;  // the stock text before the change ("" for a new book)

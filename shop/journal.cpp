@@ -88,20 +88,19 @@ int showJournal(long tail, bool csv, Encoding encoding) {
     };
     const bool ok = readForReport([&](const JournalLine& l) {
         const bool counts = journalKindCounts(l.kind);
+        const std::string copies = journalKindHasQuantity(l.kind) ? std::to_string(l.quantity) : "";
         // A till's name is the environment's bytes, already in the session's
         // character set; only book names are the shop's Latin-1.
         const std::string till(l.till);
         if (csv) {
             put({std::to_string(l.seq), std::string(l.time), till, journalKindName(l.kind),
-                 std::string(l.isbn), counts ? std::to_string(l.quantity) : "",
-                 std::string(l.price), counts ? cents(l.cents) : "", std::string(l.before),
-                 std::string(l.after), shownText(l.name, encoding),
+                 std::string(l.isbn), copies, std::string(l.price), counts ? cents(l.cents) : "",
+                 std::string(l.before), std::string(l.after), shownText(l.name, encoding),
                  l.ref ? std::to_string(l.ref) : ""});
         } else {
             put({std::to_string(l.seq), local.of(l.time), till, journalKindName(l.kind),
-                 std::string(l.isbn), counts ? std::to_string(l.quantity) : "",
-                 counts ? std::string(l.price) : "", counts ? cents(l.cents) : "",
-                 stock(l.before, l.after),
+                 std::string(l.isbn), copies, counts ? std::string(l.price) : "",
+                 counts ? cents(l.cents) : "", stock(l.before, l.after),
                  shownText(l.name, encoding) +
                      (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")});
         }

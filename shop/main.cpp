@@ -48,6 +48,7 @@ struct Settings {
     std::string page;  // report --html
     bool listCsv = false;
     bool isbnDigits = false;
+    std::vector<std::string> delivery;  // receive: ISBN COPIES, or FILE.csv
 };
 
 constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
@@ -207,6 +208,20 @@ int runTool(int argc, char** argv) {
     addEncoding(importer, s, false);
     addDirectory(importer, s, true);
 
+    CLI::App* receive = app.add_subcommand(
+        "receive", "count a delivery into the stock: ISBN COPIES, or a CSV of isbn and copies");
+    receive
+        ->add_option("ITEMS", s.delivery,
+                     "ISBN COPIES (below zero: sent back), or FILE.csv with the columns isbn "
+                     "and copies")
+        ->required()
+        ->expected(1, 2)
+        ->type_name("");
+    receive->add_flag("-n,--dry-run", s.dryRun, "say what would happen; write nothing");
+    addCsvEncoding(receive, s, true);
+    addSeparator(receive, s, true);
+    addEncoding(receive, s, false);
+
     CLI::App* remove = app.add_subcommand("remove", "take books out of the shop");
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
@@ -322,6 +337,19 @@ int runTool(int argc, char** argv) {
         shop::say(s.csv, std::strerror(errno));
         return shop::kExitProblem;
     }
+    std::vector<shop::Delivery> delivered;
+    if (receive->parsed() && s.delivery.size() == 2)
+        delivered.push_back({s.delivery[0], s.delivery[1], ""});
+    if (receive->parsed() && s.delivery.size() == 1) {
+        std::string bytes;
+        if (!readWholeFile(s.delivery[0], &bytes)) {
+            shop::say(s.delivery[0], std::strerror(errno));
+            return shop::kExitProblem;
+        }
+        if (!shop::readDeliveries(s.delivery[0], bytes, s.encoding,
+                                  {s.csvEncoding, separatorOf(s.separator)}, &delivered))
+            return shop::kExitProblem;
+    }
     FILE* out = stdout;
     if (exporter->parsed() && !s.output.empty()) {
         out = std::fopen(s.output.c_str(), "wb");
@@ -366,6 +394,7 @@ int runTool(int argc, char** argv) {
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
                                    {s.csvEncoding, separatorOf(s.separator)}, s.isbnDigits);
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (receive->parsed()) status = shop::receiveBooks(delivered, s.dryRun, encoding);
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (backup->parsed()) status = shop::backupShop(s.archive);
     if (report->parsed()) status = shop::dayPage(s.sales, s.pageBelow, s.page, encoding);

@@ -176,6 +176,23 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {}, bool isbnDigits = false);
 int removeBooks(const std::vector<std::string>& isbns);
+
+// One book of a delivery: its ISBN and copies as given, and where they were
+// given (FILE:LINE, or "" on the command line).
+struct Delivery {
+    std::string isbn;
+    std::string copies;
+    std::string where;
+};
+// The rows of a delivery's CSV (columns isbn and copies), read as import reads a
+// CSV; false (said) when the file is no such CSV.
+bool readDeliveries(const std::string& file, const std::string& bytes, Encoding encoding,
+                    const CsvReading& reading, std::vector<Delivery>* books);
+// Counts each delivery into its book's stock (copies below zero: sent back), one
+// locked update a book, on record as a delivery. A book not in the shop, copies
+// that are no whole number or a stock that is no number is refused with its line;
+// nothing else stops. With dryRun nothing is written.
+int receiveBooks(const std::vector<Delivery>& books, bool dryRun, Encoding encoding);
 // The reorder list: the listed books whose stock is below `below`, each
 // publisher's together (publishers in byte order), the fewest copies first.
 // False when a book or a stock could not be read (said).

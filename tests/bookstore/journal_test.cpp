@@ -75,6 +75,8 @@ TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
          "7\t2026-12-25T14:03:09Z\ttill-1\tvoid\t9780000000019\t-2\t12.50\t-25.00\t10\t8\tX\t3\n"},
         {"a save has no figures", fields(JournalKind::save, 0, 0, "X"),
          "7\t2026-12-25T14:03:09Z\ttill-1\tsave\t9780000000019\t\t\t\t10\t8\tX\t\n"},
+        {"a delivery has its copies and no amount", fields(JournalKind::delivery, -2, 0, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tdelivery\t9780000000019\t-2\t\t\t10\t8\tX\t\n"},
         {"Latin-1 bytes are kept", fields(JournalKind::sale, 1, 1250, "Caf\xE9|Noir|\xC0"),
          "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t9780000000019\t1\t12.50\t12.50\t10\t8\t"
          "Caf\xE9|Noir|\xC0\t\n"},
@@ -91,8 +93,10 @@ TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
         EXPECT_EQ(line.name, c.fields.name);
         EXPECT_EQ(line.before, "10");
         EXPECT_EQ(line.after, "8");
-        if (journalKindCounts(c.fields.kind)) {
+        if (journalKindHasQuantity(c.fields.kind)) {
             EXPECT_EQ(line.quantity, c.fields.quantity);
+        }
+        if (journalKindCounts(c.fields.kind)) {
             EXPECT_EQ(line.cents, c.fields.cents);
             EXPECT_EQ(line.price, "12.50");
         }
@@ -131,6 +135,10 @@ TEST(JournalLineFormat, RefusesWhatIsNoJournalLine) {
         {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\t2\t12.50\t25\t10\t8\tS\t", "no amount"},
         {"7\t2026-12-25T14:03:09Z\tt\tsave\t111\t2\t\t\t10\t8\tS\t",
          "a quantity or amount on a line that does not count"},
+        {"7\t2026-12-25T14:03:09Z\tt\tdelivery\t111\tten\t\t\t10\t8\tS\t",
+         "no quantity, or a price or amount on a line that does not count"},
+        {"7\t2026-12-25T14:03:09Z\tt\tdelivery\t111\t2\t12.50\t25.00\t10\t8\tS\t",
+         "no quantity, or a price or amount on a line that does not count"},
         {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\t2\t12.50\t25.00\t1 0\t8\tS\t", "no valid stock"},
         {"7\t2026-12-25T14:03:09Z\tt\tvoid\t111\t-2\t12.50\t-25.00\t8\t10\tS\t",
          "no valid reference"},

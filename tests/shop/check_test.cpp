@@ -165,9 +165,8 @@ TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.err,
                   "tavora-shop: unknown command \"frobnicate\"; the commands are check, list, "
-                  "find, export, import, remove, sales, report, journal, void, selftest, backup, "
-                  "restore\nRun with "
-                  "--help "
+                  "find, export, import, receive, remove, sales, report, journal, void, "
+                  "selftest, backup, restore\nRun with --help "
                   "for more information.\n");
     }
     EXPECT_NE(run({"--frobnicate"}, false).err.find("not expected: --frobnicate"),
