@@ -19,6 +19,8 @@ if [ "$all" -eq 1 ]; then
   packages+=(
     # The real-window tests, the pictures, the fuzzer and the checks of style.
     xvfb xdotool x11-apps imagemagick
+    # The other X program of the text boxes' clipboard tests.
+    xclip
     clang libclang-rt-14-dev clang-format clang-tidy
     # The manual pages' and the Debian package's checks, and the icons.
     groff man-db dpkg-dev file lintian desktop-file-utils librsvg2-bin

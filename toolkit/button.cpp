@@ -81,6 +81,7 @@ void muiSetButtonLabel(muiObject* button, const char* text) {
 int muiStringWidth(const char* text) {
     // Measured with the same unsigned character codes that muiDrawString passes.
     int width = 0;
+    if (!text) return 0;
     for (const char* p = text; *p; ++p)
         width += glutBitmapWidth(GLUT_BITMAP_HELVETICA_12, static_cast<unsigned char>(*p));
     return width;

@@ -11,10 +11,14 @@ void muiSetBackgroundPressCallback(void (*callback)(int x, int y)) {
     muiState.dispatch.backgroundPress = callback;
 }
 
+void muiSetSpecialKeyCallback(void (*callback)(int key, int x, int y)) {
+    muiState.dispatch.specialKey = callback;
+}
+
 muiObject* muiGetActiveTextbox() {
     int active = muiGetActiveUIList();
     if (active == 0) return nullptr;
-    for (muiCons* c = muiGetListCons(active); c; c = c->next)
+    for (muiCons* c = muiListHead(active, "muiGetActiveTextbox"); c; c = c->next)
         if (c->obj->type == muiTextbox && c->obj->active) return c->obj;
     return nullptr;
 }
@@ -51,7 +55,7 @@ void muiHandleEvent(int event, int key, int x, int y) {
 
     if (active != d.lastUIList) {
         d.lastUIList = active;
-        muiCons* head = muiGetListCons(active);
+        muiCons* head = muiListHead(active, "muiHandleEvent");
         if (head) {
             d.locatedObject = nullptr;
             d.selectedObject = nullptr;
@@ -83,7 +87,7 @@ void muiHandleEvent(int event, int key, int x, int y) {
         return;
     }
 
-    muiCons* head = muiGetListCons(active);
+    muiCons* head = muiListHead(active, "muiHandleEvent");
     muiObject* obj = head ? muiLocateInCons(head, x, y) : nullptr;
 
     if (event == muiEventPress) {
@@ -229,6 +233,36 @@ void muiKeyboardCallback(unsigned char key, int x, int y) {
     glutPostRedisplay();
 }
 
+namespace {
+
+// The text box's key code for a GLUT special key, 0 for one that no text box takes.
+int editingKey(int special) {
+    int key = 0;
+    switch (special) {
+        case GLUT_KEY_LEFT: key = muiKeyLeft; break;
+        case GLUT_KEY_RIGHT: key = muiKeyRight; break;
+        case GLUT_KEY_HOME: key = muiKeyHome; break;
+        case GLUT_KEY_END: key = muiKeyEnd; break;
+        case GLUT_KEY_DELETE: return 127;  // the keypad's; the main Delete key types 127
+        default: return 0;
+    }
+    return (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0 ? key | muiKeyShift : key;
+}
+
+}  // namespace
+
+void muiSpecialCallback(int key, int x, int y) {
+    const int edit = editingKey(key);
+    if (edit != 0 && muiGetActiveUIList() != 0 && muiGetActiveTextbox()) {
+        muiHandleEvent(muiEventKey, edit, x, flipY(y));
+    } else if (muiState.dispatch.specialKey) {
+        muiState.dispatch.specialKey(key, x, flipY(y));
+    } else {
+        return;
+    }
+    glutPostRedisplay();
+}
+
 void muiMouseCallback(int button, int state, int x, int y) {
     if (button == GLUT_LEFT_BUTTON) muiState.dispatch.leftButtonDown = (state == GLUT_DOWN) ? 1 : 0;
     if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
@@ -286,6 +320,7 @@ void muiForgetDrawnFrame() { inputs.drawnValid = false; }
 
 void muiInit() {
     glutKeyboardFunc(muiKeyboardCallback);
+    glutSpecialFunc(muiSpecialCallback);
     glutMouseFunc(muiMouseCallback);
     glutReshapeFunc(muiReshapeCallback);
     glutMotionFunc(muiMotionCallback);

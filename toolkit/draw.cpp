@@ -233,13 +233,14 @@ void muiBackground() { muiLightGray(); }
 
 void muiDrawBevel(int xmin, int xmax, int ymin, int ymax, muiColorFunc topLeft,
                   muiColorFunc bottomRight) {
-    topLeft();
+    // A colour given as none keeps the current one.
+    if (topLeft) topLeft();
     muiBeginLineStrip(xmin, ymin);
     muiVertex(xmin, ymax);
     muiVertex(xmax, ymax);
     muiEnd();
     // The right edge starts one below the top so the corner keeps the top-left colour.
-    bottomRight();
+    if (bottomRight) bottomRight();
     muiBeginLineStrip(xmax, ymax - 1);
     muiVertex(xmax, ymin);
     muiVertex(xmin + 1, ymin);
@@ -327,6 +328,7 @@ void muiEnd() {
 void muiSetRasterPos(int x, int y) { glRasterPos2i(x, y); }
 
 void muiDrawString(const char* text, int style) {
+    if (!text) return;  // none: the empty text, which draws nothing
     void* font;
     switch (style) {
         case 1:

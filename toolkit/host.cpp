@@ -18,6 +18,7 @@
 #endif
 
 [[noreturn]] void muiError(const char* message) {
+    if (!message) message = "muiError: no message";
 #ifdef TAVORA_TOOLKIT_TESTING
     throw std::runtime_error(message);
 #else

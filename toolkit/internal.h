@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct MuiDispatchState {
     void (*backgroundPress)(int x, int y) = nullptr;
     int pressUnderWay = 0;               // 1 from a left press until the left release
     muiObject* pressedObject = nullptr;  // what that press landed on, none for empty space
+    void (*specialKey)(int key, int x, int y) = nullptr;  // the program's special keys
 };
 
 // One slot of the UI list table; a free slot holds the id -1.
@@ -128,6 +130,18 @@ struct MuiBatch {
     std::vector<std::pair<int, int>> points;
 };
 
+// The two X selections that text boxes use: Ctrl+C, Ctrl+X and Ctrl+V the clipboard,
+// the middle button the primary selection.
+enum MuiSelection { muiClipboard = 0, muiPrimary = 1 };
+
+// What this process offers as each selection, in Latin-1 as text boxes hold it. In the
+// test kit, text given as another program's stands here too.
+struct MuiSelections {
+    std::string text[2];
+    bool offered[2] = {};    // this process holds the selection and serves it
+    bool elsewhere[2] = {};  // the test kit: another program holds it, with this text
+};
+
 // The toolkit's whole process state. GLUT delivers every event to one process-wide set
 // of callbacks and the widgets are reached without any handle, so the state is
 // process-wide too; it lives here in one record, and muiResetToolkit puts all of it
@@ -140,6 +154,7 @@ struct MuiState {
     MuiFrameInputs frame;
     MuiSliderDragState sliderDrags[2] = {};  // [0] horizontal, [1] vertical
     MuiBatch batch;
+    MuiSelections selections;
 };
 extern MuiState muiState;
 
@@ -199,6 +214,10 @@ bool muiIsFreedObject(const muiObject* obj);
 
 // Takes a radio button out of its ring, so that no member points at it any longer.
 void muiLeaveRadioRing(muiObject* button);
+
+// The head cell of UI list id; muiError with "operation: illegal UI list identifier"
+// when no list has that id.
+muiCons* muiListHead(int id, const char* operation);
 
 // The head cell of UI list id in *head; false, and no message, when no list has that id.
 bool muiFindListCons(int id, muiCons** head);
@@ -266,6 +285,20 @@ void muiMoveTextboxFocus(int step);
 // A GLUT menu closed with the pointer at (x, y), toolkit coordinates: the menu on the
 // left button stays attached only while the pointer is over that menu's bar entry.
 void muiPulldownMenuClosed(int x, int y);
+
+// The selections (clipboard.cpp). muiSetSelection offers Latin-1 text as the selection,
+// to other X programs as UTF-8 or Latin-1, whichever they ask for; muiGetSelection reads
+// the selection of whichever program holds it (this one included) as Latin-1, leaving
+// out what Latin-1 cannot hold, and is false when nobody offers one. Without X (the
+// recording stand-in, another window system) the selections stay within the process;
+// the test kit sets another program's text with muiTestSetClipboardText.
+void muiSetSelection(MuiSelection which, const std::string& latin1);
+bool muiGetSelection(MuiSelection which, std::string* latin1);
+std::string muiLatin1ToUtf8(const std::string& latin1);
+std::string muiUtf8ToLatin1(const std::string& utf8);  // ill-formed bytes left out too
+
+// The special-key callback that muiInit installs.
+void muiSpecialCallback(int key, int x, int y);
 
 // Lets Shift+Tab reach the keyboard callback as Tab with Shift held (see host.cpp).
 void muiTakeShiftTab();

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <GL/freeglut.h>
 
@@ -14,8 +16,9 @@ constexpr int kFree = -1;
 // Every widget lives in one of these lists for the whole run.
 MuiListTable& table = muiState.lists;
 
+// No list has an id of 0 or below: 0 means none, -1 marks a free slot.
 MuiListSlot* findSlot(int id) {
-    if (!table.initialised) return nullptr;
+    if (!table.initialised || id <= 0) return nullptr;
     for (MuiListSlot& s : table.slots)
         if (s.id == id) return &s;
     return nullptr;
@@ -33,6 +36,7 @@ void muiCopyText(char* dst, std::size_t size, const char* src) {
 }
 
 void muiNewUIList(int id) {
+    if (id <= 0) muiError("muiNewUIList: illegal UI list identifier");
     if (!table.initialised) {
         table.initialised = true;
         for (MuiListSlot& s : table.slots) s = {kFree, nullptr};
@@ -61,11 +65,13 @@ void muiAddToUIList(int id, muiObject* obj) {
     s->head = cell;
 }
 
-muiCons* muiGetListCons(int id) {
+muiCons* muiListHead(int id, const char* operation) {
     MuiListSlot* s = findSlot(id);
-    if (!s) muiError("muiGetListCons: illegal UI list identifier");
+    if (!s) muiError((std::string(operation) + ": illegal UI list identifier").c_str());
     return s->head;
 }
+
+muiCons* muiGetListCons(int id) { return muiListHead(id, "muiGetListCons"); }
 
 bool muiFindListCons(int id, muiCons** head) {
     MuiListSlot* s = findSlot(id);
@@ -88,12 +94,12 @@ muiObject* muiLocateInCons(muiCons* cons, int x, int y) {
 }
 
 muiObject* muiLocateObject(int id, int x, int y) {
-    muiCons* head = muiGetListCons(id);
+    muiCons* head = muiListHead(id, "muiLocateObject");
     return head ? muiLocateInCons(head, x, y) : nullptr;
 }
 
 void muiDrawUIList(int id) {
-    muiCons* head = muiGetListCons(id);
+    muiCons* head = muiListHead(id, "muiDrawUIList");
     if (!head) return;
     muiClearWindow();
     for (muiCons* c = head; c; c = c->next) muiDrawObject(c->obj);
@@ -188,10 +194,10 @@ int muiObjectContains(muiObject* obj, int x, int y) {
 
 void muiGetObjectBox(muiObject* obj, int* xmin, int* ymin, int* xmax, int* ymax) {
     muiCheckObject(obj, "muiGetObjectBox");
-    *xmin = obj->xmin;
-    *ymin = obj->ymin;
-    *xmax = obj->xmax;
-    *ymax = obj->ymax;
+    // An edge the caller gives no place for is not wanted.
+    for (auto [out, edge] : {std::pair{xmin, obj->xmin}, std::pair{ymin, obj->ymin},
+                             std::pair{xmax, obj->xmax}, std::pair{ymax, obj->ymax}})
+        if (out) *out = edge;
 }
 
 void muiSetCallback(muiObject* obj, muiCallback callback) {

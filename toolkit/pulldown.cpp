@@ -108,7 +108,8 @@ void muiPulldownMenuClosed(int x, int y) {
     MuiDispatchState& d = muiState.dispatch;
     if (d.attachedMenu == -1) return;
     const int active = muiGetActiveUIList();
-    muiCons* head = active ? muiGetListCons(active) : nullptr;
+    muiCons* head = nullptr;  // an unknown active list is reported at the next event
+    if (active) muiFindListCons(active, &head);
     muiObject* under = head ? muiLocateInCons(head, x, y) : nullptr;
     if (under && under->type == muiPulldown && menuAt(recordOf(under), x) == d.attachedMenu) return;
     glutDetachMenu(GLUT_LEFT_BUTTON);

@@ -1,8 +1,9 @@
-// The text box: a one-line field in the 9 by 15 font with focus, caret, drag
-// selection and editing keys, and its bevelled drawing.
+// The text box: a one-line field in the 9 by 15 font with focus, caret, selection by
+// drag or Shift, editing keys, the clipboard, and its bevelled drawing.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -12,10 +13,14 @@ namespace {
 constexpr int kHeight = 27;    // events reach the box from ymin to ymin + 27
 constexpr int kCellWidth = 9;  // the 9 by 15 font is fixed-pitch
 
+constexpr int kKeySelectAll = 1;  // Ctrl+A
+constexpr int kKeyCopy = 3;       // Ctrl+C
 constexpr int kKeyBackspace = 8;
 constexpr int kKeyLineFeed = 10;
 constexpr int kKeyReturn = 13;
 constexpr int kKeyClearLine = 21;  // Ctrl+U
+constexpr int kKeyPaste = 22;      // Ctrl+V
+constexpr int kKeyCut = 24;        // Ctrl+X
 constexpr int kKeyDelete = 127;
 
 MuiTextboxRecord* record(muiObject* box) { return static_cast<MuiTextboxRecord*>(box->object); }
@@ -32,13 +37,17 @@ int positionOf(muiObject* box, int x) {
     return std::min(p, length(r));
 }
 
-// Removes the selection, or with none the character before the insertion point.
-void deleteBack(MuiTextboxRecord* r) {
+// Removes the selection, or with none the character before the insertion point
+// (forward: the one after it).
+void deleteBack(MuiTextboxRecord* r, bool forward = false) {
     int lo = std::min(r->anchor, r->caret);
     int hi = std::max(r->anchor, r->caret);
     if (lo == hi) {
-        if (lo == 0) return;
-        --lo;
+        if (forward ? hi == length(r) : lo == 0) return;
+        if (forward)
+            ++hi;
+        else
+            --lo;
     }
     // Moves the terminator too.
     std::memmove(r->text + lo, r->text + hi, static_cast<std::size_t>(length(r) - hi + 1));
@@ -56,21 +65,74 @@ void insert(MuiTextboxRecord* r, char c) {
     ++r->caret;
 }
 
+// Escape, Tab and the other control keys would put an unseen byte into the text (a
+// zero byte would even end it), so only text goes in, typed or pasted.
+bool takes(unsigned char c) { return c >= 32 && c != kKeyDelete; }
+
+// Pasted text replaces the selection; characters a box does not take are left out,
+// and what goes beyond the box's 200 characters is cut.
+void paste(MuiTextboxRecord* r, const std::string& text) {
+    if (r->anchor != r->caret) deleteBack(r);
+    for (char c : text)
+        if (takes(static_cast<unsigned char>(c))) insert(r, c);
+}
+
+void pasteSelection(MuiTextboxRecord* r, MuiSelection which) {
+    std::string text;
+    if (muiGetSelection(which, &text)) paste(r, text);
+}
+
+// Ctrl+C and Ctrl+X: the selected characters become the clipboard; none selected
+// leave it as it was.
+void copySelection(const MuiTextboxRecord* r) {
+    const int lo = std::min(r->anchor, r->caret), hi = std::max(r->anchor, r->caret);
+    if (lo < hi) muiSetSelection(muiClipboard, std::string(r->text + lo, r->text + hi));
+}
+
+// Left, Right, Home and End. Without Shift a move leaves no selection (Left and Right
+// over one go to its start or end); with Shift the caret moves and the anchor stays,
+// as a drag moves it.
+void moveCaret(MuiTextboxRecord* r, int key) {
+    const bool extend = (key & muiKeyShift) != 0;
+    const int lo = std::min(r->anchor, r->caret), hi = std::max(r->anchor, r->caret);
+    int to = r->caret;
+    switch (key & ~muiKeyShift) {
+        case muiKeyLeft: to = !extend && lo < hi ? lo : std::max(0, r->caret - 1); break;
+        case muiKeyRight: to = !extend && lo < hi ? hi : std::min(length(r), r->caret + 1); break;
+        case muiKeyHome: to = 0; break;
+        case muiKeyEnd: to = length(r); break;
+        default: return;
+    }
+    r->caret = to;
+    if (!extend) r->anchor = to;
+}
+
 int handleKey(muiObject* box, int key) {
     MuiTextboxRecord* r = record(box);
-    // A key beyond one byte (Shift+Tab as the dispatcher passes it) is no character.
-    if (key < 0 || key > 255) return muiResultNone;
+    // Keys beyond one byte: the editing keys, and Shift+Tab as the dispatcher passes it.
+    if (key < 0 || key > 255) {
+        moveCaret(r, key);
+        return muiResultNone;
+    }
     const unsigned char c = static_cast<unsigned char>(key);
     switch (c) {
         case kKeyLineFeed:
         case kKeyReturn: return muiResultTextboxEnter;
         case kKeyClearLine: muiClearTextbox(box); return muiResultNone;
         case kKeyBackspace: deleteBack(r); return muiResultNone;
+        case kKeyDelete: deleteBack(r, true); return muiResultNone;
+        case kKeySelectAll:
+            r->anchor = 0;
+            r->caret = length(r);
+            return muiResultNone;
+        case kKeyCopy: copySelection(r); return muiResultNone;
+        case kKeyCut:
+            copySelection(r);
+            if (r->anchor != r->caret) deleteBack(r);
+            return muiResultNone;
+        case kKeyPaste: pasteSelection(r, muiClipboard); return muiResultNone;
         default:
-            // Escape, Delete, Tab and the other control keys would put an unseen byte
-            // into the text (a zero byte would even end it), so only text goes in.
-            if (c < 32 || c == kKeyDelete) return muiResultNone;
-            insert(r, static_cast<char>(c));
+            if (takes(c)) insert(r, static_cast<char>(c));
             return muiResultNone;
     }
 }
@@ -122,20 +184,30 @@ void muiClearTextbox(muiObject* box) {
     r->anchor = r->caret = 0;
 }
 
-void muiActivateTextbox(muiObject* box) {
-    muiCheckKind(box, muiKindsTextbox, "muiActivateTextbox");
-    muiCons* head = muiGetListCons(box->uilist);
-    if (!head) return;
+namespace {
+
+// One text box has the focus at a time, whatever lists hold it and the others: a box
+// may have been added to more lists than the one it was made in.
+void activate(muiObject* box, const char* operation) {
+    if (!muiListHead(box->uilist, operation)) return;
     box->active = 1;
     // Only other boxes lose the focus: on a radio button `active` means chosen.
-    for (muiCons* c = head; c; c = c->next)
-        if (c->obj != box && c->obj->type == muiTextbox) c->obj->active = 0;
+    for (const MuiListSlot& s : muiState.lists.slots)
+        for (muiCons* c = s.head; c; c = c->next)
+            if (c->obj != box && c->obj->type == muiTextbox) c->obj->active = 0;
+}
+
+}  // namespace
+
+void muiActivateTextbox(muiObject* box) {
+    muiCheckKind(box, muiKindsTextbox, "muiActivateTextbox");
+    activate(box, "muiActivateTextbox");
 }
 
 void muiSelectTextboxText(muiObject* box) {
     muiCheckKind(box, muiKindsTextbox, "muiSelectTextboxText");
     MuiTextboxRecord* r = record(box);
-    muiActivateTextbox(box);
+    activate(box, "muiSelectTextboxText");
     r->anchor = 0;
     r->caret = length(r);
 }
@@ -163,8 +235,10 @@ int muiTextboxHandler(muiObject* box, int event, int key, int x, int) {
         case muiEventPress:
         case muiEventClick:
         case muiEventMiddlePress:
-            muiActivateTextbox(box);
+            activate(box, "muiTextboxHandler");
             r->anchor = r->caret = positionOf(box, x);
+            // As in every X program, the middle button pastes the primary selection.
+            if (event == muiEventMiddlePress) pasteSelection(r, muiPrimary);
             return muiResultNone;
         case muiEventKey: return handleKey(box, key);
         case muiEventLocate:

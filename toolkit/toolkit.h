@@ -56,6 +56,13 @@
 /// button erases its box), sliders erase their track and ignore events; push buttons,
 /// labels and text boxes are drawn whatever it holds.
 ///
+/// **None and bad arguments**: one rule for every operation. A text given as none (a null
+/// pointer) is the empty text; an out-pointer given as none is an answer not wanted, the
+/// others are still given; a callback given as none is no callback, a colour given as
+/// none keeps the current colour; an object given as
+/// none is refused ("OPERATION: no object", below); a list id of 0 or below is no list's.
+/// Each operation's documentation says which of these it takes.
+///
 /// **Misuse** is not returned to the caller: the toolkit writes one line, which begins
 /// with the name of the operation, to the standard error stream and ends the process with
 /// exit status 1 (see muiError()). In the test kit the same message is thrown instead.
@@ -63,9 +70,12 @@
 /// - "muiNewUIList: No more UI lists available": a 51st UI list;
 /// - "muiAddToUIList: no active UI list": an object created, or added, while no list is
 ///   active;
-/// - "muiAddToUIList: illegal UI list identifier", "muiGetListCons: illegal UI list
-///   identifier": an id that no list has (also through muiLocateObject(),
-///   muiDrawUIList(), the display callback and events after muiSetActiveUIList());
+/// - "OPERATION: illegal UI list identifier": a list id that no list has (0 and below
+///   included), given to muiNewUIList() (0 and below only), muiAddToUIList(),
+///   muiGetListCons(), muiLocateObject() or muiDrawUIList() (the display callback's is
+///   "muiDrawUIList: ..."), met as the active list after muiSetActiveUIList() by
+///   muiHandleEvent() and muiGetActiveTextbox(), or as a text box's own list by
+///   muiActivateTextbox(), muiSelectTextboxText() and muiTextboxHandler();
 /// - "muiHandleEvent: no active UI list": an event while no list is active;
 /// - "muiAddPulldownEntry: more than 29 entries": a 30th regular pulldown entry;
 /// - "muiChangeLabel: not a label": muiChangeLabel() given another kind;
@@ -111,8 +121,9 @@ enum muiObjectType : int32_t {
 };
 
 /// The events that muiHandleEvent() passes to the handlers. The key argument is 0 for
-/// every event but #muiEventKey. The right button, the middle button's release and keys
-/// without a character code raise no event.
+/// every event but #muiEventKey. The right button and the middle button's release raise
+/// no event; of the keys without a character code only the editing keys (#muiEditKey)
+/// do, while a text box has the focus.
 enum muiDeviceEvent {
     muiEventDrag = 1,         ///< pointer moved with the left button held
     muiEventLocate = 2,       ///< pointer moved with no button held
@@ -120,7 +131,7 @@ enum muiDeviceEvent {
     muiEventRelease = 4,      ///< left button up
     muiEventClick = 5,        ///< raised only by applications that dispatch themselves
     muiEventMiddlePress = 6,  ///< middle button down
-    muiEventKey = 7,          ///< a typed character, 0 to 255, or #muiKeyBackTab
+    muiEventKey = 7,          ///< a typed character, 0 to 255, #muiKeyBackTab or a #muiEditKey
 };
 
 /// Keys that move the focus rather than edit: muiHandleEvent() takes them for the whole
@@ -132,6 +143,18 @@ enum muiDeviceEvent {
 enum muiFocusKey {
     muiKeyTab = 9,        ///< Tab: the next text box of the active list, wrapping
     muiKeyBackTab = 256,  ///< Shift+Tab: the previous text box, wrapping
+};
+
+/// The editing keys that have no character code, as #muiEventKey codes: the
+/// special-key callback that muiInit() installs passes GLUT's arrow, Home and End keys
+/// so, with #muiKeyShift added while Shift is held, to the text box that has the focus
+/// (see @ref textbox). The Delete key types character 127 (so does the keypad's).
+enum muiEditKey {
+    muiKeyLeft = 257,    ///< the caret one character left
+    muiKeyRight = 258,   ///< the caret one character right
+    muiKeyHome = 259,    ///< the caret to the start of the text
+    muiKeyEnd = 260,     ///< the caret to its end
+    muiKeyShift = 1024,  ///< added to one of the four: the move extends the selection
 };
 
 /// The results that handlers return; every non-zero one goes to the object's callback.
@@ -261,7 +284,9 @@ struct MuiSliderRecord {
 
 /// Takes a slot for a new, empty list with this id and makes it the active list. No
 /// check is made that the id is in use already; lookups find the lowest slot holding it.
-/// A 51st list ends the process with "muiNewUIList: No more UI lists available".
+/// A 51st list ends the process with "muiNewUIList: No more UI lists available", an id
+/// of 0 or below (0 means no list, -1 marks a free slot) with "muiNewUIList: illegal UI
+/// list identifier".
 void muiNewUIList(int id);
 /// Puts a new cell for the object at the head of list @p id. Ends the process with
 /// "muiAddToUIList: no active UI list" for id 0 and "muiAddToUIList: illegal UI list
@@ -280,7 +305,7 @@ int muiGetActiveUIList();
 /// the point hides everything beneath it (a label's box holds a point only when the
 /// label stands at x and y of 0 or less).
 muiObject* muiLocateObject(int id, int x, int y);
-/// The same search along the chain that starts at @p cons.
+/// The same search along the chain that starts at @p cons (none: an empty chain).
 muiObject* muiLocateInCons(muiCons* cons, int x, int y);
 /// Clears the window and draws every object of the list, newest first; an empty list
 /// draws nothing at all, not even the background.
@@ -305,18 +330,22 @@ void muiFreeObject(muiObject* obj);
 void muiDrawObject(muiObject* obj);
 /// 1 when the point lies in the object's box, edges included, else 0.
 int muiObjectContains(muiObject* obj, int x, int y);
-/// Copies the four edges of the object's box out; note the order of the arguments.
+/// Copies the four edges of the object's box out; note the order of the arguments. An
+/// edge given no place (none) is not wanted; the others are still given.
 void muiGetObjectBox(muiObject* obj, int* xmin, int* ymin, int* xmax, int* ymax);
-/// Sets the callback that receives every non-zero result of the object's handler.
+/// Sets the callback that receives every non-zero result of the object's handler; none
+/// for no callback.
 void muiSetCallback(muiObject* obj, muiCallback callback);
 /// Reports misuse: writes the message and a newline to the standard error stream and
 /// ends the process with exit status 1 through the normal exit path. In the test kit it
-/// throws a `std::runtime_error` with the message instead. Never returns.
+/// throws a `std::runtime_error` with the message instead. Never returns. No message
+/// (none) is reported as "muiError: no message".
 [[noreturn]] void muiError(const char* message);
 /// Puts the whole toolkit back to its state at start: releases every object, kind record
 /// and list cell, empties the list table (no list is active), and forgets the dispatcher's
 /// state (highlighted, pressed and captured objects, attached menu, window size, background
-/// press callback) and the sliders' drag state. Objects handed out before are then gone.
+/// press and special-key callbacks), the sliders' drag state and the text this process
+/// offers as the clipboard. Objects handed out before are then gone.
 /// Meant for tests, so that each case starts clean; the test kit also forgets its
 /// recording.
 void muiResetToolkit();
@@ -366,10 +395,10 @@ int muiGetVisible(muiObject* obj);
 /// callback clears the window and draws UI list 1, whichever list is active.
 /// @{
 
-/// Installs the keyboard, mouse, reshape, motion, passive motion, display and menu status
-/// callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab for
-/// this program alone (see #muiKeyBackTab). Call it once, after the window and its
-/// objects exist and before glutMainLoop().
+/// Installs the keyboard, special-key, mouse, reshape, motion, passive motion, display and
+/// menu status callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab
+/// for this program alone (see #muiKeyBackTab). Call it once, after the window and its objects
+/// exist and before glutMainLoop().
 void muiInit();
 /// Dispatches one event in toolkit coordinates (y upwards). Tab (#muiKeyTab) and
 /// Shift+Tab (#muiKeyBackTab) move the focus to the next or previous text box of the
@@ -383,8 +412,16 @@ void muiInit();
 /// first event. Ends the process with "muiHandleEvent: no active UI list" while no list is
 /// active.
 void muiHandleEvent(int event, int key, int x, int y);
-/// Sets the function called with the point of a left press where no object is.
+/// Sets the function called with the point of a left press where no object is; none for
+/// no function.
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
+/// Sets the function that receives each special key (GLUT's GLUT_KEY_ codes: F1 to F12,
+/// arrows, Home, End, Delete...) that no text box takes for editing, with the pointer
+/// in toolkit coordinates (y upwards); none at start. muiInit() installs GLUT's
+/// special-key callback that feeds it. A redisplay is asked for after the callback, as
+/// after every event. freeglut reports Shift, Ctrl, Alt and Super themselves as special
+/// keys too (GLUT_KEY_SHIFT_L to GLUT_KEY_SUPER_R).
+void muiSetSpecialKeyCallback(void (*callback)(int key, int x, int y));
 /// The newest text box of the active list whose `active` is set, or none.
 muiObject* muiGetActiveTextbox();
 
@@ -415,8 +452,8 @@ void muiPaleCyan();     ///< 128, 255, 255: a disabled tiny radio button that is
 void muiBackground();   ///< the background grey, as muiLightGray(); used for erasing
 
 /// Outlines a box in two colours: the left and top edges in @p topLeft, then the right
-/// and bottom edges in @p bottomRight, which stays the current colour. Note the order:
-/// both x values, then both y values.
+/// and bottom edges in @p bottomRight, which stays the current colour; a colour given as
+/// none keeps the current one. Note the order: both x values, then both y values.
 void muiDrawBevel(int xmin, int xmax, int ymin, int ymax, muiColorFunc topLeft,
                   muiColorFunc bottomRight);
 /// Fills the rectangle between two corners in the current colour.
@@ -439,8 +476,8 @@ void muiEnd();
 /// colour current at this call.
 void muiSetRasterPos(int x, int y);
 /// Draws the text at the raster position: style 1 or 2 in Helvetica 12 (labels, buttons,
-/// lists, the bar), style 3 in the fixed 9 by 15 font (text boxes); another style draws
-/// nothing.
+/// lists, the bar), style 3 in the fixed 9 by 15 font (text boxes); another style, or no
+/// text, draws nothing.
 void muiDrawString(const char* text, int style);
 /// Clips drawing to a rectangle given by its lower-left corner and size.
 void muiSetClip(int x, int y, int width, int height);
@@ -463,10 +500,10 @@ void muiClearClip();
 
 /// A new push button with that box and an empty text. Note the order: both x edges first.
 muiObject* muiNewButton(int xmin, int xmax, int ymin, int ymax);
-/// Copies the text (cut at 63 characters) into a push or radio button; shown at the next
-/// redraw. Misuse: "muiSetButtonLabel: not a button".
+/// Copies the text (cut at 63 characters; none empties it) into a push or radio button;
+/// shown at the next redraw. Misuse: "muiSetButtonLabel: not a button".
 void muiSetButtonLabel(muiObject* button, const char* text);
-/// The width of the text in pixels in Helvetica 12.
+/// The width of the text in pixels in Helvetica 12; 0 for none.
 int muiStringWidth(const char* text);
 /// Draws a push button in its look; misuse: "muiDrawButton: not a push button".
 void muiDrawButton(muiObject* button);
@@ -487,12 +524,13 @@ int buttonhandler(muiObject* button, int event, int key, int x, int y);
 /// 150 characters. Ignores `enable` and `visible`.
 /// @{
 
-/// A new plain label; the caller's text may change or go away afterwards.
+/// A new plain label; the caller's text may change or go away afterwards (none: an empty
+/// label).
 muiObject* muiNewLabel(int x, int y, const char* text);
-/// A new bold label: the text struck twice, one pixel apart.
+/// A new bold label: the text struck twice, one pixel apart (none: an empty label).
 muiObject* muiNewBoldLabel(int x, int y, const char* text);
-/// Replaces the text of a label of either kind (cut at 150 characters); shown at the
-/// next redraw. Misuse: "muiChangeLabel: not a label".
+/// Replaces the text of a label of either kind (cut at 150 characters; none empties it);
+/// shown at the next redraw. Misuse: "muiChangeLabel: not a label".
 void muiChangeLabel(muiObject* label, const char* text);
 /// Draws a plain label; misuse: "muiDrawLabel: not a plain label".
 void muiDrawLabel(muiObject* label);
@@ -514,10 +552,27 @@ int muiLabelHandler(muiObject* label, int event, int key, int x, int y);
 /// shown. A press gives it the keys (and takes them from the other boxes of its list) and
 /// places the caret; a drag selects. Typed characters, codes 32 to 126 and 128 to 255,
 /// are inserted (up to 200), replacing the selection; codes 160 to 255 are drawn as their
-/// Latin-1 glyphs, 128 to 159 as "*". Backspace (8) deletes, Ctrl+U (21) empties; every
-/// other control code (below 32, and Delete, 127) is dropped, so Escape or a stray Tab
-/// never lands in the text. Sends #muiResultTextboxEnter when Enter (13) or line feed
-/// (10) is typed, nothing else.
+/// Latin-1 glyphs, 128 to 159 as "*". Backspace (8) deletes the selection or the
+/// character before the caret, Delete (127) the selection or the character after it,
+/// Ctrl+U (21) empties, Ctrl+A (1) selects the whole text; every other control code
+/// (below 32) is dropped, so Escape or a stray Tab never lands in the text. Sends
+/// #muiResultTextboxEnter when Enter (13) or line feed (10) is typed, nothing else.
+///
+/// The editing keys (#muiEditKey): Left and Right move the caret one character (over a
+/// selection, to its start or end), Home and End to the start or end of the text; with
+/// Shift they move the caret and keep the anchor, extending the selection as a drag
+/// does.
+///
+/// The clipboard: Ctrl+C (3) copies the selection to the X clipboard, Ctrl+X (24) copies
+/// it and removes it (with nothing selected both leave the clipboard as it was), Ctrl+V
+/// (22) pastes the clipboard, replacing the selection; a middle press places the caret
+/// and pastes the primary selection there, as X programs do. Other programs are offered
+/// the text as UTF-8 or Latin-1, and their text is taken in either; a paste keeps only
+/// the characters typing would insert (none of Latin-1's reach, no control codes) and
+/// stops at 200 characters. The toolkit reaches X only from the first copy or paste on;
+/// without X (another window system) the clipboard stays within the program. A paste
+/// waits a second at most for the program that holds the clipboard; while this program
+/// holds one, a GLUT timer answers the others' requests every 20 ms.
 /// Ignores `enable` and `visible`.
 /// @{
 
@@ -532,8 +587,10 @@ char* muiGetTextboxString(muiObject* box);
 void muiSetTextboxString(muiObject* box, const char* text);
 /// Empties the text; misuse: "muiClearTextbox: not a text box".
 void muiClearTextbox(muiObject* box);
-/// Gives the box the keys and takes them from every other text box of its UI list.
-/// Misuse: "muiActivateTextbox: not a text box".
+/// Gives the box the keys and takes them from every other text box, whatever lists hold
+/// it and them: one box has the focus at a time. Misuse: "muiActivateTextbox: not a text
+/// box", and "muiActivateTextbox: illegal UI list identifier" when no list has the box's
+/// `uilist`; nothing changes while that list is empty.
 void muiActivateTextbox(muiObject* box);
 /// Gives the box the keys, as muiActivateTextbox() does, and selects its whole text, so
 /// that the next character typed replaces it and Backspace or Ctrl+U removes it. Tab and
@@ -568,8 +625,8 @@ void muiDrawTextbox(muiObject* box);
 /// A new text list with no strings. Note the order: x, y, the right edge, the lines.
 muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines);
 /// Points the list at the application's array (borrowed, not copied), counts its strings
-/// and scrolls to the first, which becomes the picked one. Misuse:
-/// "muiSetTextListStrings: not a text list".
+/// and scrolls to the first, which becomes the picked one; none leaves the list with no
+/// strings. Misuse: "muiSetTextListStrings: not a text list".
 void muiSetTextListStrings(muiObject* list, char** strings);
 /// The picked string's index, -1 before any strings were set. Misuse:
 /// "muiGetTextListSelection: not a text list".
@@ -608,7 +665,7 @@ void muiDrawTextList(muiObject* list);
 /// resized. Needs a window: create it after glutCreateWindow() (in the test kit, after
 /// muiTestSetWindowSize()).
 muiObject* muiNewPulldown();
-/// Adds an entry showing @p name (at most 39 characters) that opens the GLUT menu
+/// Adds an entry showing @p name (at most 39 characters; none: no text) that opens the GLUT menu
 /// @p menu (from glutCreateMenu()). With @p help 0 it is a regular entry, placed after
 /// the others; with @p help non-zero it becomes the help entry at the right end of the
 /// bar (58 pixels from it), replacing an earlier help entry and not counting toward the

@@ -67,6 +67,7 @@ inline const Case cases[] = {
     {"muiSetTextboxString", bit(muiTextbox), "text box", [](muiObject* o) { muiSetTextboxString(o, "x"); }},
     {"muiClearTextbox", bit(muiTextbox), "text box", [](muiObject* o) { muiClearTextbox(o); }},
     {"muiActivateTextbox", bit(muiTextbox), "text box", [](muiObject* o) { muiActivateTextbox(o); }},
+    {"muiSelectTextboxText", bit(muiTextbox), "text box", [](muiObject* o) { muiSelectTextboxText(o); }},
     {"muiTextboxHandler", bit(muiTextbox), "text box", [](muiObject* o) { muiTextboxHandler(o, muiEventKey, 'a', 0, 0); }},
     {"muiDrawTextbox", bit(muiTextbox), "text box", [](muiObject* o) { muiDrawTextbox(o); }},
     {"muiSetTextListStrings", bit(muiTextList), "text list", [](muiObject* o) { muiSetTextListStrings(o, strings); }},

@@ -129,6 +129,58 @@ TEST_F(KitTest, TypedTextGoesToThePressedBoxAndEnterReports) {
               std::vector<int>({0, 0, 0}));
 }
 
+TEST_F(KitTest, KeysWithModifiersAndSpecialKeysArriveAsGlutSendsThem) {
+    static std::vector<int> special;
+    special.clear();
+    muiObject* first = muiNewTextbox(10, 150, 100);
+    muiObject* second = muiNewTextbox(10, 150, 50);
+    muiSetSpecialKeyCallback([](int key, int, int) { special.push_back(key); });
+    muiInit();
+    muiTestClick(20, 110);
+    muiTestType("abc");
+    muiTestPressKey('d', GLUT_ACTIVE_SHIFT);  // a capital
+    muiTestPressSpecialKey(GLUT_KEY_LEFT, GLUT_ACTIVE_SHIFT);
+    muiTestPressSpecialKey(GLUT_KEY_LEFT, GLUT_ACTIVE_SHIFT);
+    muiTestPressKey('x', GLUT_ACTIVE_CTRL);  // cut "cD"
+    EXPECT_STREQ(muiGetTextboxString(first), "ab");
+    EXPECT_EQ(muiTestClipboardText(), "cD");
+    muiTestPressSpecialKey(GLUT_KEY_HOME);
+    muiTestPressKey('v', GLUT_ACTIVE_CTRL);
+    EXPECT_STREQ(muiGetTextboxString(first), "cDab");
+
+    // Shift+Tab moves the focus back, wrapping; F5 reaches the program.
+    muiTestPressKey('\t', GLUT_ACTIVE_SHIFT);
+    EXPECT_EQ(muiGetActiveTextbox(), second);
+    muiTestPressSpecialKey(GLUT_KEY_F5);
+    EXPECT_EQ(special, std::vector<int>{GLUT_KEY_F5});
+    EXPECT_EQ(glutGetModifiers(), 0) << "the modifiers are held only during the key";
+    EXPECT_THROW(muiTestPressKey(256), std::runtime_error);
+}
+
+TEST_F(KitTest, ClipboardTextOfAnotherProgramIsPastedAsLatinOne) {
+    muiObject* box = muiNewTextbox(10, 290, 100);
+    muiInit();
+    muiTestClick(20, 110);
+    EXPECT_EQ(muiTestClipboardText(), "") << "no clipboard at start";
+    muiTestPressKey('v', GLUT_ACTIVE_CTRL);
+    EXPECT_STREQ(muiGetTextboxString(box), "");
+
+    muiTestSetClipboardText("Cr\xc3\xa8me \xe2\x82\xac");  // the euro sign has no Latin-1 code
+    muiTestPressKey('v', GLUT_ACTIVE_CTRL);
+    EXPECT_STREQ(muiGetTextboxString(box), "Cr\xe8me ");
+
+    muiTestSetPrimaryText("Jos\xc3\xa9");
+    muiTestMiddlePress(20, 110);  // the caret to 1, then the paste
+    EXPECT_STREQ(muiGetTextboxString(box), "CJos\xe9r\xe8me ");
+
+    // A copy takes the clipboard back and gives it out as UTF-8.
+    muiTestPressKey('a', GLUT_ACTIVE_CTRL);
+    muiTestPressKey('c', GLUT_ACTIVE_CTRL);
+    EXPECT_EQ(muiTestClipboardText(), "CJos\xc3\xa9r\xc3\xa8me ");
+    muiTestSetClipboardText(nullptr);
+    EXPECT_EQ(muiTestClipboardText(), "");
+}
+
 TEST_F(KitTest, SliderFollowsADragAndReportsTheRelease) {
     muiObject* slider = muiNewHSlider(10, 10, 210, 0, 13);
     muiSetCallback(slider, note);

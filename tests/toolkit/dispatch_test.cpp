@@ -58,10 +58,10 @@ protected:
 
 TEST_F(DispatchTest, InitInstallsTheCallbacksInOrder) {
     muiInit();
-    EXPECT_EQ(glrec::log(),
-              (std::vector<std::string>{
-                  "glutKeyboardFunc()", "glutMouseFunc()", "glutReshapeFunc()", "glutMotionFunc()",
-                  "glutPassiveMotionFunc()", "glutDisplayFunc()", "glutMenuStatusFunc()"}));
+    EXPECT_EQ(glrec::log(), (std::vector<std::string>{
+                                "glutKeyboardFunc()", "glutSpecialFunc()", "glutMouseFunc()",
+                                "glutReshapeFunc()", "glutMotionFunc()", "glutPassiveMotionFunc()",
+                                "glutDisplayFunc()", "glutMenuStatusFunc()"}));
     EXPECT_EQ(glrec::installed().mouse, muiMouseCallback);
     EXPECT_EQ(glrec::installed().display, muiDisplayCallback);
 }
@@ -278,7 +278,7 @@ TEST_F(DispatchTest, AnUnknownActiveListEndsTheProgramAtTheNextEvent) {
     muiNewUIList(1);
     muiSetActiveUIList(9);
     EXPECT_EXIT(muiHandleEvent(muiEventLocate, 0, 1, 1), ::testing::ExitedWithCode(1),
-                "^muiGetListCons: illegal UI list identifier\n$");
+                "^muiHandleEvent: illegal UI list identifier\n$");
 }
 
 TEST_F(DispatchTest, LocateAwayFromTheBarDetachesTheMenu) {

@@ -29,6 +29,15 @@ void release(int x, int y = kY) { muiHandleEvent(muiEventRelease, 0, x, y); }
 
 MuiTextboxRecord* rec(muiObject* box) { return static_cast<MuiTextboxRecord*>(box->object); }
 
+// A case's own screen: the toolkit started again with one box, holding text, in list 1.
+muiObject* freshBox(const char* text) {
+    muiResetToolkit();
+    muiNewUIList(1);
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, text);
+    return box;
+}
+
 // The frame and face of the 10..150 box at y 100: four rings reaching y 128.
 Log frameAndFace() {
     Log out;
@@ -165,17 +174,17 @@ TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
          "abcdef",
          1,
          4},
-        {"escape, delete and other control codes are dropped",
+        {"escape and the control codes that edit nothing are dropped",
          "",
          {{Step::Keys, 0,
-           "a\x1b\x7f\x01\x1f\x0b\x0c"
+           "a\x1b\x02\x1f\x0b\x0c"
            "b"}},
          "ab",
          2,
          2},
         {"a control code keeps a selection",
          "abcd",
-         {{Step::Press, 1, ""}, {Step::Drag, 3, ""}, {Step::Keys, 0, "\x1b\x7f"}},
+         {{Step::Press, 1, ""}, {Step::Drag, 3, ""}, {Step::Keys, 0, "\x1b\x02"}},
          "abcd",
          1,
          3},
@@ -195,10 +204,7 @@ TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        muiResetToolkit();
-        muiNewUIList(1);
-        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
-        muiSetTextboxString(box, c.start);
+        muiObject* box = freshBox(c.start);
         press(cellX(static_cast<int>(std::string(c.start).size())));
         for (const Step& s : c.steps) {
             if (s.what == Step::Press) press(cellX(s.col));
@@ -209,6 +215,262 @@ TEST_F(TextboxTest, EditingKeysChangeTextAndInsertionPoint) {
         EXPECT_EQ(rec(box)->anchor, c.anchor);
         EXPECT_EQ(rec(box)->caret, c.caret);
     }
+}
+
+TEST_F(TextboxTest, MoveKeysDeleteAndSelectAllEditAtTheCaret) {
+    constexpr int kShift = muiKeyShift, kDel = 127, kAll = 1;
+    struct Case {
+        const char* name;
+        const char* start;
+        int pressCol, dragCol;  // dragCol -1: no drag
+        std::vector<int> keys;  // key codes, as the dispatcher passes them
+        std::string text;
+        int anchor, caret;
+    };
+    const int L = muiKeyLeft, R = muiKeyRight, H = muiKeyHome, E = muiKeyEnd;
+    const Case cases[] = {
+        {"Left, Left, Home, then a letter goes in at the start",
+         "123",
+         3,
+         -1,
+         {L, L, H, 'x'},
+         "x123",
+         1,
+         1},
+        {"Left twice, then a letter goes in there", "123", 3, -1, {L, L, 'x'}, "1x23", 2, 2},
+        {"Left stops at the start, Right at the end", "ab", 0, -1, {L, R, R, R}, "ab", 2, 2},
+        {"End after Home", "abc", 1, -1, {H, E}, "abc", 3, 3},
+        {"Shift+Left extends from the caret",
+         "abcd",
+         4,
+         -1,
+         {kShift | L, kShift | L},
+         "abcd",
+         4,
+         2},
+        {"a letter replaces what Shift selected",
+         "abcd",
+         4,
+         -1,
+         {kShift | L, kShift | L, 'X'},
+         "abX",
+         3,
+         3},
+        {"Shift+Home and Shift+End keep the anchor", "abcd", 2, -1, {kShift | H}, "abcd", 2, 0},
+        {"Shift+End", "abcd", 1, -1, {kShift | E}, "abcd", 1, 4},
+        {"Shift+Right stops at the end", "ab", 1, -1, {kShift | R, kShift | R}, "ab", 1, 2},
+        {"Left over a selection goes to its start", "abcdef", 1, 4, {L}, "abcdef", 1, 1},
+        {"Right over a selection goes to its end", "abcdef", 4, 1, {R}, "abcdef", 4, 4},
+        {"Home over a selection leaves none", "abcdef", 1, 4, {H}, "abcdef", 0, 0},
+        {"Delete removes the character after the caret", "abcd", 1, -1, {kDel}, "acd", 1, 1},
+        {"Delete at the end changes nothing", "ab", 2, -1, {kDel}, "ab", 2, 2},
+        {"Delete removes the selection", "abcdef", 1, 4, {kDel}, "aef", 1, 1},
+        {"Ctrl+A selects the whole text", "abc", 1, -1, {kAll}, "abc", 0, 3},
+        {"Ctrl+A then Backspace empties", "abc", 1, -1, {kAll, '\b'}, "", 0, 0},
+        {"Shift+Tab's code is no editing key", "abc", 1, -1, {muiKeyBackTab | kShift}, "abc", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muiObject* box = freshBox(c.start);
+        press(cellX(c.pressCol));
+        if (c.dragCol >= 0) drag(cellX(c.dragCol));
+        for (int key : c.keys) muiHandleEvent(muiEventKey, key, 0, 0);
+        EXPECT_EQ(std::string(muiGetTextboxString(box)), c.text);
+        EXPECT_EQ(rec(box)->anchor, c.anchor);
+        EXPECT_EQ(rec(box)->caret, c.caret);
+    }
+}
+
+TEST_F(TextboxTest, SpecialKeysGoToTheFocusedBoxOrElseToTheProgram) {
+    static std::vector<std::vector<int>> heard;
+    struct Case {
+        const char* name;
+        bool focused;
+        int key, modifiers;
+        int anchor, caret;         // the box afterwards; it starts at 2 in "abcd"
+        std::vector<int> program;  // what the program's callback heard: key, x, y
+        int redisplays;
+    };
+    const Case cases[] = {
+        {"Left moves the caret", true, GLUT_KEY_LEFT, 0, 1, 1, {}, 1},
+        {"Shift+Right extends the selection", true, GLUT_KEY_RIGHT, GLUT_ACTIVE_SHIFT, 2, 3, {}, 1},
+        {"Home", true, GLUT_KEY_HOME, 0, 0, 0, {}, 1},
+        {"Shift+End", true, GLUT_KEY_END, GLUT_ACTIVE_SHIFT, 2, 4, {}, 1},
+        {"the keypad's Delete", true, GLUT_KEY_DELETE, 0, 2, 2, {}, 1},
+        {"F2 goes to the program, y upwards",
+         true,
+         GLUT_KEY_F2,
+         0,
+         2,
+         2,
+         {GLUT_KEY_F2, 30, 200 - 40},
+         1},
+        {"Up is no editing key", true, GLUT_KEY_UP, 0, 2, 2, {GLUT_KEY_UP, 30, 160}, 1},
+        {"with no box focused Left goes to the program",
+         false,
+         GLUT_KEY_LEFT,
+         0,
+         2,
+         2,
+         {GLUT_KEY_LEFT, 30, 160},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool programListens : {true, false}) {
+            muiResetToolkit();
+            glrec::reset();
+            heard.clear();
+            muiNewUIList(1);
+            muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+            muiSetTextboxString(box, "abcd");
+            rec(box)->anchor = rec(box)->caret = 2;
+            if (c.focused) muiActivateTextbox(box);
+            if (programListens)
+                muiSetSpecialKeyCallback([](int key, int x, int y) {
+                    heard.push_back({key, x, y});
+                });
+            muiReshapeCallback(300, 200);
+            glrec::clearCalls();
+            glrec::window().modifiers = c.modifiers;
+            muiSpecialCallback(c.key, 30, 40);
+            glrec::window().modifiers = 0;
+            EXPECT_EQ(rec(box)->anchor, c.anchor);
+            EXPECT_EQ(rec(box)->caret, c.caret);
+            EXPECT_EQ(std::string(muiGetTextboxString(box)),
+                      c.key == GLUT_KEY_DELETE ? "abd" : "abcd");
+            const bool toProgram = !c.program.empty();
+            EXPECT_EQ(heard, programListens && toProgram ? std::vector<std::vector<int>>{c.program}
+                                                         : std::vector<std::vector<int>>{});
+            // A key that reaches nobody asks for no redisplay.
+            const int redisplays = toProgram && !programListens ? 0 : c.redisplays;
+            EXPECT_EQ(glrec::log("glutPostRedisplay").size(), static_cast<size_t>(redisplays));
+        }
+    }
+}
+
+TEST_F(TextboxTest, CopyCutAndPasteGoThroughTheClipboard) {
+    // Without X the selections stay within the process.
+    muiObject* a = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiObject* b = muiNewTextbox(kXmin, kXmax, kYmin + 50);
+    muiSetTextboxString(a, "Cr\xe8me");
+    muiSelectTextboxText(a);
+    muiHandleEvent(muiEventKey, 3, 0, 0);  // Ctrl+C
+    EXPECT_STREQ(muiGetTextboxString(a), "Cr\xe8me") << "a copy leaves the text";
+    EXPECT_EQ(muiState.selections.text[muiClipboard], "Cr\xe8me");
+
+    muiSetTextboxString(b, "ab");
+    muiActivateTextbox(b);
+    rec(b)->anchor = rec(b)->caret = 1;
+    muiHandleEvent(muiEventKey, 22, 0, 0);  // Ctrl+V
+    EXPECT_STREQ(muiGetTextboxString(b), "aCr\xe8meb");
+    EXPECT_EQ(rec(b)->caret, 6);
+
+    // Ctrl+X copies and removes the selection; with nothing selected neither copy nor
+    // cut touches the clipboard.
+    rec(b)->anchor = 0;
+    rec(b)->caret = 3;
+    muiHandleEvent(muiEventKey, 24, 0, 0);
+    EXPECT_STREQ(muiGetTextboxString(b), "\xe8meb");
+    EXPECT_EQ(muiState.selections.text[muiClipboard], "aCr");
+    muiHandleEvent(muiEventKey, 3, 0, 0);
+    muiHandleEvent(muiEventKey, 24, 0, 0);
+    EXPECT_EQ(muiState.selections.text[muiClipboard], "aCr");
+    EXPECT_STREQ(muiGetTextboxString(b), "\xe8meb");
+}
+
+TEST_F(TextboxTest, PasteTakesWhatABoxTakesReplacesTheSelectionAndStopsAtTheLimit) {
+    struct Case {
+        const char* name;
+        std::string start;
+        int anchor, caret;
+        std::string clipboard;
+        std::string text;
+        int at;  // the caret afterwards
+    };
+    const Case cases[] = {
+        {"control characters are left out", "", 0, 0,
+         "a\tb\nc\x1b\x7f"
+         "d",
+         "abcd", 4},
+        {"the selection is replaced", "abcdef", 1, 4, "XY", "aXYef", 3},
+        {"a selection made leftwards too", "abcdef", 4, 1, "XY", "aXYef", 3},
+        {"cut at 200 characters", std::string(195, 'a'), 195, 195, "0123456789",
+         std::string(195, 'a') + "01234", 200},
+        {"an empty clipboard removes the selection", "abcdef", 1, 4, "", "aef", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        muiObject* box = freshBox(c.start.c_str());
+        muiActivateTextbox(box);
+        rec(box)->anchor = c.anchor;
+        rec(box)->caret = c.caret;
+        muiState.selections.text[muiClipboard] = c.clipboard;
+        muiState.selections.offered[muiClipboard] = true;
+        muiHandleEvent(muiEventKey, 22, 0, 0);
+        EXPECT_EQ(std::string(muiGetTextboxString(box)), c.text);
+        EXPECT_EQ(rec(box)->anchor, c.at);
+        EXPECT_EQ(rec(box)->caret, c.at);
+    }
+}
+
+TEST_F(TextboxTest, MiddlePressPlacesTheCaretAndPastesThePrimarySelection) {
+    muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
+    muiSetTextboxString(box, "abcd");
+    // No primary selection: the press only focuses and places the caret, as before.
+    muiHandleEvent(muiEventMiddlePress, 0, cellX(2), kY);
+    EXPECT_EQ(box->active, 1);
+    EXPECT_STREQ(muiGetTextboxString(box), "abcd");
+    EXPECT_EQ(rec(box)->caret, 2);
+
+    muiState.selections.text[muiPrimary] = "XY";
+    muiState.selections.offered[muiPrimary] = true;
+    muiHandleEvent(muiEventMiddlePress, 0, cellX(1), kY);
+    EXPECT_STREQ(muiGetTextboxString(box), "aXYbcd");
+    EXPECT_EQ(rec(box)->caret, 3);
+    // Ctrl+V reads the clipboard, not the primary selection.
+    muiHandleEvent(muiEventKey, 22, 0, 0);
+    EXPECT_STREQ(muiGetTextboxString(box), "aXYbcd");
+}
+
+TEST(ClipboardTextTest, UtfEightBecomesLatinOneLeavingOutWhatItCannotHold) {
+    struct Case {
+        const char* name;
+        std::string utf8, latin1;
+    };
+    const Case cases[] = {
+        {"ASCII as it is", "abc 123", "abc 123"},
+        {"two-byte Latin-1 letters", "Cr\xc3\xa8me \xc3\xbf", "Cr\xe8me \xff"},
+        {"U+0080 to U+009F too", "\xc2\x80\xc2\x9f", "\x80\x9f"},
+        {"beyond Latin-1 left out",
+         "a\xc4\x80"
+         "b\xe2\x82\xac"
+         "c\xf0\x9f\x98\x80"
+         "d",
+         "abcd"},
+        {"overlong forms left out",
+         "a\xc0\x80"
+         "b\xc1\xbf"
+         "c",
+         "abc"},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         "ab"},
+        {"a cut sequence, then ASCII",
+         "a\xc3"
+         "b\xe2\x82"
+         "c",
+         "abc"},
+        {"Latin-1 bytes given as UTF-8", "Caf\xe9", "Caf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(muiUtf8ToLatin1(c.utf8), c.latin1);
+    }
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(muiUtf8ToLatin1(muiLatin1ToUtf8(every)), every) << "the round trip keeps all";
 }
 
 TEST_F(TextboxTest, TextHoldsAtMostTwoHundredCharacters) {
@@ -294,10 +556,7 @@ TEST_F(TextboxTest, PressPlacesTheCaretByColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        muiResetToolkit();
-        muiNewUIList(1);
-        muiObject* box = muiNewTextbox(kXmin, kXmax, kYmin);
-        muiSetTextboxString(box, c.text);
+        muiObject* box = freshBox(c.text);
         press(c.x, c.y);
         EXPECT_EQ(box->active, 1);
         EXPECT_EQ(rec(box)->anchor, c.caret);

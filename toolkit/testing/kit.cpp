@@ -56,7 +56,7 @@ struct Entry {
 bool findEntry(const char* name, Entry* at) {
     const int list = muiGetActiveUIList();
     if (list == 0) return false;
-    for (muiCons* c = muiGetListCons(list); c; c = c->next) {
+    for (muiCons* c = muiListHead(list, "muiTestChooseMenuEntry"); c; c = c->next) {
         muiObject* bar = c->obj;
         if (bar->type != muiPulldown) continue;
         const auto* rec = static_cast<const MuiPulldownRecord*>(bar->object);
@@ -126,12 +126,72 @@ void muiTestMiddlePress(int x, int y) {
 void muiTestType(const char* text) {
     auto keyboard = need(glrec::installed().keyboard, "muiTestType", "keyboard");
     const glrec::Window& w = glrec::window();
-    for (const char* c = text; *c; ++c)
+    for (const char* c = text ? text : ""; *c; ++c)
         keyboard(static_cast<unsigned char>(*c), w.pointerX, w.pointerY);
+}
+
+namespace {
+
+// glutGetModifiers() answers the modifiers while the key's callback runs, as in GLUT.
+template <typename F>
+void withModifiers(int modifiers, F press) {
+    glrec::Window& w = glrec::window();
+    const int before = w.modifiers;
+    w.modifiers = modifiers;
+    try {
+        press();
+    } catch (...) {
+        w.modifiers = before;
+        throw;
+    }
+    w.modifiers = before;
+}
+
+}  // namespace
+
+void muiTestPressKey(int key, int modifiers) {
+    auto keyboard = need(glrec::installed().keyboard, "muiTestPressKey", "keyboard");
+    if (key < 0 || key > 255) fail("muiTestPressKey", "no character code " + std::to_string(key));
+    // What X makes of a letter: Shift gives its capital, Ctrl its control code.
+    const bool letter = (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
+    if (letter && (modifiers & GLUT_ACTIVE_CTRL) != 0)
+        key &= 0x1F;
+    else if (key >= 'a' && key <= 'z' && (modifiers & GLUT_ACTIVE_SHIFT) != 0)
+        key -= 'a' - 'A';
+    const glrec::Window& w = glrec::window();
+    withModifiers(modifiers,
+                  [&] { keyboard(static_cast<unsigned char>(key), w.pointerX, w.pointerY); });
+}
+
+void muiTestPressSpecialKey(int key, int modifiers) {
+    auto special = need(glrec::installed().special, "muiTestPressSpecialKey", "special-key");
+    const glrec::Window& w = glrec::window();
+    withModifiers(modifiers, [&] { special(key, w.pointerX, w.pointerY); });
+}
+
+void muiTestSetClipboardText(const char* text) {
+    MuiSelections& s = muiState.selections;
+    s.text[muiClipboard] = muiUtf8ToLatin1(text ? text : "");
+    s.offered[muiClipboard] = false;
+    s.elsewhere[muiClipboard] = text != nullptr;
+}
+
+void muiTestSetPrimaryText(const char* text) {
+    MuiSelections& s = muiState.selections;
+    s.text[muiPrimary] = muiUtf8ToLatin1(text ? text : "");
+    s.offered[muiPrimary] = false;
+    s.elsewhere[muiPrimary] = text != nullptr;
+}
+
+std::string muiTestClipboardText() {
+    std::string latin1;
+    return muiGetSelection(muiClipboard, &latin1) ? muiLatin1ToUtf8(latin1) : std::string();
 }
 
 void muiTestChooseMenuEntry(const char* barEntry, const char* menuEntry) {
     constexpr const char* kHelper = "muiTestChooseMenuEntry";
+    if (!barEntry) barEntry = "";  // none: the empty name, which no entry has
+    if (!menuEntry) menuEntry = "";
     deliverReshape();
     Entry at{};
     if (!findEntry(barEntry, &at))
@@ -202,7 +262,9 @@ std::vector<MuiTestString> muiTestStringsIn(muiObject* obj) {
     return muiTestStringsIn(xmin, ymin, xmax, ymax);
 }
 
-std::vector<std::string> muiTestCalls(const char* prefix) { return glrec::log(prefix); }
+std::vector<std::string> muiTestCalls(const char* prefix) {
+    return glrec::log(prefix ? prefix : "");
+}
 
 int muiTestRedisplays() { return static_cast<int>(glrec::log("glutPostRedisplay").size()); }
 

@@ -34,7 +34,8 @@
 ///   glutGetWindow(), glutSetWindowTitle(), glutSetIconTitle(), glutReshapeWindow() (the
 ///   new size goes to the reshape callback before the next input, as a resize does),
 ///   glutSetCursor(), glutPostRedisplay(), glutSwapBuffers(), glutMainLoop() (returns at
-///   once: a test drives the loop itself), glutGetModifiers() (0: no Shift, Ctrl or Alt);
+///   once: a test drives the loop itself), glutGetModifiers() (0: no Shift, Ctrl or Alt,
+///   but while muiTestPressKey() or muiTestPressSpecialKey() presses a key with them);
 /// - glutGet(): GLUT_WINDOW_WIDTH and GLUT_WINDOW_HEIGHT (muiTestSetWindowSize(),
 ///   glutReshapeWindow()), GLUT_INIT_WINDOW_WIDTH and GLUT_INIT_WINDOW_HEIGHT
 ///   (glutInitWindowSize()), GLUT_WINDOW_X, GLUT_WINDOW_Y, GLUT_INIT_WINDOW_X and
@@ -108,13 +109,42 @@ void muiTestClick(int x, int y);
 /// motion and releases the button there.
 void muiTestDrag(int fromX, int fromY, int toX, int toY);
 
-/// Presses and releases the middle button at (x, y); only the press is an event.
+/// Presses and releases the middle button at (x, y); only the press is an event. On a
+/// text box it pastes the primary selection (see muiTestSetPrimaryText()).
 void muiTestMiddlePress(int x, int y);
 
-/// Types the text, one key at a time, at the pointer's place; "\r" (or "\n") is the
+/// Types the text (none: nothing), one key at a time, at the pointer's place; "\r" (or "\n") is the
 /// Enter key, "\b" Backspace, "\x15" Ctrl+U and "\t" Tab, which moves the focus to the
 /// next text box. Keys go to the active text box.
 void muiTestType(const char* text);
+
+/// Presses one key, with modifiers held: @p key is a character code, 0 to 255, which
+/// goes to the keyboard callback as GLUT sends it, and glutGetModifiers() answers
+/// @p modifiers (GLUT_ACTIVE_SHIFT, GLUT_ACTIVE_CTRL, GLUT_ACTIVE_ALT, or'ed) while it
+/// runs. As on X, Ctrl with a letter sends its control code (Ctrl+A is 1, Ctrl+C 3,
+/// Ctrl+V 22, Ctrl+X 24) and Shift with a small letter its capital; Shift with Tab is
+/// Shift+Tab. Enter is 13, Backspace 8, Delete 127. Another code throws a
+/// `std::runtime_error`.
+void muiTestPressKey(int key, int modifiers = 0);
+
+/// Presses a key that has no character code, GLUT's GLUT_KEY_ codes (GLUT_KEY_LEFT,
+/// GLUT_KEY_HOME, GLUT_KEY_F2...), with modifiers held as for muiTestPressKey(), through
+/// the special-key callback: the text box that has the focus takes the editing keys, the
+/// program's muiSetSpecialKeyCallback() the others.
+void muiTestPressSpecialKey(int key, int modifiers = 0);
+
+/// Offers @p text (UTF-8) as another program's clipboard, which Ctrl+V in a text box
+/// pastes: what Latin-1 cannot hold is left out, as from a real clipboard. None offers
+/// no clipboard at all. A copy in a box (Ctrl+C, Ctrl+X) takes the clipboard back.
+void muiTestSetClipboardText(const char* text);
+
+/// Offers @p text (UTF-8) as another program's primary selection, which a middle press
+/// on a text box pastes; none offers none.
+void muiTestSetPrimaryText(const char* text);
+
+/// The clipboard's text as UTF-8: what the last Ctrl+C or Ctrl+X in a text box copied,
+/// or what muiTestSetClipboardText() offered since; "" when there is none.
+std::string muiTestClipboardText();
 
 /// Chooses an entry of a pulldown menu, as a person does: moves the pointer onto the
 /// entry named @p barEntry of the active list's pulldown bar, so that the bar attaches
@@ -122,7 +152,8 @@ void muiTestType(const char* text);
 /// (the menu status callback hears 1, then 0 as it closes, the pointer still on the
 /// entry) and calls the menu's callback with the value of its entry named @p menuEntry.
 /// No press reaches the toolkit. Throws a `std::runtime_error` when there is no such bar
-/// entry, when no menu got attached, or when the menu has no such entry. A callback that
+/// entry (a name given as none is the empty name), when no menu got attached, or when the
+/// menu has no such entry. A callback that
 /// ends the process (File, Exit) ends the test process too: expect it with a death test.
 void muiTestChooseMenuEntry(const char* barEntry, const char* menuEntry);
 
@@ -149,7 +180,7 @@ std::vector<MuiTestString> muiTestStringsIn(int xmin, int ymin, int xmax, int ym
 std::vector<MuiTestString> muiTestStringsIn(muiObject* obj);
 
 /// The recorded GL, GLU and GLUT calls whose names start with @p prefix (all of them for
-/// ""), each written as "glVertex2i(10,30)"; colour components that are exact palette
+/// "" or none), each written as "glVertex2i(10,30)"; colour components that are exact palette
 /// values are written as n of 255, as in "glColor3f(214,214,214)".
 std::vector<std::string> muiTestCalls(const char* prefix = "");
 
