@@ -233,3 +233,18 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
 }
 
 }  // namespace shopfile
+
+bool recordDrawer(JournalKind kind, const std::string& till, std::int64_t cents, long long* seq) {
+    if (journalKindTouchesBook(kind)) return false;
+    std::vector<JournalFields> lines(1);
+    JournalFields& line = lines[0];
+    line.kind = kind;
+    line.till = till.empty() ? journalTill() : till;
+    line.cents = cents;
+    line.quantity = 0;
+    line.ref = 0;
+    ShopLock lock;
+    if (!lock.held() || !shopfile::appendJournal(&lines)) return false;
+    if (seq) *seq = line.seq;
+    return true;
+}

@@ -17,10 +17,15 @@ struct KindName {
     const char* name;
 };
 const KindName kKindNames[] = {
-    {JournalKind::sale, "sale"},         {JournalKind::returned, "return"},
-    {JournalKind::save, "save"},         {JournalKind::import, "import"},
-    {JournalKind::remove, "remove"},     {JournalKind::voided, "void"},
+    {JournalKind::sale, "sale"},
+    {JournalKind::returned, "return"},
+    {JournalKind::save, "save"},
+    {JournalKind::import, "import"},
+    {JournalKind::remove, "remove"},
+    {JournalKind::voided, "void"},
     {JournalKind::delivery, "delivery"},
+    {JournalKind::drawerFloat, "float"},
+    {JournalKind::drawerCounted, "counted"},
 };
 
 // Tabs and line ends would split the line; every other byte, Latin-1 included,
@@ -82,6 +87,10 @@ bool journalKindHasQuantity(JournalKind kind) {
     return journalKindCounts(kind) || kind == JournalKind::delivery;
 }
 
+bool journalKindTouchesBook(JournalKind kind) {
+    return kind != JournalKind::drawerFloat && kind != JournalKind::drawerCounted;
+}
+
 std::string journalTill() {
     std::string till;
     const char* named = std::getenv("TAVORA_TILL");
@@ -131,6 +140,11 @@ std::string formatJournalLine(const JournalFields& f) {
     } else if (journalKindHasQuantity(f.kind)) {
         line += std::to_string(f.quantity);
         line += "\t\t";  // no price or amount
+    } else if (!journalKindTouchesBook(f.kind)) {
+        char amount[kCentsTextSize];
+        formatCents(f.cents, amount, sizeof amount);
+        line += "\t\t";  // no copies or price: the drawer's cash
+        line += amount;
     } else {
         line += "\t\t";  // no quantity, price or amount
     }
@@ -195,7 +209,15 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
         return false;
     }
     const std::string isbn(f[4]);
-    if (!isValidBookName(isbn.c_str())) {
+    if (!journalKindTouchesBook(l.kind)) {
+        std::int64_t cents;
+        if (!isbn.empty() || !f[5].empty() || !f[6].empty() ||
+            !parseCents(std::string(f[7]).c_str(), &cents) || !f[8].empty() || !f[9].empty()) {
+            reason = "a drawer's line with a book or without its amount";
+            return false;
+        }
+        l.cents = cents;
+    } else if (!isValidBookName(isbn.c_str())) {
         reason = "no valid ISBN";
         return false;
     }
@@ -215,7 +237,8 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
             reason = "no quantity, or a price or amount on a line that does not count";
             return false;
         }
-    } else if (!f[5].empty() || !f[6].empty() || !f[7].empty()) {
+    } else if (journalKindTouchesBook(l.kind) &&
+               (!f[5].empty() || !f[6].empty() || !f[7].empty())) {
         reason = "a quantity or amount on a line that does not count";
         return false;
     }

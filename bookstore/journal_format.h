@@ -18,13 +18,15 @@ constexpr std::size_t kMaxJournalLine = 4096;
 extern const std::string kLineTooLong;
 
 enum class JournalKind {
-    sale,      // copies sold at a till
-    returned,  // copies brought back at a till (a sale of a negative quantity)
-    save,      // a book saved in the update screen
-    import,    // a book created or changed by the shop tool's import
-    remove,    // a book taken out of the shop
-    voided,    // a sale or return taken back; ref names its line
-    delivery,  // copies received from a publisher (below zero: sent back)
+    sale,           // copies sold at a till
+    returned,       // copies brought back at a till (a sale of a negative quantity)
+    save,           // a book saved in the update screen
+    import,         // a book created or changed by the shop tool's import
+    remove,         // a book taken out of the shop
+    voided,         // a sale or return taken back; ref names its line
+    delivery,       // copies received from a publisher (below zero: sent back)
+    drawerFloat,    // a till's float: the cash put in its drawer at the start
+    drawerCounted,  // the cash counted in a till's drawer at the end
 };
 const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
 bool journalKindFromName(std::string_view name, JournalKind* kind);
@@ -33,6 +35,10 @@ bool journalKindCounts(JournalKind kind);
 // Whether lines of the kind carry a quantity: those that count, and deliveries,
 // which carry the copies and no price or amount.
 bool journalKindHasQuantity(JournalKind kind);
+// Whether lines of the kind are changes of a book. A drawer's float and count
+// touch none: their ISBN, copies, price and stocks are empty, and their amount is
+// the cash.
+bool journalKindTouchesBook(JournalKind kind);
 
 // One line of the journal as read back. The views point into the reader's
 // buffer and last only for the visit.

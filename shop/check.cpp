@@ -60,6 +60,7 @@ void checkJournal(const Report& report) {
                                          std::to_string(previous));
             previous = l.seq;
             if (l.kind == JournalKind::voided) voided.insert(l.ref);
+            if (!journalKindTouchesBook(l.kind)) return;  // a drawer's count
             const std::string isbn(l.isbn);
             auto known = last.find(isbn);
             // A line whose next one starts from the stock before it: its change never

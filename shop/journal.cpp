@@ -87,7 +87,9 @@ int showJournal(long tail, bool csv, Encoding encoding) {
                std::string(after.empty() ? "-" : after);
     };
     const bool ok = readForReport([&](const JournalLine& l) {
-        const bool counts = journalKindCounts(l.kind);
+        const bool book = journalKindTouchesBook(l.kind);
+        // A drawer's line has an amount, the cash, and touches no book's stock.
+        const bool counts = journalKindCounts(l.kind) || !book;
         const std::string copies = journalKindHasQuantity(l.kind) ? std::to_string(l.quantity) : "";
         // A till's name is the environment's bytes, already in the session's
         // character set; only book names are the shop's Latin-1.
@@ -100,7 +102,7 @@ int showJournal(long tail, bool csv, Encoding encoding) {
         } else {
             put({std::to_string(l.seq), local.of(l.time), till, journalKindName(l.kind),
                  std::string(l.isbn), copies, counts ? std::string(l.price) : "",
-                 counts ? cents(l.cents) : "", stock(l.before, l.after),
+                 counts ? cents(l.cents) : "", book ? stock(l.before, l.after) : "",
                  shownText(l.name, encoding) +
                      (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")});
         }

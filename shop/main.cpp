@@ -48,7 +48,8 @@ struct Settings {
     std::string page;  // report --html
     bool listCsv = false;
     bool isbnDigits = false;
-    std::vector<std::string> delivery;  // receive: ISBN COPIES, or FILE.csv
+    std::vector<std::string> delivery;                   // receive: ISBN COPIES, or FILE.csv
+    std::string drawerTill, drawerFloat, drawerCounted;  // count
 };
 
 constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
@@ -233,10 +234,19 @@ int runTool(int argc, char** argv) {
     CLI::Option* to = sales->add_option("--to", s.sales.to, "the last local day of a span");
     day->excludes(from)->excludes(to);
     sales->add_option("--till", s.sales.till, "only the changes of this till");
-    sales->add_option("--by", s.sales.by, "one table: by book, till, day or hour")
-        ->check(CLI::IsMember({"book", "till", "day", "hour"}));
+    sales->add_option("--by", s.sales.by, "one table: by book, till, day, hour or drawer")
+        ->check(CLI::IsMember({"book", "till", "day", "hour", "drawer"}));
     sales->add_flag("--csv", s.sales.csv, "CSV for a spreadsheet (UTF-8)");
     addEncoding(sales, s, true);
+
+    CLI::App* counter = app.add_subcommand(
+        "count", "a till's drawer on record: its float at the start, the cash counted at the end");
+    counter->add_option("--till", s.drawerTill, "the till whose drawer it is")->required();
+    CLI::Option* floatOption = counter->add_option(
+        "--float", s.drawerFloat, "the cash put in the drawer at the start (\"150.00\")");
+    CLI::Option* countedOption = counter->add_option("--counted", s.drawerCounted,
+                                                     "the cash counted in the drawer at the end");
+    floatOption->excludes(countedOption);
 
     CLI::App* report = app.add_subcommand(
         "report", "the day's page: the figures and charts of a day or span as one HTML file");
@@ -308,6 +318,8 @@ int runTool(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        if (counter->parsed() && floatOption->count() + countedOption->count() == 0)
+            throw CLI::ValidationError("count needs --float AMOUNT or --counted AMOUNT");
         if (shopNamings(app) > 1)
             throw CLI::ValidationError("the shop directory is given more than once");
         if (exporter->parsed() && s.decimalComma && separatorOf(s.separator) != ';' &&
@@ -395,6 +407,10 @@ int runTool(int argc, char** argv) {
                                    {s.csvEncoding, separatorOf(s.separator)}, s.isbnDigits);
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
     if (receive->parsed()) status = shop::receiveBooks(delivered, s.dryRun, encoding);
+    if (counter->parsed())
+        status = floatOption->count() > 0
+                     ? shop::countDrawer(s.drawerTill, JournalKind::drawerFloat, s.drawerFloat)
+                     : shop::countDrawer(s.drawerTill, JournalKind::drawerCounted, s.drawerCounted);
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
     if (backup->parsed()) status = shop::backupShop(s.archive);
     if (report->parsed()) status = shop::dayPage(s.sales, s.pageBelow, s.page, encoding);

@@ -59,6 +59,16 @@ Row Takings::row(const std::string& key) const {
         cents(voids), cents(net())};
 }
 
+Row Drawer::row(const std::string& till, const std::string& day) const {
+    return {till,
+            day,
+            floated ? cents(floatCents) : "",
+            cents(cash),
+            cents(expected()),
+            counted ? cents(countedCents) : "",
+            counted ? cents(countedCents - expected()) : ""};
+}
+
 int sumSales(const SalesOptions& o, SalesSums* sums) {
     *sums = {};
     std::string from = o.day.empty() ? today() : o.day;
@@ -77,9 +87,19 @@ int sumSales(const SalesOptions& o, SalesSums* sums) {
     LocalTimes local;
     std::string key;
     const bool ok = readForReport([&](const JournalLine& line) {
-        if (!journalKindCounts(line.kind)) return;
         if (line.time < start || line.time >= end) return;
         if (!o.till.empty() && line.till != o.till) return;
+        if (!journalKindTouchesBook(line.kind)) {
+            // A recount takes the place of the count before it; so does a float.
+            Drawer& drawer =
+                sums->drawers[{std::string(line.till), local.of(line.time).substr(0, 10)}];
+            const bool isFloat = line.kind == JournalKind::drawerFloat;
+            (isFloat ? drawer.floated : drawer.counted) = true;
+            (isFloat ? drawer.floatCents : drawer.countedCents) = line.cents;
+            sums->drawerLines = true;
+            return;
+        }
+        if (!journalKindCounts(line.kind)) return;
         sums->total.add(line);
         key.assign(line.isbn);
         BookTotal& book = sums->books[key];
@@ -89,6 +109,7 @@ int sumSales(const SalesOptions& o, SalesSums* sums) {
         sums->tills[std::string(line.till)].add(line);
         const std::string when = local.of(line.time);
         sums->days[when.substr(0, 10)].add(line);
+        sums->drawers[{std::string(line.till), when.substr(0, 10)}].cash += line.cents;
         sums->hours[when.substr(0, 13) + ":00"].add(line);
     });
     return ok ? kExitOk : kExitProblem;
@@ -106,8 +127,14 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
                                                    : o.by == "day" ? sums.days
                                                                    : sums.hours;
 
-    std::vector<Row> tables[2];
-    if (!byBook) {
+    const bool byDrawer = o.by == "drawer";
+    std::vector<Row> tables[3];
+    if (byDrawer || (o.by.empty() && sums.drawerLines)) {
+        tables[2].push_back({"Till", "Day", "Float", "Cash", "Expected", "Counted", "Over/short"});
+        for (const auto& [key, drawer] : sums.drawers)
+            tables[2].push_back(drawer.row(key.first, key.second));
+    }
+    if (!byBook && !byDrawer) {
         const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
         tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net"});
         for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name));
@@ -124,7 +151,7 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     if (o.csv) {
         // One table: the one asked for, or the tills'.
         CsvWriter writer(stdout);
-        for (const Row& row : tables[byBook ? 1 : 0]) writer.row(row);
+        for (const Row& row : tables[byBook ? 1 : byDrawer ? 2 : 0]) writer.row(row);
         return writer.finish() ? kExitOk : kExitProblem;
     }
     std::printf("Sales %s%s%s (local time)%s%s\n\n", from.c_str(), from == to ? "" : " to ",
@@ -137,6 +164,7 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
         std::vector<bool> right(table[0].size(), true);
         right[0] = false;
         if (&table == &tables[1]) right[1] = false;
+        if (&table == &tables[2]) right[1] = false;
         printTable(table, right);
     }
     return kExitOk;

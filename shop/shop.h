@@ -176,6 +176,9 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {}, bool isbnDigits = false);
 int removeBooks(const std::vector<std::string>& isbns);
+// Puts a till's float (the cash put in at the start) or its counted cash (at the
+// end) on record, an amount in exact cents ("150", "150.5", "150.50").
+int countDrawer(const std::string& till, JournalKind kind, const std::string& amount);
 
 // One book of a delivery: its ISBN and copies as given, and where they were
 // given (FILE:LINE, or "" on the command line).
@@ -211,7 +214,7 @@ struct SalesOptions {
     std::string from;  // a span of local days, both included
     std::string to;
     std::string till;  // only this till's lines
-    std::string by;    // "", "book", "till", "day" or "hour"
+    std::string by;    // "", "book", "till", "day", "hour" or "drawer"
     bool csv = false;
 };
 // The drawer's figures of a till, a day or an hour, summed from the journal's lines.
@@ -234,6 +237,20 @@ struct BookTotal {
     long long copies = 0;
     std::int64_t amount = 0;
 };
+// A till's drawer on one day: its float and count, as the last of each line
+// says, and the cash its sales took.
+struct Drawer {
+    bool floated = false;
+    std::int64_t floatCents = 0;
+    bool counted = false;
+    std::int64_t countedCents = 0;
+    std::int64_t cash = 0;  // every line counts as cash: sales lines name no payment
+
+    std::int64_t expected() const { return floatCents + cash; }
+    // Its row of the drawers' table: till, day, float, cash, expected, counted,
+    // over or short (the last two empty until it is counted).
+    Row row(const std::string& till, const std::string& day) const;
+};
 // Everything sales and the day's page show of a span, summed once.
 struct SalesSums {
     std::string from, to;  // the local days, both included
@@ -242,6 +259,8 @@ struct SalesSums {
     std::map<std::string, Takings> days;     // "2026-12-24"
     std::map<std::string, Takings> hours;    // "2026-12-24 14:00", local time
     std::map<std::string, BookTotal> books;  // by ISBN
+    std::map<std::pair<std::string, std::string>, Drawer> drawers;  // by till and day
+    bool drawerLines = false;  // a float or a count is on record in the span
 };
 // Sums the lines of the options' span (and till) that count. kExitOk; kExitUsage
 // for a day that is no date; kExitProblem when the journal can't be read (said).

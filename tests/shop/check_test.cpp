@@ -165,7 +165,7 @@ TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.err,
                   "tavora-shop: unknown command \"frobnicate\"; the commands are check, list, "
-                  "find, export, import, receive, remove, sales, report, journal, void, "
+                  "find, export, import, receive, remove, sales, count, report, journal, void, "
                   "selftest, backup, restore\nRun with --help "
                   "for more information.\n");
     }
