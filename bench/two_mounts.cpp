@@ -1,7 +1,8 @@
 // What a shop costs on a shared disk, beside the local disk in the same run:
 // a locked sale, sales alternating between two processes (on the shared disk
 // each on its own mount, standing for two tills on two machines), and the
-// read-ahead search of 10,000 books (argv[4]) through either mount.
+// search of 10,000 books (argv[4]) through the catalog and by the read-ahead
+// walk, through either mount, also just after a sale on the other.
 //   two_mounts LOCAL_DIR MOUNT_A MOUNT_B [books]
 // MOUNT_A and MOUNT_B are one directory seen through two client mounts. Each run
 // works in a fresh subdirectory of LOCAL_DIR and of the shared directory and
@@ -19,9 +20,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookstore.h"
+#include "catalog.h"
 
 namespace {
 
@@ -77,8 +80,8 @@ bool buildSearchShop(long books) {
     return putFile("index.txt", index);
 }
 
-bool sellOne() {
-    auto status = updateBookRecord(kSaleBook, [](BookRecord& record, const StoredBook& stored) {
+bool sellOne(const char* isbn = kSaleBook) {
+    auto status = updateBookRecord(isbn, [](BookRecord& record, const StoredBook& stored) {
         if (!stored.exists) return UpdateAction::keep;
         std::snprintf(record.quantity, kFieldSize, "%d", std::atoi(record.quantity) - 1);
         return UpdateAction::write;
@@ -166,16 +169,39 @@ bool walkOnce() {
     return !findBookByField(BookField::name, "No|Such|Book", isbn, &record, WalkReads::ahead);
 }
 
-// The read-ahead walk for a key no book holds, run in dir after one warming
-// pass, as medians in milliseconds.
-bool timedWalks(const std::string& dir, std::vector<double>* times, double* cold) {
+bool catalogOnce() {
+    char isbn[kFieldSize];
+    BookRecord record;
+    return !findBookInCatalog(BookField::name, "No|Such|Book", isbn, &record);
+}
+
+// A search for a key no book holds, run in dir after a first one, in
+// milliseconds.
+bool timedWalks(const std::string& dir, bool (*search)(), std::vector<double>* times,
+                double* cold) {
     if (chdir(dir.c_str()) != 0) return false;
     auto start = Clock::now();
-    if (!walkOnce()) return false;
+    if (!search()) return false;
     *cold = millisSince(start);
     for (int run = 0; run < kWalkRuns; ++run) {
         start = Clock::now();
-        if (!walkOnce()) return false;
+        if (!search()) return false;
+        times->push_back(millisSince(start));
+    }
+    return true;
+}
+
+// The search in `searchDir` just after a sale of a listed book in `saleDir` (the
+// other mount), kWalkRuns times, each sale of another book.
+bool timedAfterSales(const std::string& saleDir, const std::string& searchDir, bool (*search)(),
+                     std::vector<double>* times) {
+    for (int run = 0; run < kWalkRuns; ++run) {
+        char isbn[32];
+        std::snprintf(isbn, sizeof isbn, "B%07d", 1000 + run);
+        if (chdir(saleDir.c_str()) != 0 || !sellOne(isbn) || chdir(searchDir.c_str()) != 0)
+            return false;
+        auto start = Clock::now();
+        if (!search()) return false;
         times->push_back(millisSince(start));
     }
     return true;
@@ -233,18 +259,39 @@ int measure(const std::vector<Disk>& disks, long books) {
             std::fprintf(stderr, "%s: could not make the shop for the search\n", disk.name);
             return 1;
         }
+        // The catalog, made through mount A once the books are older than its
+        // margin, vouches for every book.
+        std::this_thread::sleep_for(kCatalogMargin + std::chrono::milliseconds(100));
+        size_t entries = 0;
+        if (!rebuildCatalog(&entries) || entries != static_cast<size_t>(books)) {
+            std::fprintf(stderr, "%s: the catalog holds %zu of %ld books\n", disk.name, entries,
+                         books);
+            return 1;
+        }
         const bool two = disk.a != disk.b;
-        for (int mount = 0; mount < (two ? 2 : 1); ++mount) {
-            std::vector<double> walks;
-            double cold = 0;
-            if (!timedWalks((mount == 0 ? disk.a : disk.b) + "/search", &walks, &cold)) {
-                std::fprintf(stderr, "%s: a walk failed\n", disk.name);
-                return 1;
-            }
-            std::string what = "read-ahead search, " + std::to_string(books) + ":";
+        // Mount B first: its first search is the first after its client came up.
+        for (int mount = two ? 1 : 0; mount >= 0; --mount) {
+            const std::string here = (mount == 0 ? disk.a : disk.b) + "/search";
+            const std::string other = (mount == 0 ? disk.b : disk.a) + "/search";
             std::string where = std::string(disk.name) + (two ? (mount == 0 ? " A" : " B") : "");
-            row(what.c_str(), where.c_str(), spreadOf(walks));
-            std::printf("%-28s %-8s first walk %8.2f ms\n", "", where.c_str(), cold);
+            struct {
+                const char* what;
+                bool (*search)();
+            } const searches[] = {{"catalog search", catalogOnce}, {"read-ahead search", walkOnce}};
+            for (const auto& kind : searches) {
+                std::vector<double> walks, afterSales;
+                double cold = 0;
+                if (!timedWalks(here, kind.search, &walks, &cold) ||
+                    !timedAfterSales(other, here, kind.search, &afterSales)) {
+                    std::fprintf(stderr, "%s: a %s failed\n", disk.name, kind.what);
+                    return 1;
+                }
+                std::string what = std::string(kind.what) + ", " + std::to_string(books) + ":";
+                row(what.c_str(), where.c_str(), spreadOf(walks));
+                std::printf("%-28s %-8s first search %8.2f ms\n", "", where.c_str(), cold);
+                row(two ? "  just after a sale on the other mount:" : "  just after a sale:",
+                    where.c_str(), spreadOf(afterSales));
+            }
         }
     }
     return 0;

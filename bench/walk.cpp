@@ -5,7 +5,8 @@
 // beside the same sale's system calls without one. Then the same walks
 // and floor over M books (argv[2], default 20000; 0 leaves them out) with a
 // network disk's wait on every open of a book: the program runs itself again
-// with the open_wait shim preloaded.
+// with the open_wait shim preloaded. Beside the walks, each time, the search
+// through a catalog made for the shop.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,9 +22,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookstore.h"
+#include "catalog.h"
 #include "readahead.h"
 
 namespace {
@@ -94,6 +97,13 @@ bool walk(WalkReads reads) {
     return !findBookByField(BookField::name, "No|Such|Book", isbn, &record, reads);
 }
 
+// The screen's search through a current catalog, for the same key.
+bool catalogSearch() {
+    char isbn[kFieldSize];
+    BookRecord record;
+    return !findBookInCatalog(BookField::name, "No|Such|Book", isbn, &record);
+}
+
 // A till's sale of one copy, with its journal line, as the store makes it.
 bool sellOne() {
     ChangeNote note;
@@ -145,15 +155,31 @@ bool sellOneUnjournaled() {
     return ok;
 }
 
-// The floor, the sequential walk and the read-ahead walk, each run `runs`
-// times in turn after one warming pass, as medians in milliseconds.
+// The floor, the sequential walk, the read-ahead walk and the search through
+// the catalog, each run `runs` times in turn after one warming pass, as medians
+// in milliseconds.
 struct Walks {
-    double floor, sequential, ahead;
+    double floor, sequential, ahead, catalog;
+    size_t catalogReads;  // books the catalog's searches opened, all runs
 };
 
+// The catalog made once the shop's books are older than its margin, so that it
+// vouches for every one of them.
+bool makeCatalog(size_t books) {
+    std::this_thread::sleep_for(kCatalogMargin + std::chrono::milliseconds(100));
+    size_t entries = 0;
+    if (!rebuildCatalog(&entries) || entries != books) {
+        std::fprintf(stderr, "the catalog holds %zu of %zu books\n", entries, books);
+        return false;
+    }
+    return true;
+}
+
 bool measureWalks(const std::vector<std::string>& names, int runs, Walks* medians) {
-    std::vector<double> floors, sequentials, aheads;
-    bool ok = floorLoop(names) && walk(WalkReads::sequential) && walk(WalkReads::ahead);
+    std::vector<double> floors, sequentials, aheads, catalogs;
+    bool ok = makeCatalog(names.size()) && floorLoop(names) && walk(WalkReads::sequential) &&
+              walk(WalkReads::ahead) && catalogSearch();
+    const size_t readsBefore = catalogBookReads();
     for (int run = 0; ok && run < runs; ++run) {
         auto start = Clock::now();
         ok = floorLoop(names);
@@ -164,9 +190,13 @@ bool measureWalks(const std::vector<std::string>& names, int runs, Walks* median
         start = Clock::now();
         ok = ok && walk(WalkReads::ahead);
         aheads.push_back(millisSince(start));
+        start = Clock::now();
+        ok = ok && catalogSearch();
+        catalogs.push_back(millisSince(start));
     }
     if (!ok) return false;
-    *medians = {median(floors), median(sequentials), median(aheads)};
+    *medians = {median(floors), median(sequentials), median(aheads), median(catalogs),
+                catalogBookReads() - readsBefore};
     return true;
 }
 
@@ -175,12 +205,15 @@ void printWalks(const Walks& m, long books, int runs) {
         std::printf("%-22s %9.1f ms  (%.2f us per book)\n", what, ms, ms * 1000 / books);
     };
     std::printf("runs: %d, medians\n", runs);
+    row("catalog search:", m.catalog);
     row("read-ahead walk:", m.ahead);
     row("sequential walk:", m.sequential);
     row("floor:", m.floor);
     std::printf("sequential / floor:    %.3f\n", m.sequential / m.floor);
     std::printf("read-ahead / floor:    %.3f\n", m.ahead / m.floor);
     std::printf("read-ahead / sequential: %.3f\n", m.ahead / m.sequential);
+    std::printf("catalog / read-ahead:  %.3f  (books opened: %zu)\n", m.catalog / m.ahead,
+                m.catalogReads);
 }
 
 // A fresh shop directory under the system's temporary directory, made current;
@@ -245,7 +278,7 @@ int localRows(long books) {
         printWalks(medians, books, kRuns);
         std::printf(
             "targets: sequential / floor <= 1.25; read-ahead / floor <= 0.5; "
-            "on one core read-ahead / sequential <= 1.05\n");
+            "on one core read-ahead / sequential <= 1.05; catalog / read-ahead <= 0.25\n");
         const double journaled = median(sales), plain = median(unjournaled);
         std::printf("locked sale with its journal line: %.3f ms median of %d\n", journaled, kSales);
         std::printf("the same sale without a journal:   %.3f ms median of %d\n", plain, kSales);

@@ -134,6 +134,12 @@ bool stillHolds(const char* path, const FileId& read) {
 
 bool statName(const char* path, struct stat* st) { return ::lstat(path, st) == 0; }
 
+bool statNameAtSource(const char* path, struct statx* st) {
+    return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                   STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
+                   st) == 0;
+}
+
 bool replaceable(const char* path, struct stat* old, bool* exists) {
     *exists = ::lstat(path, old) == 0;
     if (!*exists) return errno == ENOENT;

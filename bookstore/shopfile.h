@@ -103,6 +103,10 @@ bool stillHolds(const char* path, const FileId& read);
 // The name's own entry, links not followed: false with errno set when there is
 // none (ENOENT) or it can't be looked at.
 bool statName(const char* path, struct stat* st);
+// The same, as statx(2) with the type, links, inode, size and both times, asked
+// of the file system itself: a FUSE client's cached attributes (GlusterFS keeps
+// them a second) would hide another machine's change.
+bool statNameAtSource(const char* path, struct statx* st);
 // Whether what the name holds may be replaced by a rename: nothing (ENOENT), or a
 // regular file with this one name, whose stat goes to *old when there is one. A
 // rename over a symbolic link or a second hard link would make a book of its own,

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything in build/ and runs every test: the windowless unit tests first
-# (label "unit"), then all the others: the real-window tests, each under its own Xvfb
-# ("e2e"), the install and the build against the installed toolkit ("install"), the
-# Debian package ("package"), the picture script ("pictures") and the shop directory on
-# a GlusterFS volume and a CephFS brought up on this machine ("shared"; skipped without
-# root or /dev/fuse). Each skipped test's reason is printed after ctest's summary.
+# (label "unit", among them the round trip through LibreOffice Calc, "spreadsheet",
+# skipped where it is missing), then all the others: the real-window tests, each
+# under its own Xvfb ("e2e"), the install and the build against the installed toolkit
+# ("install"), the Debian package ("package"), the picture script ("pictures") and the
+# shop directory on a GlusterFS volume and a CephFS brought up on this machine
+# ("shared"; skipped without root or /dev/fuse). Each skipped test's reason is printed
+# after ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TAVORA_BUILD:-build}

@@ -1,9 +1,12 @@
-// The search screen: its widgets, the ISBN search, the one index walk that the
-// name, author and publisher searches share, and the six result lists.
+// The search screen: its widgets, the ISBN search, the one search through the
+// catalog that the name, author and publisher searches share, and the six result
+// lists.
 #include "search.h"
 
 #include <cstdio>
 #include <cstring>
+
+#include "catalog.h"
 
 // GLUT callbacks carry no user data, so the actions find their widgets and texts
 // here. The lists borrow the line arrays below and read the texts at every redraw,
@@ -69,7 +72,8 @@ void showNothingFound() {
 }
 
 // The name, author and publisher searches: the typed text in stored form, looked
-// for in the given field of each listed book, in index order.
+// for in the given field of each listed book, in index order, through the
+// catalog, which opens only the book it shows.
 void searchIndex(muiObject* box, BookField field) {
     const char* text = muiGetTextboxString(box);
     // searchKey holds 49 characters, and a longer text cut down to them could
@@ -79,7 +83,7 @@ void searchIndex(muiObject* box, BookField field) {
     // does.
     const bool fits = std::strlen(text) < kFieldSize;
     fieldToStore(fits ? text : "", searchKey);
-    if (findBookByField(field, searchKey, indexEntry, &searchRecord))
+    if (findBookInCatalog(field, searchKey, indexEntry, &searchRecord))
         showResult(indexEntry);
     else
         showNothingFound();

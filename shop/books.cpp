@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "catalog.h"
 #include "shop.h"
 
 namespace shop {
@@ -139,6 +140,8 @@ int listBooksBelow(double below, const double* to, bool csv, Encoding encoding) 
     return ok ? kExitOk : kExitProblem;
 }
 
+const BookField kFoundIn[] = {BookField::name, BookField::author, BookField::publisher};
+
 int findBooks(const std::string& text, Encoding encoding) {
     // The text comes from a terminal in UTF-8; the shop holds Latin-1, or UTF-8 with
     // --encoding utf-8. Both sides are folded as Latin-1 letters, so a UTF-8 text is
@@ -150,19 +153,43 @@ int findBooks(const std::string& text, Encoding encoding) {
     };
     const std::string key = foldLatin1(asLatin1(text));
 
+    // The catalog gives the fields searched; only the books found are opened, to
+    // be shown whole.
+    std::vector<CatalogBook> listed;
+    bool ok = listCatalogBooks(&listed);
+    if (!ok) say(kIndexFile, "cannot be read");
     std::vector<ShopBook> found;
-    bool ok = forEachBook(false, [&](const ShopBook& book) {
-        for (const char* field : {book.record.name, book.record.author, book.record.publisher}) {
-            char shown[kFieldSize];
-            fieldToDisplay(field, shown);
-            const std::string folded =
-                foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
-            if (folded.find(key) != std::string::npos) {
-                found.push_back(book);
-                return;
-            }
+    for (const CatalogBook& book : listed) {
+        if (book.state != FileState::ok) {
+            say(book.isbn, book.state == FileState::missing      ? "listed but has no file"
+                           : book.state == FileState::notRegular ? "not a regular file"
+                                                                 : "cannot be read");
+            ok = false;
+            continue;
         }
-    });
+        const bool matches =
+            std::any_of(std::begin(kFoundIn), std::end(kFoundIn), [&](BookField field) {
+                char shown[kFieldSize];
+                fieldToDisplay(bookField(book.fields, field), shown);
+                const std::string folded =
+                    foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
+                return folded.find(key) != std::string::npos;
+            });
+        if (!matches) continue;
+        ShopBook shown{book.isbn, {}};
+        int fields;
+        bool whole;
+        if (inspectBookFile(book.isbn.c_str(), &shown.record, &fields, &whole) != FileState::ok) {
+            say(book.isbn, "cannot be read");
+            ok = false;
+            continue;
+        }
+        found.push_back(shown);
+        if (!whole) {
+            say(book.isbn, kNotWhole);
+            ok = false;
+        }
+    }
     if (found.empty()) {
         say(text, "no book found");
         return kExitProblem;
@@ -205,6 +232,16 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
         return kExitProblem;
     }
     return ok && !lacking ? kExitOk : kExitProblem;
+}
+
+int makeCatalog() {
+    size_t entries = 0;
+    if (!rebuildCatalog(&entries)) {
+        say(kCatalogName, "could not be written");
+        return kExitProblem;
+    }
+    say(kCatalogName, "made: " + std::to_string(entries) + " books");
+    return kExitOk;
 }
 
 int removeBooks(const std::vector<std::string>& isbns) {

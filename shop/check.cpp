@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "catalog.h"
 #include "isbn.h"
 #include "shop.h"
 
@@ -113,6 +114,34 @@ void checkJournal(const Report& report) {
             report(isbn, what);
         }
     }
+}
+
+// Where the shop has a search catalog, whether it is current, and each entry whose
+// fields are not its book's: words for the reader, no problem of the shop, as the
+// catalog is only ever a faster way to what the books say.
+void sayCatalog(Encoding encoding) {
+    auto quoted = [encoding](const std::string& text) {
+        return "\"" + inEncoding(text, encoding) + "\"";
+    };
+    const CatalogReport catalog = inspectCatalog();
+    using State = CatalogReport::State;
+    const std::string made = "; the next search or tavora-shop catalog makes it again";
+    switch (catalog.state) {
+        case State::missing: return;
+        case State::unusable: say(kCatalogName, "can't be used: " + catalog.why + made); return;
+        case State::current:
+            say(kCatalogName, "current (" + std::to_string(catalog.entries) + " books)");
+            return;
+        case State::outOfDate: break;
+    }
+    std::string what = "out of date: " + std::to_string(catalog.stale) + " of " +
+                       std::to_string(catalog.listed) + " listed books not vouched for";
+    if (catalog.unlisted > 0)
+        what += ", " + std::to_string(catalog.unlisted) + " entries of books no longer listed";
+    say(kCatalogName, what + " (searches read those books)");
+    for (const CatalogDisagreement& d : catalog.disagreements)
+        say(d.isbn, std::string("the catalog holds the ") + d.field + " " + quoted(d.catalogText) +
+                        ", the book " + quoted(d.bookText));
 }
 
 }  // namespace
@@ -225,6 +254,7 @@ int checkShop(Encoding encoding) {
     }
 
     checkJournal(report);
+    sayCatalog(encoding);
 
     // A disk that can lose sales is a warning, no problem of the shop's files: the
     // shop may have shown it safe with the self-test. A network disk that keeps

@@ -227,6 +227,10 @@ int runTool(int argc, char** argv) {
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
     addDirectory(remove, s, false);
 
+    CLI::App* catalog =
+        app.add_subcommand("catalog", "make the search catalog anew from every listed book");
+    addDirectory(catalog, s, true);
+
     CLI::App* sales = app.add_subcommand("sales", "the takings per till and the copies per book");
     CLI::Option* day =
         sales->add_option("--day", s.sales.day, "the local day YYYY-MM-DD (default: today)");
@@ -406,6 +410,7 @@ int runTool(int argc, char** argv) {
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
                                    {s.csvEncoding, separatorOf(s.separator)}, s.isbnDigits);
     if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (catalog->parsed()) status = shop::makeCatalog();
     if (receive->parsed()) status = shop::receiveBooks(delivered, s.dryRun, encoding);
     if (counter->parsed())
         status = floatOption->count() > 0

@@ -176,6 +176,8 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {}, bool isbnDigits = false);
 int removeBooks(const std::vector<std::string>& isbns);
+// Makes the search catalog anew from every listed book.
+int makeCatalog();
 // Puts a till's float (the cash put in at the start) or its counted cash (at the
 // end) on record, an amount in exact cents ("150", "150.5", "150.50").
 int countDrawer(const std::string& till, JournalKind kind, const std::string& amount);

@@ -142,7 +142,7 @@ const std::vector<NothingCase> kEmptyOrOverLongWalks = {
 class SearchMisses : public SearchScreen {
 protected:
     // walks: the cases walk the index, which leaves the listed, missing book file
-    // 444 behind empty; an ISBN search makes no file.
+    // 444 behind empty, and the catalog; an ISBN search makes no file.
     void expectNothingFound(const std::vector<NothingCase>& cases, bool walks) {
         ReferenceTexts texts({"No book found"});
         auto before = shopContents(shop_);
@@ -157,7 +157,12 @@ protected:
                                       search::publisherList, search::isbnList})
                 EXPECT_TRUE(showsEmptyLine(s, l)) << "list at y " << l.ymin;
         }
-        EXPECT_EQ(shopContents(shop_), before);
+        auto after = shopContents(shop_);
+        // The walks leave the search catalog they made: a cache of the books, no book.
+        if (walks) {
+            EXPECT_EQ(after.erase(".tavora-catalog"), 1u);
+        }
+        EXPECT_EQ(after, before);
     }
 };
 

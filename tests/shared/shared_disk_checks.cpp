@@ -19,6 +19,8 @@
 #include <sstream>
 
 #include "bookstore.h"
+#include "catalog.h"
+#include "catalog_changes.h"
 #include "child_wait.h"
 #include "programs_support.h"
 #include "shop_support.h"
@@ -160,6 +162,33 @@ TEST_F(SharedShop, VerifySellSellThroughTheStoreKeepsEverySale) {
     }
     ASSERT_EQ(::chdir(start), 0);
     expectBook("Sea|Birds 12.50 " + std::to_string(1000 - 2 * kRounds) + ". Lin|Ho Bay|Press\n");
+}
+
+// The search catalog's table of changes across machines: mount B makes the
+// catalog, each change is made through mount A (the store's changes by a program
+// working there), and every search through mount B, by the catalog and by the
+// walk, must give one answer.
+TEST_F(SharedShop, CatalogSearchGivesTheWalksAnswerAfterEveryChangeOnTheOtherMount) {
+    setCatalogMarginForTests(catalogcases::kTestMargin);
+    int n = 0;
+    for (const catalogcases::Change& change : catalogcases::changes()) {
+        SCOPED_TRACE(change.what);
+        const std::string a = a_ + "/" + std::to_string(++n);
+        const std::string b = b_ + "/" + std::to_string(n);
+        ASSERT_EQ(::mkdir(a.c_str(), 0777), 0) << a << ": " << std::strerror(errno);
+        catalogcases::stockShop(a);
+        struct stat st;
+        ASSERT_TRUE(waitUntil([&] { return ::stat((b + "/555").c_str(), &st) == 0; }, 10s));
+        catalogcases::waitPastMargin();
+        catalogcases::inShop(b, [] {
+            size_t entries = 0;
+            ASSERT_TRUE(rebuildCatalog(&entries));
+            EXPECT_EQ(entries, 4u);
+        });
+        change.make(a);
+        catalogcases::inShop(b, [&] { catalogcases::expectWalksAnswers(change.what); });
+    }
+    setCatalogMarginForTests(kCatalogMargin);
 }
 
 TEST_F(SharedShop, TwoTillWindowsOnTheTwoMountsKeepEverySale) {

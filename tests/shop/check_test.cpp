@@ -1,5 +1,9 @@
 // check: a table of shops, clean and with each problem the command names, with
 // the exact lines and exit status; and a check changes nothing.
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "tool_support.h"
 
 namespace {
@@ -157,6 +161,46 @@ TEST_F(Check, DemoShopIsClean) {
     EXPECT_EQ(r.status, 0);
 }
 
+// The catalog is a cache: check says whether it is current and names entries
+// that disagree with their books, and none of that is a problem of the shop.
+TEST_F(Check, TellsWhetherTheCatalogIsCurrentWithoutCountingAProblem) {
+    put("index.txt", "111 222 ");
+    put("111", kBook);
+    put("222", "Tide 5 3 Ann|Ong Bay|Press\n");
+    // A book changed within the last two seconds is not entered yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    Result made = run({"catalog"});
+    EXPECT_EQ(made.err, "tavora-shop: .tavora-catalog: made: 2 books\n");
+    EXPECT_EQ(made.status, 0);
+    const std::string summary = "tavora-shop: 2 books listed, 0 unlisted, 0 problems\n";
+    Result r = run({"check"});
+    EXPECT_EQ(r.err, "tavora-shop: .tavora-catalog: current (2 books)\n" + summary);
+
+    // Another program rewrites a book in place: its entry no longer holds.
+    {
+        std::fstream book(shop_ + "/222", std::ios::in | std::ios::out | std::ios::binary);
+        book << "Tidy";
+    }
+    r = run({"check"});
+    EXPECT_EQ(r.err,
+              "tavora-shop: .tavora-catalog: out of date: 1 of 2 listed books not vouched for "
+              "(searches read those books)\n"
+              "tavora-shop: 222: the catalog holds the name \"Tide\", the book \"Tidy\"\n" +
+                  summary);
+    EXPECT_EQ(r.status, 0);
+    Result found = run({"find", "tidy"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.out.find("222   Tidy"), std::string::npos) << found.out;
+
+    put(".tavora-catalog", "garbage\n");
+    r = run({"check"});
+    EXPECT_EQ(r.err,
+              "tavora-shop: .tavora-catalog: can't be used: not a catalog; the next search or "
+              "tavora-shop catalog makes it again\n" +
+                  summary);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
     EXPECT_EQ(run({}, false).status, 2);
     for (const auto& args : {std::vector<std::string>{"frobnicate"},
@@ -165,8 +209,8 @@ TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.err,
                   "tavora-shop: unknown command \"frobnicate\"; the commands are check, list, "
-                  "find, export, import, receive, remove, sales, count, report, journal, void, "
-                  "selftest, backup, restore\nRun with --help "
+                  "find, export, import, receive, remove, catalog, sales, count, report, "
+                  "journal, void, selftest, backup, restore\nRun with --help "
                   "for more information.\n");
     }
     EXPECT_NE(run({"--frobnicate"}, false).err.find("not expected: --frobnicate"),

@@ -1,0 +1,200 @@
+// The search catalog on the local disk: every change of the table leaves the
+// catalog's answers the walk's, and a current catalog spares the opens.
+#include "catalog_changes.h"
+
+#include "store_support.h"
+
+namespace {
+
+using storetest::exists;
+using storetest::fileBytes;
+
+class CatalogTest : public storetest::ShopTest {
+protected:
+    void SetUp() override {
+        storetest::ShopTest::SetUp();
+        setCatalogMarginForTests(catalogcases::kTestMargin);
+    }
+    void TearDown() override {
+        setCatalogMarginForTests(kCatalogMargin);
+        storetest::ShopTest::TearDown();
+    }
+    // Books B0 to B(count - 1), named Book0 onwards, listed in order and old enough
+    // to be entered.
+    static void stockBooks(int count) {
+        std::string index;
+        for (int i = 0; i < count; ++i) {
+            const std::string isbn = "B" + std::to_string(i);
+            catalogcases::put(isbn, "Book" + std::to_string(i) + " 1 1 Kim Bay|Press\n");
+            index += isbn + " ";
+        }
+        catalogcases::put("index.txt", index);
+        catalogcases::waitPastMargin();
+    }
+    // A stocked shop whose catalog vouches for every listed book.
+    void stockWithCatalog(const std::string& dir) {
+        catalogcases::stockShop(dir);
+        catalogcases::waitPastMargin();
+        catalogcases::inShop(dir, [] {
+            size_t entries = 0;
+            ASSERT_TRUE(rebuildCatalog(&entries));
+            EXPECT_EQ(entries, 4u);
+            EXPECT_EQ(inspectCatalog().state, CatalogReport::State::current);
+        });
+    }
+};
+
+TEST_F(CatalogTest, EveryChangeOfTheTableLeavesTheWalksAnswer) {
+    int n = 0;
+    for (const catalogcases::Change& change : catalogcases::changes()) {
+        SCOPED_TRACE(change.what);
+        const std::string dir = shop() + "/" + std::to_string(++n);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        stockWithCatalog(dir);
+        change.make(dir);
+        catalogcases::inShop(dir, [&] { catalogcases::expectWalksAnswers(change.what); });
+    }
+}
+
+TEST_F(CatalogTest, ACurrentCatalogOpensOnlyTheBookShown) {
+    stockWithCatalog(".");
+    char isbn[kFieldSize];
+    BookRecord record;
+    size_t before = catalogBookReads();
+    ASSERT_TRUE(findBookInCatalog(BookField::publisher, "Kite|Books", isbn, &record));
+    EXPECT_STREQ(isbn, "333");
+    EXPECT_STREQ(record.price, "9");
+    EXPECT_EQ(catalogBookReads() - before, 1u);
+    before = catalogBookReads();
+    EXPECT_FALSE(findBookInCatalog(BookField::name, "Nowhere", isbn, &record));
+    EXPECT_EQ(catalogBookReads() - before, 0u);
+}
+
+TEST_F(CatalogTest, ChangedBooksAreReadUntilTheCatalogIsWrittenAgain) {
+    // A shop large enough that one change does not rewrite the catalog at once.
+    stockBooks(200);
+    ASSERT_TRUE(rebuildCatalog());
+    const std::string written = fileBytes(kCatalogName);
+    catalogcases::overwrite("B7", "Moved 1 1 Kim Bay|Press\n");
+    char isbn[kFieldSize];
+    BookRecord record;
+    size_t before = catalogBookReads();
+    ASSERT_TRUE(findBookInCatalog(BookField::name, "Moved", isbn, &record));
+    EXPECT_STREQ(isbn, "B7");
+    EXPECT_EQ(catalogBookReads() - before, 1u) << "the changed book is read once, and shown";
+    EXPECT_EQ(fileBytes(kCatalogName), written) << "one change does not rewrite the catalog";
+    EXPECT_EQ(inspectCatalog().state, CatalogReport::State::outOfDate);
+
+    // Enough changed books (old enough to enter) and the next search writes it again.
+    for (int i = 10; i < 50; ++i)
+        catalogcases::overwrite("B" + std::to_string(i), "Book 1 1 Kim Bay|Press\n");
+    catalogcases::waitPastMargin();
+    EXPECT_FALSE(findBookInCatalog(BookField::name, "Nowhere", isbn, &record));
+    EXPECT_NE(fileBytes(kCatalogName), written);
+    EXPECT_EQ(inspectCatalog().state, CatalogReport::State::current);
+    before = catalogBookReads();
+    EXPECT_FALSE(findBookInCatalog(BookField::name, "Nowhere", isbn, &record));
+    EXPECT_EQ(catalogBookReads() - before, 0u);
+}
+
+TEST_F(CatalogTest, BooksChangedWithinTheMarginAreNotEntered) {
+    catalogcases::stockShop(".");
+    size_t entries = 9;
+    ASSERT_TRUE(rebuildCatalog(&entries));
+    EXPECT_EQ(entries, 0u) << "every book was written just now";
+    catalogcases::waitPastMargin();
+    ASSERT_TRUE(rebuildCatalog(&entries));
+    EXPECT_EQ(entries, 4u);
+}
+
+TEST_F(CatalogTest, AMissingCatalogIsMadeByTheNextSearch) {
+    catalogcases::stockShop(".");
+    catalogcases::waitPastMargin();
+    char isbn[kFieldSize];
+    BookRecord record;
+    ASSERT_TRUE(findBookInCatalog(BookField::name, "Deep", isbn, &record));
+    EXPECT_STREQ(isbn, "444");
+    const CatalogReport report = inspectCatalog();
+    EXPECT_EQ(report.state, CatalogReport::State::current);
+    EXPECT_EQ(report.entries, 4u);
+}
+
+TEST_F(CatalogTest, TheCheckNamesEntriesThatDisagreeWithTheirBooks) {
+    stockWithCatalog(".");
+    // The catalog as another program might leave it: 222's entry with its file's
+    // very identity but another name, and the whole file's checksum made good.
+    std::string bytes = fileBytes(kCatalogName);
+    const size_t at = bytes.find("\tTide\t");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 6, "\tTidy\t");
+    catalogcases::put(kCatalogName, bytes);
+    CatalogReport report = inspectCatalog();
+    EXPECT_EQ(report.state, CatalogReport::State::unusable) << "its checksum no longer matches";
+    EXPECT_EQ(report.why, "damaged (its checksum does not match)");
+
+    ASSERT_TRUE(rebuildCatalog());
+    catalogcases::overwrite("222", "Tidy 5 3 Ann|Ong Bay|Press\n");
+    report = inspectCatalog();
+    EXPECT_EQ(report.state, CatalogReport::State::outOfDate);
+    EXPECT_EQ(report.stale, 1u);
+    ASSERT_EQ(report.disagreements.size(), 1u);
+    EXPECT_EQ(report.disagreements[0].isbn, "222");
+    EXPECT_STREQ(report.disagreements[0].field, "name");
+    EXPECT_EQ(report.disagreements[0].catalogText, "Tide");
+    EXPECT_EQ(report.disagreements[0].bookText, "Tidy");
+}
+
+TEST_F(CatalogTest, TheListGivesEveryListedBookOnceInIndexOrder) {
+    stockWithCatalog(".");
+    catalogcases::put("index.txt", "333 999 111 333 ../x 222 ");
+    std::vector<CatalogBook> books;
+    ASSERT_TRUE(listCatalogBooks(&books));
+    ASSERT_EQ(books.size(), 4u);
+    const char* isbns[] = {"333", "999", "111", "222"};
+    for (size_t i = 0; i < books.size(); ++i) EXPECT_EQ(books[i].isbn, isbns[i]);
+    EXPECT_EQ(books[0].state, FileState::ok);
+    EXPECT_STREQ(books[0].fields.publisher, "Kite|Books");
+    EXPECT_EQ(books[1].state, FileState::missing);
+    EXPECT_FALSE(exists("999")) << "the list creates nothing";
+    EXPECT_STREQ(books[3].fields.author, "Ann|Ong");
+}
+
+TEST_F(CatalogTest, SearchesAtOnceLeaveAWholeCatalog) {
+    stockBooks(300);
+    std::vector<pid_t> searchers;
+    for (int s = 0; s < 6; ++s) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int wrong = 0;
+            for (int round = 0; round < 15; ++round) {
+                // Each round removes the catalog or changes books, so that the
+                // searchers keep writing it again at the same time.
+                if (s == 0 && round % 3 == 0) ::unlink(kCatalogName);
+                char isbn[kFieldSize];
+                BookRecord record;
+                const std::string want = "Book" + std::to_string((s * 37 + round * 11) % 300);
+                if (!findBookInCatalog(BookField::name, want.c_str(), isbn, &record) ||
+                    std::string(record.name) != want)
+                    ++wrong;
+            }
+            ::_exit(wrong);
+        }
+        searchers.push_back(pid);
+    }
+    for (pid_t pid : searchers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong answers";
+    }
+    const CatalogReport report = inspectCatalog();
+    EXPECT_TRUE(report.state == CatalogReport::State::current ||
+                report.state == CatalogReport::State::missing)
+        << report.why;
+    std::vector<ShopEntry> entries;
+    ASSERT_TRUE(listShopEntries(&entries));
+    for (const ShopEntry& entry : entries)
+        EXPECT_NE(entry.name.rfind(std::string(kCatalogName) + ".", 0), 0u)
+            << entry.name << " left behind";
+}
+
+}  // namespace
