@@ -18,5 +18,6 @@
 #include "selftest_files.h"  // the shared-shop self-test's files
 #include "shareddisk.h"      // the shop's disk, for tills on several machines
 #include "store.h"           // the locked update
+#include "tax.h"             // the tax a price holds
 #include "void.h"            // a sale or return taken back
 #include "walk.h"            // the search's walk of the index
