@@ -121,19 +121,25 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
             "sales</code> shows it.</p>\n";
 
     // The figures, as sales --csv writes them.
-    const Row heading{"Till", "Sales", "Copies", "Takings", "Returns", "Voids", "Net"};
+    const bool tax = options.taxRate > 0;
+    Row heading{"Till", "Sales", "Copies", "Takings", "Returns", "Voids", "Net"};
+    if (tax) {
+        heading.push_back("Tax");
+        heading.push_back("Net of tax");
+    }
     std::vector<Row> tills{heading};
-    for (const auto& [till, takings] : sums.tills) tills.push_back(takings.row(till));
-    tills.push_back(sums.total.row("Total"));
+    for (const auto& [till, takings] : sums.tills) tills.push_back(takings.row(till, tax));
+    tills.push_back(sums.total.row("Total", tax));
     html += "<h2>Takings</h2>\n" + table("tills", tills);
 
     std::vector<Bar> bars;
-    std::vector<Row> hours{{"Hour", "Sales", "Copies", "Takings", "Returns", "Voids", "Net"}};
+    heading[0] = "Hour";
+    std::vector<Row> hours{heading};
     for (const auto& [hour, takings] : sums.hours) {
         bars.push_back({oneDay ? hour.substr(11) : hour, takings.takings, cents(takings.takings)});
-        hours.push_back(takings.row(hour));
+        hours.push_back(takings.row(hour, tax));
     }
-    hours.push_back(sums.total.row("Total"));
+    hours.push_back(sums.total.row("Total", tax));
     html += barChart("by-hour", "Takings by hour", bars);
 
     bars.clear();

@@ -53,10 +53,15 @@ void Takings::add(const JournalLine& line) {
     }
 }
 
-Row Takings::row(const std::string& key) const {
-    return {
+Row Takings::row(const std::string& key, bool withTax) const {
+    Row cells{
         key,          std::to_string(sales), std::to_string(copies), cents(takings), cents(returns),
         cents(voids), cents(net())};
+    if (withTax) {
+        cells.push_back(cents(tax));
+        cells.push_back(cents(net() - tax));
+    }
+    return cells;
 }
 
 Row Drawer::row(const std::string& till, const std::string& day) const {
@@ -86,6 +91,14 @@ int sumSales(const SalesOptions& o, SalesSums* sums) {
     sums->to = to;
     LocalTimes local;
     std::string key;
+    // Tax is rounded once a receipt, on its total. A line is a receipt of its own
+    // (a sale, a return or a void at the till); the tax of each goes to its till,
+    // day and hour.
+    struct Receipt {
+        std::string till, day, hour;
+        std::int64_t total = 0;
+    };
+    std::map<long long, Receipt> receipts;
     const bool ok = readForReport([&](const JournalLine& line) {
         if (line.time < start || line.time >= end) return;
         if (!o.till.empty() && line.till != o.till) return;
@@ -136,9 +149,14 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     }
     if (!byBook && !byDrawer) {
         const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
+        const bool tax = o.taxRate > 0;
         tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net"});
-        for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name));
-        tables[0].push_back(total.row("Total"));
+        if (tax) {
+            tables[0][0].push_back("Tax");
+            tables[0][0].push_back("Net of tax");
+        }
+        for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name, tax));
+        tables[0].push_back(total.row("Total", tax));
     }
     if (o.by.empty() || byBook) {
         tables[1].push_back({"ISBN", "Name", "Copies", "Amount"});

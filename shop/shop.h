@@ -218,6 +218,7 @@ struct SalesOptions {
     std::string till;  // only this till's lines
     std::string by;    // "", "book", "till", "day", "hour" or "drawer"
     bool csv = false;
+    int taxRate = 0;  // the shop's tax rate in hundredths of a percent; 0: no tax shown
 };
 // The drawer's figures of a till, a day or an hour, summed from the journal's lines.
 struct Takings {
@@ -227,12 +228,13 @@ struct Takings {
     std::int64_t takings = 0;
     std::int64_t returns = 0;
     std::int64_t voids = 0;
+    std::int64_t tax = 0;  // the tax the net holds, summed from each receipt's
 
     void add(const JournalLine& line);
     std::int64_t net() const { return takings + returns + voids; }
     // Its row of sales' till, day and hour tables: key, sales, copies, takings,
-    // returns, voids, net.
-    Row row(const std::string& key) const;
+    // returns, voids, net; with a tax rate also the tax and the net less it.
+    Row row(const std::string& key, bool withTax = false) const;
 };
 struct BookTotal {
     std::string name;  // as stored, from the book's last line in the span
