@@ -3,8 +3,6 @@
 // how long a till's sale waits for the shop lock while backups run.
 //   floor: tar -cf of the shop directory, the same files uncompressed
 //   both: median of 5, the files in the page cache
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +16,7 @@
 #include <vector>
 
 #include "bookstore.h"
-#include "shopfile.h"
+#include "shop_support.h"
 
 namespace {
 
@@ -38,28 +36,10 @@ void check(bool ok, const char* what) {
 // Runs the program with the arguments, its output thrown away; its time in ms.
 // tar exits 1 for a file that changed while it read it, as the till's book does.
 double timed(const std::vector<std::string>& args, int worstStatus = 0) {
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    check(WIFEXITED(status) && WEXITSTATUS(status) <= worstStatus, args[0].c_str());
-    return millisSince(start);
-}
-
-void putFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    check(f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0,
-          path.c_str());
+    const shopsupport::Run run =
+        shopsupport::waitFor(shopsupport::startProgram(args, "/dev/null", "/dev/null"));
+    check(run.status >= 0 && run.status <= worstStatus, args[0].c_str());
+    return run.millis;
 }
 
 double median(std::vector<double> v) {
@@ -71,8 +51,9 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const long books = argc > 1 ? std::atol(argv[1]) : 100000;
-    std::string top = (std::filesystem::temp_directory_path() / "tavora_bench_backup.XXXXXX");
-    check(mkdtemp(top.data()) != nullptr, "mkdtemp");
+    const shopsupport::TempDir dir("tavora_bench_backup");
+    check(!dir.path().empty(), "mkdtemp");
+    const std::string& top = dir.path();
     const std::string shop = top + "/shop";
     std::filesystem::create_directory(shop);
 
@@ -82,14 +63,15 @@ int main(int argc, char** argv) {
         const std::string isbn = std::to_string(9790000000000L + i);
         std::string line = "Book|" + std::to_string(i);
         line += " 12.50 10 A|B Pub|C\n";
-        putFile(std::string(shop).append("/").append(isbn), line);
+        check(shopsupport::putBytes(std::string(shop).append("/").append(isbn), line), "book");
         index += isbn + " ";
         journal +=
             formatJournalLine({i + 1, "2026-12-24T09:00:00Z", "office", JournalKind::import, isbn,
                                0, "12.50", 0, "", "10", "Book|" + std::to_string(i), 0});
     }
-    putFile(shop + "/index.txt", index);
-    putFile(shop + "/.tavora-journal", journal);
+    check(shopsupport::putBytes(shop + "/index.txt", index) &&
+              shopsupport::putBytes(shop + "/.tavora-journal", journal),
+          "index and journal");
 
     // A till selling book 9790000000111 every 10 ms while the backups run.
     check(chdir(shop.c_str()) == 0, "shop");
@@ -120,7 +102,8 @@ int main(int argc, char** argv) {
 
     std::vector<double> backups, tars;
     for (int run = 0; run < 5; ++run) {
-        backups.push_back(timed({TAVORA_SHOP_PROGRAM, "backup", top + "/shop.tar", "-C", shop}));
+        backups.push_back(
+            timed({shopsupport::shopProgram(), "backup", top + "/shop.tar", "-C", shop}));
         tars.push_back(timed({"tar", "-cf", top + "/floor.tar", "-C", shop, "."}, 1));
     }
     running = false;
@@ -139,6 +122,5 @@ int main(int argc, char** argv) {
         std::printf("%-40s %7.1f ms (median %.2f ms, 99th %.1f ms, %zu sales)  target <= 100 ms\n",
                     "a till's wait for the lock, longest", waits.back(), waits[waits.size() / 2],
                     waits[waits.size() * 99 / 100], waits.size());
-    std::filesystem::remove_all(top);
     return 0;
 }

@@ -71,7 +71,8 @@ void writeArchive(const std::string& path, const std::vector<Entry>& entries, bo
 
 class BackupTool : public ToolTest {
 protected:
-    Result tool(std::vector<std::string> args) { return run(std::move(args), false); }
+    // Runs tavora-shop with the arguments as given: each names its own directories.
+    Result command(std::vector<std::string> args) { return run(std::move(args), false); }
 
     // Every regular file of a directory with its bytes and permission bits.
     static std::map<std::string, std::string> filesOf(const std::string& dir) {
@@ -105,14 +106,14 @@ protected:
 TEST_F(BackupTool, RestoresEveryFileOfTheShopByteForByte) {
     makeShop();
     // The restore's check finds what the shop's own finds: its unlisted book.
-    const Result check = tool({"check", shop_});
+    const Result check = command({"check", shop_});
     ASSERT_EQ(check.status, 1);
     for (const char* name : {"b.tar", "b.tar.gz", "b.tar.xz"}) {
         SCOPED_TRACE(name);
         const std::string archive = top_ + "/" + name, restored = top_ + "/r-" + name;
-        Result b = tool({"backup", archive, "-C", shop_});
+        Result b = command({"backup", archive, "-C", shop_});
         EXPECT_EQ(b.status, 0) << b.err;
-        Result r = tool({"restore", archive, restored});
+        Result r = command({"restore", archive, restored});
         EXPECT_EQ(r.status, 1) << r.err;
         const std::string summary = check.err.substr(check.err.rfind(": ") + 2);
         EXPECT_NE(r.err.find(summary), std::string::npos) << r.err << check.err;
@@ -125,16 +126,17 @@ TEST_F(BackupTool, RestoresEveryFileOfTheShopByteForByte) {
 TEST_F(BackupTool, RestoreMakesOnlyANewShop) {
     makeShop();
     const std::string archive = top_ + "/b.tar";
-    ASSERT_EQ(tool({"backup", archive, "-C", shop_}).status, 0);
+    ASSERT_EQ(command({"backup", archive, "-C", shop_}).status, 0);
 
     // Into an empty directory that exists, which stays as it was.
     const std::string empty = top_ + "/empty";
     ::mkdir(empty.c_str(), 0755);
-    EXPECT_NE(tool({"restore", archive, empty}).err.find("16 files restored"), std::string::npos);
+    EXPECT_NE(command({"restore", archive, empty}).err.find("16 files restored"),
+              std::string::npos);
     EXPECT_EQ(filesOf(empty).count("index.txt"), 1U);
 
     // Never over a shop, or anything else.
-    Result again = tool({"restore", archive, shop_});
+    Result again = command({"restore", archive, shop_});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("not empty"), std::string::npos) << again.err;
     EXPECT_EQ(read("9780000000019"), "Almanac 24.90 -3. Marta|Velloso Harbourline|Press\n");
@@ -144,12 +146,12 @@ TEST_F(BackupTool, LeavesOutWhatIsNoFileOfAShopAndSaysSo) {
     makeShop();
     ::symlink("/etc/passwd", (shop_ + "/9780000000200").c_str());
     put(".9780000000026.tmp", "a leftover\n");
-    Result b = tool({"backup", top_ + "/b.tar", "-C", shop_});
+    Result b = command({"backup", top_ + "/b.tar", "-C", shop_});
     EXPECT_EQ(b.status, 1);
     EXPECT_NE(b.err.find("9780000000200: left out of the backup: a symbolic link"),
               std::string::npos)
         << b.err;
-    Result r = tool({"restore", top_ + "/b.tar", top_ + "/r"});
+    Result r = command({"restore", top_ + "/b.tar", top_ + "/r"});
     EXPECT_NE(r.err.find("16 files restored"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(top_ + "/r/9780000000200"));
     EXPECT_FALSE(std::filesystem::exists(top_ + "/r/.9780000000026.tmp"));
@@ -205,7 +207,7 @@ TEST_F(BackupTool, RefusesAHostileArchiveWholeNamingTheEntry) {
         std::vector<Entry> entries{{".tavora-backup", AE_IFREG, listOf({index, good})}};
         entries.insert(entries.end(), c.entries.begin(), c.entries.end());
         writeArchive(archive, entries);
-        Result r = tool({"restore", archive, target});
+        Result r = command({"restore", archive, target});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("\"" + c.named + "\": "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
@@ -218,7 +220,7 @@ TEST_F(BackupTool, RefusesAHostileArchiveWholeNamingTheEntry) {
 TEST_F(BackupTool, RefusesAnArchiveThatIsCutAlteredOrNoBackup) {
     makeShop();
     const std::string whole = top_ + "/whole.tar";
-    ASSERT_EQ(tool({"backup", whole, "-C", shop_}).status, 0);
+    ASSERT_EQ(command({"backup", whole, "-C", shop_}).status, 0);
     const std::string bytes = fileBytes(whole);
     const std::string book = "Almanac 24.90 12 Marta|Velloso Harbourline|Press\n";
     const Entry index{"index.txt", AE_IFREG, "9780000000019 "};
@@ -281,7 +283,7 @@ TEST_F(BackupTool, RefusesAnArchiveThatIsCutAlteredOrNoBackup) {
         SCOPED_TRACE(c.what);
         const std::string archive = top_ + "/bad.tar", target = top_ + "/new";
         c.make(archive);
-        Result r = tool({"restore", archive, target});
+        Result r = command({"restore", archive, target});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("nothing restored"), std::string::npos) << r.err;
@@ -319,7 +321,7 @@ TEST_F(BackupTool, ABackupWhileThreeSellersSellRestoresAsOneMoment) {
     for (int i = 0; i < 12; ++i)
         csv += "97800000000" + std::to_string(10 + i) + ",Book " + std::to_string(i) +
                ",12.50,100000,A,B\n";
-    ASSERT_EQ(tool({"import", beside("books.csv", csv), shop_}).status, 0);
+    ASSERT_EQ(command({"import", beside("books.csv", csv), shop_}).status, 0);
 
     const std::string stop = top_ + "/stop";
     std::vector<pid_t> sellers;
@@ -331,7 +333,7 @@ TEST_F(BackupTool, ABackupWhileThreeSellersSellRestoresAsOneMoment) {
     constexpr int kBackups = 4;
     for (int i = 0; i < kBackups; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Result b = tool({"backup", top_ + "/b" + std::to_string(i) + ".tar", "-C", shop_});
+        Result b = command({"backup", top_ + "/b" + std::to_string(i) + ".tar", "-C", shop_});
         EXPECT_EQ(b.status, 0) << b.err;
     }
     putBytes(stop, "");
@@ -340,7 +342,7 @@ TEST_F(BackupTool, ABackupWhileThreeSellersSellRestoresAsOneMoment) {
     for (int i = 0; i < kBackups; ++i) {
         SCOPED_TRACE(i);
         const std::string restored = top_ + "/r" + std::to_string(i);
-        Result r = tool({"restore", top_ + "/b" + std::to_string(i) + ".tar", restored});
+        Result r = command({"restore", top_ + "/b" + std::to_string(i) + ".tar", restored});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("12 books listed, 0 unlisted, 0 problems"), std::string::npos)
             << r.err;
@@ -379,17 +381,17 @@ namespace {
 // leaves it, is taken with a warning, not refused.
 TEST_F(BackupTool, ExportAndImportRoundTripAShopWithAStockBelowZero) {
     makeShop();
-    const Result exported = tool({"export", "--all", "-C", shop_});
+    const Result exported = command({"export", "--all", "-C", shop_});
     ASSERT_EQ(exported.status, 0) << exported.err;
     const std::string csv = beside("books.csv", exported.out);
     const std::string copy = top_ + "/copy";
     ::mkdir(copy.c_str(), 0755);
-    Result imported = tool({"import", csv, "-C", copy});
+    Result imported = command({"import", csv, "-C", copy});
     EXPECT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.err.find("books.csv:2: stock -3., below zero\n"), std::string::npos)
         << imported.err;
     EXPECT_EQ(fileBytes(copy + "/9780000000019"), read("9780000000019"));
-    EXPECT_EQ(tool({"export", "--all", "-C", copy}).out, exported.out);
+    EXPECT_EQ(command({"export", "--all", "-C", copy}).out, exported.out);
 }
 
 }  // namespace

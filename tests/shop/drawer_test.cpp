@@ -33,11 +33,6 @@ protected:
         ::unsetenv("TZ");
         ToolTest::TearDown();
     }
-    Result tool(std::vector<std::string> args) {
-        args.push_back("-C");
-        args.push_back(shop_);
-        return run(args, false);
-    }
 };
 
 TEST_F(Drawers, SalesShowsEachTillsFloatCashExpectedCountedAndOverOrShort) {

@@ -51,11 +51,6 @@ protected:
         ::unsetenv("TAVORA_TILL");
         ToolTest::TearDown();
     }
-    Result tool(std::vector<std::string> args) {
-        args.push_back("-C");
-        args.push_back(shop_);
-        return run(args, false);
-    }
 
     std::string oldTz_;
     bool hadTz_ = false;

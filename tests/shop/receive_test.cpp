@@ -22,11 +22,6 @@ protected:
         ::unsetenv("TAVORA_TILL");
         ToolTest::TearDown();
     }
-    Result tool(std::vector<std::string> args) {
-        args.push_back("-C");
-        args.push_back(shop_);
-        return run(args, false);
-    }
     // The journal's lines without their number and time.
     std::vector<std::string> lines() const {
         std::vector<std::string> out;

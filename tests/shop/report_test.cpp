@@ -78,11 +78,6 @@ protected:
         ::unsetenv("TZ");
         ToolTest::TearDown();
     }
-    Result tool(std::vector<std::string> args) {
-        args.push_back("-C");
-        args.push_back(shop_);
-        return run(args, false);
-    }
     std::string page_, html_;
 };
 
