@@ -16,8 +16,8 @@ const FrameConstants kSaleFrame = {10, 20, 348, 460, "Tavora Bookstore System", 
 const FrameConstants kSearchFrame = {100, 20, 387, 545, "Tavora Bookstore System", false};
 const FrameConstants kUpdateFrame = {400, 20, 320, 500, "Tavora Bookstore system", true};
 
-// GLUT hands out menu ids when the menus are made; the screen's pulldown bar
-// needs them later, so they are kept for the whole run.
+// GLUT hands out menu ids when the menus are made, 0 until then; once made they are
+// kept for the whole run.
 int fileMenu = 0;
 int aboutMenu = 0;
 
@@ -35,17 +35,36 @@ void menuSelected(int value) {
     if (value == 1) std::exit(EXIT_SUCCESS);
 }
 
-void createMenus() {
-    fileMenu = glutCreateMenu(menuSelected);
-    glutAddMenuEntry("Exit", 1);
-    aboutMenu = glutCreateMenu(menuSelected);
-    for (int i = 0; i < kAboutEntries; ++i) glutAddMenuEntry(kAboutLines[i], i + 2);
+int makeFileMenu() {
+    if (fileMenu == 0) {
+        fileMenu = glutCreateMenu(menuSelected);
+        glutAddMenuEntry("Exit", 1);
+    }
+    return fileMenu;
 }
 
+int makeAboutMenu() {
+    if (aboutMenu == 0) {
+        aboutMenu = glutCreateMenu(menuSelected);
+        for (int i = 0; i < kAboutEntries; ++i) glutAddMenuEntry(kAboutLines[i], i + 2);
+    }
+    return aboutMenu;
+}
+
+void createMenus() {
+    makeFileMenu();
+    makeAboutMenu();
+}
+
+// freeglut makes a window and a GL context of its own for its menus along with the first
+// one: at start-up that context alone made the till start later than Dear ImGui's and
+// take more memory (bench/run-window-benches.sh). Made when the pointer first reaches
+// their entries, the menus open and behave as before, and a run that never opens one
+// never pays for them.
 void addMenuBar() {
     muiObject* bar = muiNewPulldown();
-    muiAddPulldownEntry(bar, "File", fileMenu, 0);
-    muiAddPulldownEntry(bar, "About", aboutMenu, 1);
+    muiAddPulldownMenuMaker(bar, "File", makeFileMenu, 0);
+    muiAddPulldownMenuMaker(bar, "About", makeAboutMenu, 1);
 }
 
 void warnOfSharedDisk() {

@@ -17,14 +17,19 @@ extern const FrameConstants kSaleFrame;    // tavora
 extern const FrameConstants kSearchFrame;  // tavora_search
 extern const FrameConstants kUpdateFrame;  // tavora_update
 
-// GLUT's ids of the two menus, set by createMenus.
+// GLUT's ids of the two menus, 0 until they are made.
 extern int fileMenu;
 extern int aboutMenu;
 
 constexpr int kAboutEntries = 7;  // values 2 to 8
 extern const char* const kAboutLines[kAboutEntries];
 
-void createMenus();            // File and About, in the current window
+// The File and About menus, each made the first time it is asked for and kept; the bar
+// asks when the pointer first rests over its entry (addMenuBar), so that a program makes
+// no GLUT menu at start-up. Each returns the menu's id.
+int makeFileMenu();
+int makeAboutMenu();
+void createMenus();            // both menus now, in the current window
 void menuSelected(int value);  // File, Exit ends the program with status 0
 void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
 

@@ -1,6 +1,7 @@
 // The same-pixels floor of the window benchmarks: a minimal freeglut program that makes
-// tavora's File and About menus and, on each display and each pointer move, draws
-// tavora's start screen with the same plain immediate-mode GL calls the toolkit makes
+// the GLUT menus tavora's screen makes at start-up (none, now that its bar makes them
+// when the pointer first rests on an entry) and, on each display and each pointer move,
+// draws tavora's start screen with the same plain immediate-mode GL calls the toolkit makes
 // (text with glutBitmapCharacter), and nothing else. The menus and calls come from a
 // script that bench/screen_calls writes; window_bench checks that the pixels are
 // tavora's before it reports against this program.

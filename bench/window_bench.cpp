@@ -649,7 +649,7 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
             const double fltk =
                 med(at(kSweep, kFltk).cpuPerMove) + med(at(kSweep, kFltk).serverPerMove);
             rows->push_back({"CPU+X per move, sweep" + mode, "tavora", "FLTK", both, fltk, "us",
-                             "<= 1.5x", both <= 1.5 * fltk});
+                             "<= 1.0x", both <= fltk});
         }
         const double jumpCpu = med(at(kJumps, kTavora).cpuPerMove);
         const double jumpFloor = med(at(kJumps, kClear).cpuPerMove);

@@ -247,7 +247,6 @@ void itemIdEntered(muiObject*, int) {
 void quantityEntered(muiObject*, int) { recordSale(totalButton, muiResultButtonPress); }
 
 void buildScreen() {
-    createMenus();
     muiNewUIList(1);
     verifyButton = muiNewButton(10, 150, 65, 90);
     totalButton = muiNewButton(10, 150, 30, 55);

@@ -116,7 +116,6 @@ void searchByAuthor(muiObject*, int) { searchIndex(authorBox, BookField::author)
 void searchByPublisher(muiObject*, int) { searchIndex(publisherBox, BookField::publisher); }
 
 void buildScreen() {
-    createMenus();
     muiNewUIList(1);
     isbnButton = muiNewButton(10, 180, 35, 60);
     nameButton = muiNewButton(10, 180, 5, 30);

@@ -2,10 +2,15 @@
 #include <GL/freeglut.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "internal.h"
+
+void muiSetReshapeCallback(void (*callback)(int width, int height)) {
+    muiState.reshape.callback = callback;
+}
 
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y)) {
     muiState.dispatch.backgroundPress = callback;
@@ -296,13 +301,33 @@ void muiMenuStatusCallback(int status, int x, int y) {
 }
 
 void muiReshapeCallback(int width, int height) {
+    muiState.reshape.heard = true;
     muiState.dispatch.windowWidth = width;
     muiState.dispatch.windowHeight = height;
     glViewport(0, 0, width, height);
+    muiPulldownWindowResized(width, height);
+    if (muiState.reshape.callback) muiState.reshape.callback(width, height);
     glutPostRedisplay();
 }
 
 void muiDisplayCallback() {
+    // GLUT shows a window to its reshape callback before its first frame. A frame with
+    // none seen means that the program set a reshape callback of its own after
+    // muiInit(): the toolkit would draw into a window of size 0, a blank grey window.
+    // It says so once and reads the size itself from then on, which costs a round trip
+    // to the X server a frame, where the reshape callback costs nothing.
+    MuiReshapeState& reshape = muiState.reshape;
+    if (reshape.installed && !reshape.heard && !reshape.replaced) {
+        reshape.replaced = true;
+        std::fprintf(stderr,
+                     "muiInit: the window's reshape callback was replaced after muiInit(); "
+                     "set the program's own with muiSetReshapeCallback() instead of "
+                     "glutReshapeFunc()\n");
+    }
+    if (reshape.replaced) {
+        muiState.dispatch.windowWidth = glutGet(GLUT_WINDOW_WIDTH);
+        muiState.dispatch.windowHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    }
     glViewport(0, 0, muiState.dispatch.windowWidth, muiState.dispatch.windowHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -327,5 +352,7 @@ void muiInit() {
     glutPassiveMotionFunc(muiPassiveMotionCallback);
     glutDisplayFunc(muiDisplayCallback);
     glutMenuStatusFunc(muiMenuStatusCallback);
+    muiState.reshape.installed = true;
+    muiState.reshape.heard = false;
     muiTakeShiftTab();
 }

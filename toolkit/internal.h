@@ -69,6 +69,15 @@ struct MuiDispatchState {
     void (*specialKey)(int key, int x, int y) = nullptr;  // the program's special keys
 };
 
+// The program's own reshape callback, and whether the toolkit's still hears the resizes:
+// a glutReshapeFunc() after muiInit() replaces it, which only the first frame can tell.
+struct MuiReshapeState {
+    void (*callback)(int width, int height) = nullptr;  // muiSetReshapeCallback()
+    bool installed = false;                             // muiInit() has run
+    bool heard = false;     // the toolkit's reshape callback has run since
+    bool replaced = false;  // a frame came with none: the size is read from GLUT each frame
+};
+
 // One slot of the UI list table; a free slot holds the id -1.
 struct MuiListSlot {
     int id;
@@ -150,6 +159,7 @@ struct MuiState {
     MuiListTable lists;
     MuiAllocations allocations;
     MuiDispatchState dispatch;
+    MuiReshapeState reshape;
     unsigned long callbacksRun = 0;  // application callbacks run so far
     MuiFrameInputs frame;
     MuiSliderDragState sliderDrags[2] = {};  // [0] horizontal, [1] vertical
@@ -281,6 +291,13 @@ void muiDisplayCallback();
 // the active list in creation order, wrapping, and the box it lands on has its whole
 // text selected.
 void muiMoveTextboxFocus(int step);
+
+// The window has a new size: every pulldown bar set to follow the top edge takes it.
+void muiPulldownWindowResized(int width, int height);
+
+// Calls fn with every object that muiNewObject made and muiFreeObject has not released,
+// in no particular order.
+void muiForEachObject(void (*fn)(muiObject* obj, const void* data), const void* data);
 
 // A GLUT menu closed with the pointer at (x, y), toolkit coordinates: the menu on the
 // left button stays attached only while the pointer is over that menu's bar entry.

@@ -135,6 +135,10 @@ muiObject* muiNewKindObject(muiObjectType type) {
     return obj;
 }
 
+void muiForEachObject(void (*fn)(muiObject* obj, const void* data), const void* data) {
+    for (const muiObject* obj : muiState.allocations.objects) fn(const_cast<muiObject*>(obj), data);
+}
+
 bool muiIsFreedObject(const muiObject* obj) {
     const auto& freed = muiState.allocations.freed;
     return !freed.empty() && freed.count(obj) != 0;

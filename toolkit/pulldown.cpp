@@ -1,6 +1,7 @@
 // The pulldown menu bar: a raised strip across the top of the window whose entries
 // attach their GLUT menus to the left button while the pointer rests over them.
 #include <cstdlib>
+#include <string>
 
 #include <GL/freeglut.h>
 
@@ -31,15 +32,47 @@ void attach(int menu) {
     glutAttachMenu(GLUT_LEFT_BUTTON);
 }
 
-// The menu of the entry at bar x, 0 over none. The bar starts at window x 0, so x
-// compares with the entries' offsets directly; the boundary pixels between entries
-// belong to none of them.
-int menuAt(const MuiPulldownRecord* rec, int x) {
+// The entry at bar x, none over none. The bar starts at window x 0, so x compares with
+// the entries' offsets directly; the boundary pixels between entries belong to none of
+// them.
+MuiPulldownEntry* entryAt(MuiPulldownRecord* rec, int x) {
     for (int i = 0; i < rec->count; ++i)
         if (rec->entries[i].x - kFirstX < x && x < rec->entries[i + 1].x - kFirstX)
-            return rec->entries[i].menu;
-    if (rec->help && x > rec->entries[kHelpSlot].x - kFirstX) return rec->entries[kHelpSlot].menu;
-    return 0;
+            return &rec->entries[i];
+    if (rec->help && x > rec->entries[kHelpSlot].x - kFirstX) return &rec->entries[kHelpSlot];
+    return nullptr;
+}
+
+// The entry's menu, made now by its maker when it has none yet; 0 for none.
+int menuOf(MuiPulldownEntry* entry) {
+    if (entry->menu == 0 && entry->makeMenu && !muiState.dispatch.menuInUse)
+        entry->menu = entry->makeMenu();
+    return entry->menu;
+}
+
+// Places the regular entries: slot count, just past the last entry, gets the last
+// entry's right end. Once the entries no longer fit 50 apart, they are squeezed evenly
+// into the width.
+void layOutEntries(muiObject* bar) {
+    MuiPulldownRecord* rec = recordOf(bar);
+    if (rec->count == 0) return;
+    const int width = bar->xmax - bar->xmin - kHelpRegion;
+    const int step = rec->count * kEntryStep < width ? kEntryStep : width / rec->count;
+    for (int i = 0; i <= rec->count; ++i) rec->entries[i].x = kFirstX + step * i;
+}
+
+// A bar that follows the window's top edge: it spans the new width, 25 pixels below
+// the top, with its entries laid out again for that width.
+void followWindow(muiObject* obj, const void* size) {
+    if (obj->type != muiPulldown || !recordOf(obj)->followsTop) return;
+    const int* wh = static_cast<const int*>(size);
+    obj->xmin = 0;
+    obj->xmax = wh[0];
+    obj->ymin = wh[1] - kHeight;
+    obj->ymax = wh[1];
+    MuiPulldownRecord* rec = recordOf(obj);
+    if (rec->help) rec->entries[kHelpSlot].x = obj->xmax - kHelpOffset;
+    layOutEntries(obj);
 }
 
 void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
@@ -52,7 +85,8 @@ void drawEntry(const muiObject* bar, const MuiPulldownEntry& entry) {
 
 muiObject* muiNewPulldown() {
     muiObject* bar = muiNewKindObject(muiPulldown);
-    // Taken once from the window as it is now; later reshapes leave the box alone.
+    // Taken once from the window as it is now; later reshapes leave the box alone unless
+    // the program asks the bar to follow the top edge.
     bar->xmin = 0;
     bar->xmax = glutGet(GLUT_WINDOW_WIDTH);
     bar->ymin = glutGet(GLUT_WINDOW_HEIGHT) - kHeight;
@@ -61,10 +95,13 @@ muiObject* muiNewPulldown() {
     return bar;
 }
 
-void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
-    muiCheckKind(bar, muiKindsPulldown, "muiAddPulldownEntry");
+namespace {
+
+// Both ways of adding an entry: a menu made already, or the function that makes it.
+void addEntry(muiObject* bar, const char* name, int menu, int (*makeMenu)(), int help,
+              const char* operation) {
+    muiCheckKind(bar, muiKindsPulldown, operation);
     MuiPulldownRecord* rec = recordOf(bar);
-    const int width = bar->xmax - bar->xmin - kHelpRegion;
 
     if (help) {
         MuiPulldownEntry& entry = rec->entries[kHelpSlot];
@@ -72,26 +109,49 @@ void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
         rec->help = 1;
         entry.x = bar->xmax - kHelpOffset;
         entry.menu = menu;
+        entry.makeMenu = makeMenu;
         return;
     }
 
-    if (rec->count == muiPulldownMaxEntries) muiError("muiAddPulldownEntry: more than 29 entries");
+    if (rec->count == muiPulldownMaxEntries)
+        muiError((std::string(operation) + ": more than 29 entries").c_str());
     MuiPulldownEntry& entry = rec->entries[rec->count];
     muiCopyText(entry.name, sizeof entry.name, name);
     entry.menu = menu;
+    entry.makeMenu = makeMenu;
     ++rec->count;
+    layOutEntries(bar);
+}
 
-    // Slot count, just past the last entry, gets the last entry's right end. Once the
-    // entries no longer fit 50 apart, they are squeezed evenly into the width.
-    const int step = rec->count * kEntryStep < width ? kEntryStep : width / rec->count;
-    for (int i = 0; i <= rec->count; ++i) rec->entries[i].x = kFirstX + step * i;
+}  // namespace
+
+void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help) {
+    addEntry(bar, name, menu, nullptr, help, "muiAddPulldownEntry");
+}
+
+void muiAddPulldownMenuMaker(muiObject* bar, const char* name, int (*makeMenu)(), int help) {
+    addEntry(bar, name, 0, makeMenu, help, "muiAddPulldownMenuMaker");
+}
+
+void muiSetPulldownFollowsTop(muiObject* bar, int follow) {
+    muiCheckKind(bar, muiKindsPulldown, "muiSetPulldownFollowsTop");
+    recordOf(bar)->followsTop = follow != 0 ? 1 : 0;
+    // Before the window's first reshape the size is not known yet; that reshape fits it.
+    const int size[2] = {muiState.dispatch.windowWidth, muiState.dispatch.windowHeight};
+    if (size[0] > 0 && size[1] > 0) followWindow(bar, size);
+}
+
+void muiPulldownWindowResized(int width, int height) {
+    const int size[2] = {width, height};
+    muiForEachObject(followWindow, size);
 }
 
 int muiPulldownHandler(muiObject* bar, int event, int, int x, int) {
     muiCheckKind(bar, muiKindsPulldown, "muiPulldownHandler");
     if (event != muiEventLocate) return muiResultNone;
     MuiDispatchState& d = muiState.dispatch;
-    if (const int menu = menuAt(recordOf(bar), x)) {
+    MuiPulldownEntry* entry = entryAt(recordOf(bar), x);
+    if (const int menu = entry ? menuOf(entry) : 0) {
         attach(menu);
         return muiResultNone;
     }
@@ -111,7 +171,9 @@ void muiPulldownMenuClosed(int x, int y) {
     muiCons* head = nullptr;  // an unknown active list is reported at the next event
     if (active) muiFindListCons(active, &head);
     muiObject* under = head ? muiLocateInCons(head, x, y) : nullptr;
-    if (under && under->type == muiPulldown && menuAt(recordOf(under), x) == d.attachedMenu) return;
+    const MuiPulldownEntry* entry =
+        under && under->type == muiPulldown ? entryAt(recordOf(under), x) : nullptr;
+    if (entry && entry->menu == d.attachedMenu) return;
     glutDetachMenu(GLUT_LEFT_BUTTON);
     d.attachedMenu = -1;
 }

@@ -213,18 +213,34 @@ void muiSelectTextboxText(muiObject* box) {
 }
 
 void muiMoveTextboxFocus(int step) {
-    // The list holds its newest object first; the order of the keys is creation order.
-    std::vector<muiObject*> boxes;
-    for (muiCons* c = muiGetListCons(muiGetActiveUIList()); c; c = c->next)
-        if (c->obj->type == muiTextbox) boxes.insert(boxes.begin(), c->obj);
-    if (boxes.empty()) return;
-    const int count = static_cast<int>(boxes.size());
-    int at = -1;
-    for (int i = 0; i < count; ++i)
-        if (boxes[static_cast<std::size_t>(i)]->active) at = i;
-    // With no box focused, Tab goes to the first box and Shift+Tab to the last.
-    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : ((at + step) % count + count) % count;
-    muiSelectTextboxText(boxes[static_cast<std::size_t>(next)]);
+    // The list holds its newest object first, and the keys go in creation order, so the
+    // next box is the one met just before the focused one on a walk from the head and
+    // the previous box the one met just after it. One walk finds both: Tab stays linear
+    // in the length of the list, however many boxes it holds.
+    muiObject* newest = nullptr;
+    muiObject* oldest = nullptr;
+    muiObject* newer = nullptr;  // the box met last on the walk
+    muiObject* focused = nullptr;
+    muiObject* next = nullptr;
+    muiObject* previous = nullptr;
+    for (muiCons* c = muiGetListCons(muiGetActiveUIList()); c; c = c->next) {
+        muiObject* box = c->obj;
+        if (box->type != muiTextbox) continue;
+        if (!newest) newest = box;
+        if (focused && !previous) previous = box;
+        // Where several boxes hold the flag, the newest of them is the focused one.
+        if (!focused && box->active) {
+            focused = box;
+            next = newer;
+        }
+        newer = oldest = box;
+    }
+    if (!newest) return;
+    // With no box focused, Tab goes to the first box and Shift+Tab to the last; from the
+    // last box Tab wraps to the first, and from the first Shift+Tab to the last.
+    muiObject* target = step > 0 ? (focused ? next : oldest) : (focused ? previous : newest);
+    if (!target) target = step > 0 ? oldest : newest;
+    muiSelectTextboxText(target);
 }
 
 int muiTextboxHandler(muiObject* box, int event, int key, int x, int) {

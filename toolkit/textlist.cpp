@@ -1,5 +1,6 @@
 // The text list: lines of borrowed strings 17 pixels apart, one of them picked
 // by row, drawn in a sunken frame with the picked string on a white band.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,14 @@ int pickedIndex(muiObject* list, int y) {
     const MuiTextListRecord* r = record(list);
     int k = (y - list->ymin - 3) / kLineHeight;
     return r->top + r->lines - 1 - k;
+}
+
+// The entries before the null one; none for no array.
+int countStrings(char* const* strings) {
+    int n = 0;
+    if (strings)
+        while (strings[n]) ++n;
+    return n;
 }
 
 // Line i counted from the highest one.
@@ -53,11 +62,24 @@ void muiSetTextListStrings(muiObject* list, char** strings) {
     muiCheckKind(list, muiKindsTextList, "muiSetTextListStrings");
     MuiTextListRecord* r = record(list);
     r->strings = strings;
-    r->count = 0;
-    if (strings)
-        while (strings[r->count]) ++r->count;
+    r->count = countStrings(strings);
     r->top = 0;
     r->selected = 0;
+}
+
+void muiUpdateTextListStrings(muiObject* list, char** strings) {
+    muiCheckKind(list, muiKindsTextList, "muiUpdateTextListStrings");
+    MuiTextListRecord* r = record(list);
+    r->strings = strings;
+    r->count = countStrings(strings);
+    // The drawing reads from top on until the null entry, which stands at count.
+    r->top = std::min(r->top, r->count);
+}
+
+void muiSetTextListSelection(muiObject* list, int index) {
+    muiCheckKind(list, muiKindsTextList, "muiSetTextListSelection");
+    MuiTextListRecord* r = record(list);
+    r->selected = index >= 0 && index < r->count ? index : -1;
 }
 
 int muiGetTextListSelection(muiObject* list) {

@@ -14,7 +14,8 @@
 ///
 /// **A program**: create the GLUT window (glutInit(), glutInitWindowSize(),
 /// glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB), glutCreateWindow()), create its GLUT
-/// menus, call muiNewUIList(1), create the widgets into it, set their callbacks with
+/// menus (or let the bar make each when first needed: muiAddPulldownMenuMaker()), call
+/// muiNewUIList(1), create the widgets into it, set their callbacks with
 /// muiSetCallback(), create the pulldown bar last, call muiInit() and enter
 /// glutMainLoop().
 ///
@@ -23,7 +24,10 @@
 /// the toolkit turns its y into windowHeight - y). A box is given by its edges `xmin`,
 /// `xmax`, `ymin`, `ymax`, edges included: a point is in the box when
 /// xmin <= x <= xmax and ymin <= y <= ymax. When the window is resized the layout stays
-/// anchored at the bottom-left corner: nothing moves but the top edge of the window.
+/// anchored at the bottom-left corner: nothing moves but the top edge of the window. A
+/// program that lays its widgets out again hears each new size through
+/// muiSetReshapeCallback() (not glutReshapeFunc(): the toolkit's own reshape callback
+/// must keep hearing them), and muiSetPulldownFollowsTop() keeps the bar at the top.
 ///
 /// **UI lists**: every object is created into the active UI list (@ref uilists). Events
 /// go to the objects of the active list; the display callback always draws UI list 1,
@@ -45,10 +49,11 @@
 /// where it can tell (see Misuse).
 ///
 /// **Changes made outside an event**: the toolkit asks GLUT for a redisplay after each
-/// event it dispatches, so whatever a widget's callback changes is shown at once. A
-/// change made anywhere else (in a timer, an idle callback or a GLUT menu's callback) is
-/// drawn only at the next redisplay: call glutPostRedisplay() after it. No operation of
-/// the toolkit redraws the window by itself.
+/// key and mouse button event it dispatches, and after each pointer move that ran an
+/// application callback or changed what the window shows, so whatever a widget's
+/// callback changes is shown at once. A change made anywhere else (in a timer, an idle callback or
+/// a GLUT menu's callback) is drawn only at the next redisplay: call glutPostRedisplay() after it.
+/// No operation of the toolkit redraws the window by itself.
 ///
 /// **enable and visible**: only some kinds honour them. `enable`: sliders (0: no events,
 /// no thumb) and radio buttons (0: a disabled look, events still taken). `visible`: text
@@ -248,15 +253,17 @@ constexpr int muiLabelMax = 150;
 constexpr int muiPulldownMaxEntries = 29;
 /// One entry of a pulldown bar.
 struct MuiPulldownEntry {
-    char name[40];  ///< the text, at most 39 characters
-    int32_t menu;   ///< the GLUT menu attached while the pointer is over the entry
-    int32_t x;      ///< text offset from the bar's left edge
+    char name[40];      ///< the text, at most 39 characters
+    int32_t menu;       ///< the GLUT menu attached while the pointer is over the entry
+    int32_t x;          ///< text offset from the bar's left edge
+    int (*makeMenu)();  ///< makes the menu when first needed, muiAddPulldownMenuMaker()
 };
 /// The record of a pulldown bar.
 struct MuiPulldownRecord {
     int32_t count;                 ///< regular entries, 0 to 29
     int32_t help;                  ///< 1 once a help entry was set
     MuiPulldownEntry entries[31];  ///< 0..28 regular, 29 right end only, 30 help
+    int32_t followsTop;            ///< 1: kept to the window's top edge, muiSetPulldownFollowsTop()
 };
 
 /// The record of both slider kinds; positions run along the slider (y for a vertical
@@ -391,8 +398,14 @@ int muiGetVisible(muiObject* obj);
 /// @brief The window callbacks and the routing of events to objects.
 ///
 /// Every keystroke, mouse button change and pointer move becomes one event, dispatched
-/// to one object of the active list, and then asks GLUT for a redisplay; the display
-/// callback clears the window and draws UI list 1, whichever list is active.
+/// to one object of the active list. A keystroke or a button change then asks GLUT for
+/// a redisplay; a pointer move (with no button held, or dragging) asks for one only when
+/// it could change the picture: when an application callback ran, or when anything the
+/// display draws from (the window size, UI list 1 and its objects' boxes, flags and
+/// records, the strings its text lists show) differs from what the last frame drew. A
+/// move that changes nothing, such as one across a text list or a label, draws no frame;
+/// before the first frame, and while list 1 is missing or empty, every move asks for one.
+/// The display callback clears the window and draws UI list 1, whichever list is active.
 /// @{
 
 /// Installs the keyboard, special-key, mouse, reshape, motion, passive motion, display and
@@ -412,6 +425,18 @@ void muiInit();
 /// first event. Ends the process with "muiHandleEvent: no active UI list" while no list is
 /// active.
 void muiHandleEvent(int event, int key, int x, int y);
+/// Sets the function that hears every new size of the window (GLUT's reshape), called
+/// after the toolkit has taken the size and set the viewport, so that it may move and
+/// resize widgets, which the next frame shows; none at start, and muiResetToolkit()
+/// clears it. muiInit() installs GLUT's reshape callback for the toolkit, which needs
+/// each size to turn GLUT's y into its own and to draw: a program that calls
+/// glutReshapeFunc() after muiInit() takes that from the toolkit. The toolkit then
+/// writes "muiInit: the window's reshape callback was replaced after muiInit(); set the
+/// program's own with muiSetReshapeCallback() instead of glutReshapeFunc()" to the
+/// standard error stream at the first frame, once, and from then on reads the size from
+/// GLUT at every frame, so that the window is still drawn (a replacement made after the
+/// first frame goes unnoticed, and the toolkit keeps the size it last heard).
+void muiSetReshapeCallback(void (*callback)(int width, int height));
 /// Sets the function called with the point of a left press where no object is; none for
 /// no function.
 void muiSetBackgroundPressCallback(void (*callback)(int x, int y));
@@ -628,9 +653,20 @@ muiObject* muiNewTextList(int xmin, int ymin, int xmax, int lines);
 /// and scrolls to the first, which becomes the picked one; none leaves the list with no
 /// strings. Misuse: "muiSetTextListStrings: not a text list".
 void muiSetTextListStrings(muiObject* list, char** strings);
+/// Points the list at the array again after lines were added to it, or after it moved
+/// (the growing array of a log, say): counts its strings as muiSetTextListStrings() does
+/// but keeps the top and the picked string, so that the user's pick and scroll survive
+/// the new lines. A top past the new end is held to it; none leaves the list with no
+/// strings. Misuse:
+/// "muiUpdateTextListStrings: not a text list".
+void muiUpdateTextListStrings(muiObject* list, char** strings);
 /// The picked string's index, -1 before any strings were set. Misuse:
 /// "muiGetTextListSelection: not a text list".
 int muiGetTextListSelection(muiObject* list);
+/// Picks the string at @p index, drawn on the white band; an index outside the strings
+/// (-1, say) clears the pick, so that no line is marked and muiGetTextListSelection()
+/// gives -1. The top does not move. Misuse: "muiSetTextListSelection: not a text list".
+void muiSetTextListSelection(muiObject* list, int index);
 /// Scrolls to a string index, held to 0 to count - 1. Misuse: "muiSetTextListTop: not a
 /// text list".
 void muiSetTextListTop(muiObject* list, int index);
@@ -656,15 +692,25 @@ void muiDrawTextList(muiObject* list);
 /// is anywhere but over its entry (a click elsewhere closes it with no move to follow),
 /// so the next click acts where it lands. Regular entries stand 50 pixels apart from
 /// x = 8 and are squeezed evenly once they no longer fit; the help entry stands at the
-/// right end. Sends no result. Honours `visible`, ignores `enable`. Create the bar last,
-/// so that no widget lies over it.
+/// right end. Sends no result. Honours `visible`, ignores `enable`. Create the bar last
+/// and keep other widgets out of its strip: events go to the newest object under the
+/// pointer, so the bar, made last, takes the pointer before any older widget it
+/// overlaps; but drawing goes newest first too, so such a widget is drawn over the bar.
 /// @{
 
 /// A new bar across the top of the current window: box 0 to the window's width, from 25
 /// pixels below its top to its top, taken from glutGet() now and kept when the window is
-/// resized. Needs a window: create it after glutCreateWindow() (in the test kit, after
-/// muiTestSetWindowSize()).
+/// resized (unless muiSetPulldownFollowsTop() says otherwise). Needs a window: create it
+/// after glutCreateWindow() (in the test kit, after muiTestSetWindowSize()).
 muiObject* muiNewPulldown();
+/// With @p follow non-zero the bar follows the window's top edge and width: at each
+/// resize its box becomes 0 to the new width, from 25 pixels below the new top to it,
+/// the help entry moves to 58 pixels from the new right end and the regular entries are
+/// laid out again for the new width, as muiAddPulldownEntry() lays them out. Set now, it
+/// fits the window's last known size at once (before the first reshape, at that
+/// reshape). With 0 (as at creation) the bar keeps its box where it stands. Misuse:
+/// "muiSetPulldownFollowsTop: not a pulldown bar".
+void muiSetPulldownFollowsTop(muiObject* bar, int follow);
 /// Adds an entry showing @p name (at most 39 characters; none: no text) that opens the GLUT menu
 /// @p menu (from glutCreateMenu()). With @p help 0 it is a regular entry, placed after
 /// the others; with @p help non-zero it becomes the help entry at the right end of the
@@ -672,6 +718,19 @@ muiObject* muiNewPulldown();
 /// 29 regular entries. Misuse: "muiAddPulldownEntry: not a pulldown bar", and
 /// "muiAddPulldownEntry: more than 29 entries" for a 30th regular entry.
 void muiAddPulldownEntry(muiObject* bar, const char* name, int menu, int help);
+/// Adds an entry as muiAddPulldownEntry() does (a null @p name: no text), whose GLUT
+/// menu @p makeMenu makes (with
+/// glutCreateMenu() and glutAddMenuEntry(), returning the menu's id) the first time the
+/// pointer rests over the entry, just before the bar attaches it; the menu then opens
+/// and behaves as one made at start. freeglut makes a window and a GL context of its own
+/// for its menus along with the first one, which costs a program start-up time and
+/// memory for menus that may never be opened. The entry holds no menu (0) until then;
+/// the function is never called while a GLUT menu is shown (GLUT allows no new menu
+/// then), and is called again the next time when it returns 0; with none the entry
+/// opens no menu. Misuse:
+/// "muiAddPulldownMenuMaker: not a pulldown bar", and "muiAddPulldownMenuMaker: more than
+/// 29 entries".
+void muiAddPulldownMenuMaker(muiObject* bar, const char* name, int (*makeMenu)(), int help);
 /// The bar's handler; misuse: "muiPulldownHandler: not a pulldown bar".
 int muiPulldownHandler(muiObject* bar, int event, int key, int x, int y);
 /// Draws the bar; misuse: "muiDrawPulldown: not a pulldown bar".

@@ -53,7 +53,6 @@ void nextBox(muiObject* box, int) {
 }
 
 void buildScreen() {
-    createMenus();
     muiNewUIList(1);
     saveButton = muiNewButton(10, 200, 80, 105);
     muiNewBoldLabel(10, 455, "Database Update");

@@ -128,6 +128,12 @@ for exe in "$work/kit-cmake/converter_test" "$work/kit-pc" "$work/example-pc" \
     }
     echo "$exe: $(grep -c '^\[       OK \]' "$work/kit-run.log") cases passed"
 done
+# The gallery's README runs its tests through CTest by their suite's name.
+env -u DISPLAY ctest --test-dir "$work/gallery/build" -R GalleryScreen >"$work/kit-run.log" 2>&1 &&
+    grep -q '100% tests passed, 0 tests failed out of [1-9]' "$work/kit-run.log" || {
+    cat "$work/kit-run.log"
+    fail "ctest -R GalleryScreen in the installed gallery"
+}
 
 start_xvfb 640x480x24
 for exe in "$work/consumer-cmake/consumer" "$work/consumer-pc"; do

@@ -48,6 +48,7 @@ TEST_F(FrameTest, ProgramsKeepTheirWindowConstants) {
 }
 
 TEST_F(FrameTest, MenusCarryTheirEntriesAndValues) {
+    fileMenu = aboutMenu = 0;
     createMenus();
     ASSERT_EQ(glrec::menus().size(), 2u);
     const auto& file = glrec::menus().at(fileMenu);
@@ -71,6 +72,42 @@ TEST_F(FrameTest, MenusCarryTheirEntriesAndValues) {
         EXPECT_EQ(line.compare(27, 2, ": "), 0) << line;
         EXPECT_GT(line.size(), 29u) << line;
     }
+}
+
+// The bar makes each menu the first time the pointer rests on its entry, once, and
+// attaches it as it would a menu made at start-up.
+TEST_F(FrameTest, EachMenuIsMadeWhenThePointerFirstRestsOnItsEntry) {
+    fileMenu = aboutMenu = 0;
+    glrec::setGet(GLUT_WINDOW_WIDTH, 348);
+    glrec::setGet(GLUT_WINDOW_HEIGHT, 460);
+    muiNewUIList(1);
+    addMenuBar();
+    muiInit();
+    glrec::installed().reshape(348, 460);
+    EXPECT_TRUE(glrec::menus().empty());
+
+    struct Step {
+        const char* where;
+        int x, y;      // GLUT's: y from the top
+        size_t menus;  // made so far
+        bool fileAttached, aboutAttached;
+    };
+    const Step steps[] = {
+        {"below the bar", 20, 100, 0, false, false},
+        {"over File", 20, 10, 1, true, false},
+        {"over About", 320, 10, 2, false, true},
+        {"over File again", 20, 10, 2, true, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.where);
+        glrec::installed().passive(s.x, s.y);
+        EXPECT_EQ(glrec::menus().size(), s.menus);
+        const int attached = glrec::attachedMenu(GLUT_LEFT_BUTTON);
+        EXPECT_EQ(attached != 0 && attached == fileMenu, s.fileAttached);
+        EXPECT_EQ(attached != 0 && attached == aboutMenu, s.aboutAttached);
+    }
+    ASSERT_EQ(glrec::menus().at(fileMenu).entries.size(), 1u);
+    EXPECT_EQ(glrec::menus().at(aboutMenu).entries.size(), 7u);
 }
 
 TEST_F(FrameTest, ExitEndsTheProgramWithSuccess) {
@@ -114,25 +151,22 @@ TEST_F(FrameTest, OtherMenuValuesChangeNothing) {
 // wrong one turns the exit status into 3.
 void checkStartupAtExit() {
     const std::vector<std::string> want = {
-        "glutInit()",
-        "glutInitWindowPosition(400,20)",
-        "glutInitWindowSize(320,500)",
+        "glutInit()", "glutInitWindowPosition(400,20)", "glutInitWindowSize(320,500)",
         "glutInitDisplayMode(" + std::to_string(GLUT_DOUBLE | GLUT_RGB) + ")",
-        "glutCreateWindow()",
-        "glutCreateMenu(1)",
-        "glutAddMenuEntry(1)"};
+        "glutCreateWindow()"};
     std::vector<std::string> got = glrec::log();
     got.resize(std::min(got.size(), want.size()));
     std::vector<std::string> tail = glrec::log();
     bool ok = got == want && tail.size() > 2 && tail[tail.size() - 2] == "glutMenuStatusFunc()" &&
-              tail.back() == "glutMainLoop()" && muiGetListCons(1) != nullptr;
+              tail.back() == "glutMainLoop()" && muiGetListCons(1) != nullptr &&
+              glrec::log("glutCreateMenu").empty();  // the menus wait for the pointer
     if (!ok) _exit(3);
 }
 
 void screen() {
-    createMenus();
     muiNewUIList(1);
     muiNewObject();  // a widget, so that list 1 is not empty
+    addMenuBar();
 }
 
 TEST_F(FrameTest, StartUpRunsInOrderAndEndsTheLoopWithSuccess) {

@@ -201,7 +201,8 @@ TEST_F(SaleTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
     EXPECT_EQ(totalButton->callback, recordSale);
     EXPECT_EQ(itemIdBox->callback, itemIdEntered);
     EXPECT_EQ(quantityBox->callback, quantityEntered);
-    EXPECT_EQ(glrec::menus().size(), 2u);
+    // The GLUT menus wait for the pointer: none is made at start-up.
+    EXPECT_EQ(glrec::menus().size(), 0u);
     for (muiObject* list : {nameList, priceList, stockList, totalList})
         EXPECT_EQ(shown(list), "<no lines>");
 }

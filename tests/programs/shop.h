@@ -138,9 +138,9 @@ inline std::vector<std::string> describeScreen() {
                 const auto* r = static_cast<MuiPulldownRecord*>(o->object);
                 std::snprintf(text, sizeof text, "pulldown(%d,%d) %s%s help %s%s", o->xmin, o->xmax,
                               r->count == 1 ? r->entries[0].name : "?",
-                              r->entries[0].menu == fileMenu ? "=file" : "=?",
+                              r->entries[0].makeMenu == makeFileMenu ? "=file" : "=?",
                               r->help ? r->entries[30].name : "?",
-                              r->entries[30].menu == aboutMenu ? "=about" : "=?");
+                              r->entries[30].makeMenu == makeAboutMenu ? "=about" : "=?");
                 break;
             }
             default: std::snprintf(text, sizeof text, "kind %d", o->type); break;

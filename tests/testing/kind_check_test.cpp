@@ -161,6 +161,26 @@ TEST_F(NullRuleTest, ATextGivenAsNoneIsTheEmptyText) {
              return std::string(r->entries[0].name) + "|" + r->entries[30].name;
          },
          "|"},
+        {"muiUpdateTextListStrings",
+         [] {
+             muiObject* list = muiNewTextList(10, 10, 100, 2);
+             muiUpdateTextListStrings(list, nullptr);
+             muiDrawTextList(list);
+             return std::to_string(static_cast<const MuiTextListRecord*>(list->object)->count);
+         },
+         "0"},
+        {"muiAddPulldownMenuMaker",
+         [] {
+             muiObject* bar = muiNewPulldown();
+             muiAddPulldownMenuMaker(bar, nullptr, nullptr, 0);
+             muiAddPulldownMenuMaker(bar, nullptr, nullptr, 1);
+             muiInit();
+             muiTestMove(20, bar->ymin + 10);  // over the entry: a null maker makes no menu
+             const auto* r = static_cast<const MuiPulldownRecord*>(bar->object);
+             return std::string(r->entries[0].name) + "|" + r->entries[30].name + "|" +
+                    std::to_string(r->entries[0].menu);
+         },
+         "||0"},
         {"muiStringWidth", [] { return std::to_string(muiStringWidth(nullptr)); }, "0"},
         {"muiDrawBevel",
          [] {

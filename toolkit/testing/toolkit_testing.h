@@ -72,7 +72,8 @@
 /// The input helpers take toolkit coordinates: window pixels, origin at the bottom-left
 /// corner, y upwards. They turn them into GLUT's coordinates (y from the top) and call
 /// the callbacks that muiInit() installed, as GLUT does for a person at the window: each
-/// input therefore also asks for a redisplay, as the real window callbacks do. Helpers
+/// input therefore asks for a redisplay as the real window callbacks do (every key and
+/// button; a pointer move only when it could change the picture). Helpers
 /// that need a callback muiInit() has not installed throw a `std::runtime_error`.
 ///
 /// What a frame drew is read after muiTestDisplay(), which forgets the recording and
