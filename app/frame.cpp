@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const FrameConstants kSaleFrame = {10, 20, 348, 460, "Tavora Bookstore System", true};
 // The search window's frames come later without the renderer's worker threads, though for
@@ -30,17 +31,49 @@ const char* const kAboutLines[kAboutEntries] = {
     "                           : Tavora support",
 };
 
+namespace {
+
+void (*programChoice)(int value) = nullptr;  // the screen's own entries
+
+struct FileEntry {
+    const char* label;
+    int value;
+};
+std::vector<FileEntry> programFileEntries;  // after Exit, in the order given
+
+}  // namespace
+
+void setMenuChoice(void (*chosen)(int value)) { programChoice = chosen; }
+
 void menuSelected(int value) {
     // Exit is the end the user chose: a success.
     if (value == 1) std::exit(EXIT_SUCCESS);
+    if (value > kAboutEntries + 1 && programChoice) programChoice(value);
 }
 
 int makeFileMenu() {
     if (fileMenu == 0) {
         fileMenu = glutCreateMenu(menuSelected);
         glutAddMenuEntry("Exit", 1);
+        for (const FileEntry& entry : programFileEntries)
+            glutAddMenuEntry(entry.label, entry.value);
     }
     return fileMenu;
+}
+
+void resetFrame() {
+    fileMenu = aboutMenu = 0;
+    programFileEntries.clear();
+    programChoice = nullptr;
+}
+
+void addFileMenuEntry(const char* label, int value) {
+    programFileEntries.push_back({label, value});
+    if (fileMenu == 0) return;  // it takes the entry when it is made
+    const int current = glutGetMenu();
+    glutSetMenu(fileMenu);
+    glutAddMenuEntry(label, value);
+    if (current != 0) glutSetMenu(current);
 }
 
 int makeAboutMenu() {
@@ -99,6 +132,7 @@ void keepRendererThreads(bool chosen) {
 
 void runProgram(int argc, char** argv, const FrameConstants& frame, void (*buildScreen)()) {
     warnOfSharedDisk();
+    shopSettings();  // read at start, so a bad line is told before the window opens
     const bool threadsChosen = frame.rendererOnOwnThread && chooseRendererThreads();
     glutInit(&argc, argv);
     glutInitWindowPosition(frame.x, frame.y);

@@ -31,7 +31,16 @@ int makeFileMenu();
 int makeAboutMenu();
 void createMenus();            // both menus now, in the current window
 void menuSelected(int value);  // File, Exit ends the program with status 0
-void addMenuBar();             // the pulldown bar with "File" and the help entry "About"
+// The program's own menu entries: values above the About entries' (9 on) that
+// menuSelected passes on.
+void setMenuChoice(void (*chosen)(int value));
+// A program's own File entry, after Exit and the entries added before it; label is kept,
+// not copied (a literal). Added to the menu when it is made, or at once if it is.
+void addFileMenuEntry(const char* label, int value);
+// The menus, the program's entries and its menu choice back to none, as at start (for
+// tests that build a screen again in one process).
+void resetFrame();
+void addMenuBar();  // the pulldown bar with "File" and the help entry "About"
 
 // On standard error, the warning of sharedDiskWarning for the current directory.
 void warnOfSharedDisk();

@@ -104,11 +104,14 @@ bool catalogSearch() {
     return !findBookInCatalog(BookField::name, "No|Such|Book", isbn, &record);
 }
 
-// A till's sale of one copy, with its journal line, as the store makes it.
-bool sellOne() {
+// A till's sale of one copy, with its journal line, as the store makes it; with
+// sale given, as a book of that customer sale (kStartsCustomerSale opens one), as
+// the till rings up a customer's books. *seq: the line's number.
+bool sellOne(long long sale = 0, long long* seq = nullptr) {
     ChangeNote note;
     note.kind = JournalKind::sale;
     note.quantity = 1;
+    note.sale = sale;
     auto status = updateBookRecord(
         "B0000000",
         [&](BookRecord& record, bool) {
@@ -117,6 +120,7 @@ bool sellOne() {
             return UpdateAction::write;
         },
         &note);
+    if (seq) *seq = note.seq;
     return status == UpdateStatus::written;
 }
 
@@ -259,7 +263,8 @@ int localRows(long books) {
         status = 1;
     }
     Walks medians{};
-    std::vector<double> sales, unjournaled;
+    std::vector<double> sales, unjournaled, customerSales, payments;
+    long long customerSale = 0;  // the open customer sale: three books, then its payment
     bool ok = status == 0 && measureWalks(names, kRuns, &medians);
     // In turn, so that both see the same disk.
     for (int sale = 0; ok && sale < kSales; ++sale) {
@@ -269,6 +274,17 @@ int localRows(long books) {
         start = Clock::now();
         ok = ok && sellOneUnjournaled();
         unjournaled.push_back(millisSince(start));
+        start = Clock::now();
+        long long seq = 0;
+        ok = ok && sellOne(customerSale == 0 ? kStartsCustomerSale : customerSale, &seq);
+        customerSales.push_back(millisSince(start));
+        if (customerSale == 0) customerSale = seq;
+        if (sale % 3 == 2) {
+            start = Clock::now();
+            ok = ok && recordPayment(customerSale, JournalPayment::card, 3, 3000);
+            payments.push_back(millisSince(start));
+            customerSale = 0;
+        }
     }
     if (status == 0 && !ok) {
         std::fprintf(stderr, "a walk, floor loop or sale failed\n");
@@ -283,6 +299,14 @@ int localRows(long books) {
         std::printf("locked sale with its journal line: %.3f ms median of %d\n", journaled, kSales);
         std::printf("the same sale without a journal:   %.3f ms median of %d\n", plain, kSales);
         std::printf("journaled / without:  %.3f  (target <= 1.3)\n", journaled / plain);
+        const double inSale = median(customerSales);
+        std::printf("a book of a customer sale:         %.3f ms median of %d\n", inSale, kSales);
+        std::printf("customer sale's book / journaled sale:  %.3f  (target <= 1.3)\n",
+                    inSale / journaled);
+        std::printf(
+            "its payment line at the sale's end: %.3f ms median of %zu (receipts are "
+            "printed off the till's path)\n",
+            median(payments), payments.size());
     }
     std::fflush(stdout);
     return leaveShop(dir, home) ? status : 1;

@@ -12,10 +12,12 @@
 #include "journal.h"         // the shop journal: a line for every change of a book
 #include "lockfile.h"        // the shop lock
 #include "money.h"           // amounts in whole cents and the till's quantity rule
+#include "receipt.h"         // a customer sale's receipt and its print job
 #include "record.h"          // the book record and its names
 #include "remove.h"          // a book taken out of the shop
 #include "save.h"            // the save of typed texts
 #include "selftest_files.h"  // the shared-shop self-test's files
+#include "settings.h"        // the shop's settings file
 #include "shareddisk.h"      // the shop's disk, for tills on several machines
 #include "store.h"           // the locked update
 #include "tax.h"             // the tax a price holds

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +45,17 @@ JournalRead openJournal(Descriptor* file, bool forWriting, bool* created = nullp
 
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad) {
+    off_t end = 0;
+    return readJournalFrom(0, &end, visit, bad);
+}
+
+JournalRead readJournalFrom(off_t from, off_t* end,
+                            const std::function<void(const JournalLine& line)>& visit,
+                            const std::function<void(long long lineNumber, const char* why)>& bad) {
+    *end = from;
     Descriptor file;
-    JournalRead state = openJournal(&file, false);
+    struct stat opened;
+    JournalRead state = openJournal(&file, false, nullptr, &opened);
     if (state != JournalRead::ok) return state;
 
     std::string buf(1 << 20, '\0');
@@ -53,15 +63,16 @@ JournalRead readJournal(const std::function<void(const JournalLine& line)>& visi
     bool skipping = false;  // inside a line already found too long
     long long lineNumber = 0;
     JournalLine line;
-    for (;;) {
-        const ssize_t n = readSome(file.get(), &buf[held], buf.size() - held);
-        if (n < 0) return JournalRead::unreadable;
-        if (n == 0) break;
+    for (off_t at = from; at < opened.st_size;) {
+        const size_t n = static_cast<size_t>(
+            std::min<off_t>(static_cast<off_t>(buf.size() - held), opened.st_size - at));
+        if (!readAt(file.get(), &buf[held], n, at)) return JournalRead::unreadable;
+        at += static_cast<off_t>(n);
         const char* data = buf.data();
-        const size_t end = held + static_cast<size_t>(n);
+        const size_t filled = held + n;
         size_t start = 0;
         for (;;) {
-            const void* found = std::memchr(data + start, '\n', end - start);
+            const void* found = std::memchr(data + start, '\n', filled - start);
             if (found == nullptr) break;
             const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - data);
             ++lineNumber;
@@ -75,7 +86,8 @@ JournalRead readJournal(const std::function<void(const JournalLine& line)>& visi
             skipping = false;
             start = stop + 1;
         }
-        held = end - start;
+        held = filled - start;
+        *end = at - static_cast<off_t>(held);
         if (held > kMaxJournalLine) {
             // Far too long for a line: only its end is looked for.
             skipping = true;
@@ -177,6 +189,7 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     for (JournalFields& line : *lines) {
         line.seq = ++last;
         line.time = now;
+        if (line.sale == kStartsCustomerSale) line.sale = line.seq;
         text += formatJournalLine(line);
     }
     // A line is on record only once it is on the disk: whatever this append wrote
@@ -216,6 +229,7 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
     JournalFields f{};
     f.kind = n.kind;
     if (n.kind == JournalKind::sale && n.quantity < 0) f.kind = JournalKind::returned;
+    f.sale = n.sale;
     f.till = n.till.empty() ? journalTill() : n.till;
     f.isbn = isbn;
     f.quantity = n.quantity;
@@ -234,8 +248,24 @@ JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRec
 
 }  // namespace shopfile
 
+bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
+                   long long* seq, std::string* time) {
+    JournalFields f{};
+    f.kind = JournalKind::paid;
+    f.till = journalTill();
+    f.quantity = copies;
+    f.cents = cents;
+    f.sale = sale;
+    f.payment = payment;
+    std::vector<JournalFields> lines{f};
+    if (!shopfile::appendJournal(&lines)) return false;
+    if (seq) *seq = lines[0].seq;
+    if (time) *time = lines[0].time;
+    return true;
+}
+
 bool recordDrawer(JournalKind kind, const std::string& till, std::int64_t cents, long long* seq) {
-    if (journalKindTouchesBook(kind)) return false;
+    if (kind != JournalKind::drawerFloat && kind != JournalKind::drawerCounted) return false;
     std::vector<JournalFields> lines(1);
     JournalFields& line = lines[0];
     line.kind = kind;
@@ -243,8 +273,7 @@ bool recordDrawer(JournalKind kind, const std::string& till, std::int64_t cents,
     line.cents = cents;
     line.quantity = 0;
     line.ref = 0;
-    ShopLock lock;
-    if (!lock.held() || !shopfile::appendJournal(&lines)) return false;
+    if (!shopfile::appendJournal(&lines)) return false;
     if (seq) *seq = line.seq;
     return true;
 }

@@ -12,6 +12,10 @@
 #include "journal_format.h"
 #include "record.h"
 
+// ChangeNote::sale of the first line of a customer sale: the sale is numbered by
+// that line, so it takes the line's own number.
+constexpr long long kStartsCustomerSale = -1;
+
 // What a change puts on record besides the book's own fields, which the store
 // takes from the record it reads and writes. The kind of a till's line follows
 // its quantity's sign: a negative one is a return.
@@ -20,6 +24,7 @@ struct ChangeNote {
     long quantity = 0;       // sale, return, void: the copies sold (returns below zero)
     std::int64_t cents = 0;  // their amount, as the till showed it
     long long ref = 0;       // void: the line taken back
+    long long sale = 0;      // the customer sale the line belongs to; 0 for none
     std::string till;        // empty: this till (journalTill())
     std::string price;       // empty: the book's price
     long long seq = 0;       // set by the store: the number of the line written
@@ -38,6 +43,21 @@ enum class JournalRead {
 // Never follows a link or blocks on a FIFO; reads the file once.
 JournalRead readJournal(const std::function<void(const JournalLine& line)>& visit,
                         const std::function<void(long long lineNumber, const char* why)>& bad);
+// The same from byte `from` (the end of an earlier read) to the journal's size as
+// it is opened; *end gets where the next read goes on: after the last whole line.
+// Line numbers count from the first line read. For a reader that looks again at
+// what was added since, under the shop lock or not.
+JournalRead readJournalFrom(off_t from, off_t* end,
+                            const std::function<void(const JournalLine& line)>& visit,
+                            const std::function<void(long long lineNumber, const char* why)>& bad);
+
+// Ends customer sale `sale` (the number of its first line) with its payment line:
+// how it was paid, its copies and its total, under the shop lock, synced. The
+// sale's own lines are on record already; this line only says how it ended.
+// False when the journal could not be written. *seq and *time: the line's number
+// and time.
+bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
+                   long long* seq = nullptr, std::string* time = nullptr);
 
 // Puts a till's drawer on record, touching no book: its float (the cash put in at
 // the start) or the cash counted at the end, in cents, for the till named. False

@@ -26,6 +26,7 @@ const KindName kKindNames[] = {
     {JournalKind::delivery, "delivery"},
     {JournalKind::drawerFloat, "float"},
     {JournalKind::drawerCounted, "counted"},
+    {JournalKind::paid, "paid"},
 };
 
 // Tabs and line ends would split the line; every other byte, Latin-1 included,
@@ -78,6 +79,15 @@ bool journalKindFromName(std::string_view name, JournalKind* kind) {
     return false;
 }
 
+const char* journalPaymentName(JournalPayment payment) {
+    switch (payment) {
+        case JournalPayment::cash: return "cash";
+        case JournalPayment::card: return "card";
+        case JournalPayment::none: break;
+    }
+    return "";
+}
+
 bool journalKindCounts(JournalKind kind) {
     return kind == JournalKind::sale || kind == JournalKind::returned ||
            kind == JournalKind::voided;
@@ -88,7 +98,8 @@ bool journalKindHasQuantity(JournalKind kind) {
 }
 
 bool journalKindTouchesBook(JournalKind kind) {
-    return kind != JournalKind::drawerFloat && kind != JournalKind::drawerCounted;
+    return kind != JournalKind::drawerFloat && kind != JournalKind::drawerCounted &&
+           kind != JournalKind::paid;
 }
 
 std::string journalTill() {
@@ -129,7 +140,7 @@ std::string formatJournalLine(const JournalFields& f) {
     line += '\t';
     putField(line, f.isbn);
     line += '\t';
-    if (journalKindCounts(f.kind)) {
+    if (journalKindCounts(f.kind) || f.kind == JournalKind::paid) {
         char amount[kCentsTextSize];
         formatCents(f.cents, amount, sizeof amount);
         line += std::to_string(f.quantity);
@@ -156,6 +167,13 @@ std::string formatJournalLine(const JournalFields& f) {
     putField(line, f.name);
     line += '\t';
     if (f.kind == JournalKind::voided) line += std::to_string(f.ref);
+    // A line of no customer sale keeps the twelve fields every journal has had.
+    if (f.sale > 0 || f.kind == JournalKind::paid) {
+        line += '\t';
+        line += std::to_string(f.sale);
+        line += '\t';
+        line += journalPaymentName(f.payment);
+    }
     line += '\n';
     return line;
 }
@@ -174,21 +192,25 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
     const char* ignored;
     const char*& reason = why ? *why : ignored;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    std::string_view f[kJournalFields];
+    std::string_view f[kCustomerSaleFields];
     int count = 0;
     size_t start = 0;
     for (;;) {
         size_t tab = text.find('\t', start);
-        if (count == kJournalFields) {
-            reason = kMoreFields.c_str();
+        if (count == kCustomerSaleFields) {
+            reason = "more than 14 fields";
             return false;
         }
         f[count++] = text.substr(start, tab == std::string_view::npos ? tab : tab - start);
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
-    if (count != kJournalFields) {
+    if (count < kJournalFields) {
         reason = kFewerFields.c_str();
+        return false;
+    }
+    if (count != kJournalFields && count != kCustomerSaleFields) {
+        reason = kMoreFields.c_str();
         return false;
     }
     JournalLine l;
@@ -209,7 +231,9 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
         return false;
     }
     const std::string isbn(f[4]);
-    if (!journalKindTouchesBook(l.kind)) {
+    const bool paid = l.kind == JournalKind::paid;
+    const bool drawer = l.kind == JournalKind::drawerFloat || l.kind == JournalKind::drawerCounted;
+    if (drawer) {
         std::int64_t cents;
         if (!isbn.empty() || !f[5].empty() || !f[6].empty() ||
             !parseCents(std::string(f[7]).c_str(), &cents) || !f[8].empty() || !f[9].empty()) {
@@ -217,11 +241,36 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
             return false;
         }
         l.cents = cents;
-    } else if (!isValidBookName(isbn.c_str())) {
+    } else if (paid ? !f[4].empty() : !isValidBookName(isbn.c_str())) {
         reason = "no valid ISBN";
         return false;
     }
-    if (journalKindCounts(l.kind)) {
+    if (count == kCustomerSaleFields) {
+        // The sale's number is a line before it, or the line itself.
+        if (!readCount(f[12], &l.sale) || l.sale == 0 || l.sale > l.seq) {
+            reason = "no valid customer sale";
+            return false;
+        }
+        const bool named = f[13] == "cash" || f[13] == "card";
+        if (paid != named || (!named && !f[13].empty())) {
+            reason = "no valid payment";
+            return false;
+        }
+        if (f[13] == "cash") l.payment = JournalPayment::cash;
+        if (f[13] == "card") l.payment = JournalPayment::card;
+        if (!paid && !journalKindCounts(l.kind)) {
+            reason = "a customer sale on a line that does not count";
+            return false;
+        }
+    } else if (paid) {
+        reason = "a payment with no customer sale";
+        return false;
+    }
+    if (paid && (!f[6].empty() || !f[8].empty() || !f[9].empty() || !f[10].empty())) {
+        reason = "a book's fields on a payment line";
+        return false;
+    }
+    if (journalKindCounts(l.kind) || paid) {
         std::int64_t cents;
         if (!readSigned(f[5], &l.quantity)) {
             reason = "no quantity";

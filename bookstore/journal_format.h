@@ -9,8 +9,10 @@
 
 constexpr const char* kJournalName = ".tavora-journal";
 
-// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref.
+// seq, time, till, kind, isbn, quantity, price, amount, before, after, name, ref;
+// then, on the lines of a customer sale and its payment only, sale and payment.
 constexpr int kJournalFields = 12;
+constexpr int kCustomerSaleFields = 14;
 
 // A line longer than this is no journal line; the reader skips it, for this
 // reason ("longer than 4096 bytes").
@@ -27,18 +29,24 @@ enum class JournalKind {
     delivery,       // copies received from a publisher (below zero: sent back)
     drawerFloat,    // a till's float: the cash put in its drawer at the start
     drawerCounted,  // the cash counted in a till's drawer at the end
+    paid,           // a customer sale ended: how it was paid, its copies and total
 };
 const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
 bool journalKindFromName(std::string_view name, JournalKind* kind);
-// Whether lines of the kind carry a quantity, a price and an amount.
+// Whether lines of the kind carry a quantity, a price and an amount that the
+// takings sum (a payment's total sums lines that are counted already).
 bool journalKindCounts(JournalKind kind);
 // Whether lines of the kind carry a quantity: those that count, and deliveries,
 // which carry the copies and no price or amount.
 bool journalKindHasQuantity(JournalKind kind);
-// Whether lines of the kind are changes of a book. A drawer's float and count
-// touch none: their ISBN, copies, price and stocks are empty, and their amount is
-// the cash.
+// Whether lines of the kind are changes of a book. A payment touches none, nor do
+// a drawer's float and count: their ISBN, copies, price and stocks are empty, and
+// their amount is the cash.
 bool journalKindTouchesBook(JournalKind kind);
+
+// How a customer sale was paid, as its payment line tells.
+enum class JournalPayment { none, cash, card };
+const char* journalPaymentName(JournalPayment payment);  // "cash", "card"; "" for none
 
 // One line of the journal as read back. The views point into the reader's
 // buffer and last only for the visit.
@@ -55,6 +63,8 @@ struct JournalLine {
     std::string_view after;   // the stock text after it ("" for a removed book)
     std::string_view name;    // the name as stored ("|" for space)
     long long ref = 0;        // void: the line taken back
+    long long sale = 0;       // the customer sale it belongs to (0: none, as in older lines)
+    JournalPayment payment = JournalPayment::none;  // paid: how
 };
 
 // The till that this program's lines name: TAVORA_TILL when set and not empty,
@@ -77,6 +87,8 @@ struct JournalFields {
     std::string after;
     std::string name;
     long long ref;
+    long long sale = 0;
+    JournalPayment payment = JournalPayment::none;
 };
 std::string formatJournalLine(const JournalFields& fields);
 

@@ -37,6 +37,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
     std::string before, after;
     long quantity = 0;
     std::int64_t cents = 0;
+    long long sale = 0;
     bool followed = false;  // a later line of the same book tells whether it reached
     bool reached = true;
     const JournalRead state = readJournal(
@@ -55,6 +56,7 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
                 after = l.after;
                 quantity = l.quantity;
                 cents = l.cents;
+                sale = l.sale;
             }
             if (l.kind == JournalKind::voided && l.ref == seq) alreadyVoid = true;
         },
@@ -81,6 +83,8 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack) 
     note.quantity = -quantity;
     note.cents = -cents;
     note.ref = seq;
+    // It belongs to the sale's customer sale, whose payment it takes back from.
+    note.sale = sale;
     // The void belongs to the drawer that took the sale's money.
     note.till = till;
     note.price = price;

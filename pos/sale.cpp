@@ -3,10 +3,16 @@
 // flow of a barcode scanner, and the four-significant-digit form of the stock.
 #include "sale.h"
 
+#include <GL/freeglut.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "customer.h"
 
 // GLUT callbacks carry no user data, so the actions find their widgets and texts
 // here. The lists borrow the line arrays below and read the texts at every redraw,
@@ -29,8 +35,6 @@ namespace {
 char* nameLines[] = {shownName, nullptr};
 char* priceLines[] = {saleRecord.price, nullptr};
 char* stockLines[] = {saleRecord.quantity, nullptr};
-char* totalLines[] = {totalText, nullptr};
-char* noLines[] = {nullptr};
 
 // Four significant digits hold every whole stock below this exactly.
 constexpr double kFourDigitStockLimit = 10000.0;
@@ -147,8 +151,9 @@ void verifyBook(muiObject*, int) {
     const bool found =
         readBookRecord(muiGetTextboxString(itemIdBox), &saleRecord, false) && holdsBook(saleRecord);
     showBook(found);
-    // A total belongs to the book it was computed for, never beside the next one.
-    muiSetTextListStrings(totalList, noLines);
+    // A total belongs to the book it was computed for, never beside the next one;
+    // the customer's running total stays.
+    showTotalList(false);
 }
 
 namespace {
@@ -157,6 +162,11 @@ namespace {
 const char* amountRefusal(AmountStatus status) {
     return status == AmountStatus::tooLarge ? "Total too large" : "Price not valid";
 }
+
+// What the keyboard flow and the double click need to know of the last Total.
+bool lastTotalSold = false;       // it was recorded
+bool refusedForQuantity = false;  // refused for its quantity: the cashier retypes it
+bool itemIdAfterTotal = false;    // Item ID was selected by the last Total
 
 }  // namespace
 
@@ -175,6 +185,8 @@ void recordSale(muiObject*, int) {
     std::int64_t totalCents = 0;
     ChangeNote note;
     note.kind = JournalKind::sale;  // a return when the quantity is below zero
+    note.sale = customerSaleForNextLine();
+    SoldBook sold;
     const auto status = updateBookRecord(
         itemId,
         [&](BookRecord& record, const StoredBook& stored) {
@@ -216,6 +228,7 @@ void recordSale(muiObject*, int) {
             // On record as the amount to the cent, with the copies sold.
             note.quantity = quantitySold;
             note.cents = totalCents;
+            sold = {record.name, record.price, quantitySold, totalCents};
             formatStock(stock, newStock);
             copyText(record.quantity, newStock);
             return UpdateAction::write;
@@ -226,6 +239,7 @@ void recordSale(muiObject*, int) {
         case UpdateStatus::written:
             copyText(saleRecord.quantity, newStock);
             formatCents(totalCents, totalText, sizeof totalText);
+            addToCustomerSale(sold, note.seq);
             break;
         case UpdateStatus::writeFailed: copyText(totalText, "Sale not recorded"); break;
         case UpdateStatus::recordNotValid: copyText(totalText, "Book record not valid"); break;
@@ -233,20 +247,118 @@ void recordSale(muiObject*, int) {
         case UpdateStatus::unchanged: copyText(totalText, refusal); break;
     }
     showBook(holdsBook(saleRecord));
-    muiSetTextListStrings(totalList, totalLines);
-    // Recorded or refused, the next scan or typed ISBN replaces the last one.
-    muiSelectTextboxText(itemIdBox);
+    showTotalList(true);
+    // A quantity refused is typed again where it was; anything else, recorded or
+    // refused, makes the next scan or typed ISBN replace the last one.
+    lastTotalSold = status == UpdateStatus::written;
+    refusedForQuantity =
+        status == UpdateStatus::unchanged && std::strcmp(refusal, "Quantity not valid") == 0;
+    itemIdAfterTotal = !refusedForQuantity;
+    muiSelectTextboxText(refusedForQuantity ? quantityBox : itemIdBox);
 }
 
+namespace {
+
+// Whether the box's whole text is still selected as the screen selected it: no
+// key has been typed into it since.
+bool wholeTextSelected(muiObject* box) {
+    const auto* r = static_cast<const MuiTextboxRecord*>(box->object);
+    const auto length = static_cast<int32_t>(std::strlen(r->text));
+    return length > 0 && std::min(r->anchor, r->caret) == 0 &&
+           std::max(r->anchor, r->caret) == length;
+}
+
+// A scanner types more digits than any quantity the till takes.
+constexpr std::size_t kLongestQuantity = 5;
+
+// Presses of Total that a double click makes: the time of the last press that
+// sold, and what it sold, by GLUT's clock.
+struct LastPress {
+    bool sold = false;
+    int at = 0;
+    std::string itemId;
+    std::string quantity;
+    unsigned long input = 0;  // boxInput then
+};
+LastPress lastPress;
+// Keys typed and presses made into Item ID or Quantity: a cashier who typed
+// between two presses of Total asked for two sales, however quick.
+unsigned long boxInput = 0;
+
+}  // namespace
+
 void itemIdEntered(muiObject*, int) {
+    // An empty Item ID names nothing to look up, and an Enter right after a Total
+    // (its text still selected, nothing typed) is the second of a double Enter:
+    // either way the keys stay here for the next scan.
+    if (muiGetTextboxString(itemIdBox)[0] == '\0') return;
+    if (itemIdAfterTotal && wholeTextSelected(itemIdBox)) return;
+    itemIdAfterTotal = false;
     verifyBook(verifyButton, muiResultButtonPress);
     // Selected whole, so typing replaces the quantity and Enter sells it again.
     muiSelectTextboxText(quantityBox);
 }
 
-void quantityEntered(muiObject*, int) { recordSale(totalButton, muiResultButtonPress); }
+void quantityEntered(muiObject*, int) {
+    // A scan that landed here is the next book, never a quantity: the book before
+    // it, never given a quantity, is not sold.
+    char* typed = muiGetTextboxString(quantityBox);
+    if (std::strlen(typed) > kLongestQuantity && typed[0] != '-') {
+        muiSetTextboxString(itemIdBox, typed);
+        muiClearTextbox(quantityBox);
+        itemIdAfterTotal = false;
+        itemIdEntered(itemIdBox, muiResultTextboxEnter);
+        return;
+    }
+    recordSale(totalButton, muiResultButtonPress);
+}
+
+void totalPressed(muiObject*, int) {
+    const int now = glutGet(GLUT_ELAPSED_TIME);
+    const char* itemId = muiGetTextboxString(itemIdBox);
+    const char* quantity = muiGetTextboxString(quantityBox);
+    // The second press of a double click on the same book and quantity: one sale.
+    if (lastPress.sold && now - lastPress.at < shopSettings().doubleClickMs &&
+        lastPress.input == boxInput && lastPress.itemId == itemId &&
+        lastPress.quantity == quantity) {
+        lastPress.at = now;
+        return;
+    }
+    lastPress = {false, now, itemId, quantity, boxInput};
+    recordSale(totalButton, muiResultButtonPress);
+    lastPress.sold = lastTotalSold;
+}
+
+namespace {
+
+// A press into Item ID or Quantity selects the box's whole text, so the next scan
+// or typed quantity replaces it instead of joining what is there.
+int selectOnPress(muiObject* box, int event, int key, int x, int y) {
+    if (event == muiEventKey || event == muiEventPress) ++boxInput;
+    const int result = muiTextboxHandler(box, event, key, x, y);
+    if (event == muiEventPress) {
+        muiSelectTextboxText(box);
+        itemIdAfterTotal = false;
+    }
+    return result;
+}
+
+// Two tills side by side tell which is which by their titles.
+void nameTheTill() {
+    const char* till = std::getenv("TAVORA_TILL");
+    if (till == nullptr || till[0] == '\0') return;
+    const std::string title = std::string(kSaleFrame.title) + ": " + journalTill();
+    glutSetWindowTitle(title.c_str());
+}
+
+}  // namespace
 
 void buildScreen() {
+    // The File menu ends a customer's sale too, in two entries after Exit.
+    addFileMenuEntry("Sale paid in cash", kMenuPaidInCash);
+    addFileMenuEntry("Sale paid by card", kMenuPaidByCard);
+    setMenuChoice(saleMenuChosen);
+    nameTheTill();
     muiNewUIList(1);
     verifyButton = muiNewButton(10, 150, 65, 90);
     totalButton = muiNewButton(10, 150, 30, 55);
@@ -266,13 +378,19 @@ void buildScreen() {
     muiSetButtonLabel(verifyButton, "Verify Book name");
     muiSetButtonLabel(totalButton, "Total");
     muiSetCallback(verifyButton, verifyBook);
-    muiSetCallback(totalButton, recordSale);
+    muiSetCallback(totalButton, totalPressed);
     muiSetCallback(itemIdBox, itemIdEntered);
     muiSetCallback(quantityBox, quantityEntered);
+    itemIdBox->handler = selectOnPress;
+    quantityBox->handler = selectOnPress;
+    muiSetSpecialKeyCallback(saleSpecialKey);
     addMenuBar();
 }
 
 void resetSaleTexts() {
+    resetCustomerSale();
+    lastPress = LastPress{};
+    lastTotalSold = refusedForQuantity = itemIdAfterTotal = false;
     saleRecord = BookRecord{};
     std::memset(shownName, 0, sizeof shownName);
     std::memset(totalText, 0, sizeof totalText);

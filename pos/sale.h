@@ -25,9 +25,15 @@ void buildScreen();
 void verifyBook(muiObject* button, int result);  // both arguments ignored
 // Sells, or says why not, then gives Item ID the focus with its text selected.
 void recordSale(muiObject* button, int result);  // both arguments ignored
-// Enter in Item ID: Verify, then Quantity takes the focus with its text selected.
-void itemIdEntered(muiObject* box, int result);    // both arguments ignored
-void quantityEntered(muiObject* box, int result);  // Enter in Quantity: Total
+// Enter in Item ID: Verify, then Quantity takes the focus with its text selected;
+// nothing for an empty Item ID, or for a second Enter right after a Total.
+void itemIdEntered(muiObject* box, int result);  // both arguments ignored
+// Enter in Quantity: Total; a text longer than any quantity is a scan, the next book.
+void quantityEntered(muiObject* box, int result);
+// The Total button: Total, but the second press of a double click (closer than
+// double-click-ms to a press that sold the same Item ID and Quantity, with nothing
+// typed or clicked into them between) sells nothing.
+void totalPressed(muiObject* button, int result);
 
 // Four significant digits from the value's 17-digit decimal string, rounded half
 // up: "37.5", "25.", "10000", "1.235e+004". text holds at least 12 bytes.

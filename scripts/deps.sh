@@ -14,6 +14,8 @@ packages=(
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev x11-utils
   libgtest-dev libgmock-dev doxygen
   libcli11-dev libcsv-dev libarchive-dev zlib1g-dev
+  # The PDF of a receipt (tavora-shop receipt --pdf).
+  libhpdf-dev
 )
 if [ "$all" -eq 1 ]; then
   packages+=(
@@ -28,6 +30,8 @@ if [ "$all" -eq 1 ]; then
     # (tests/shared/cephfs_cluster.sh).
     glusterfs-server glusterfs-client
     ceph ceph-mon ceph-osd ceph-mds ceph-mgr ceph-fuse uuid-runtime
+    # Receipts: lp, and a CUPS daemon that the tests start themselves.
+    cups cups-client
     # The shop tool's CSV round trip through a real spreadsheet.
     libreoffice-calc-nogui
     # The day's page of tavora-shop report rendered by a real browser.

@@ -5,8 +5,9 @@
 #   docs/tavora_search.png   a book found by its name
 #   docs/tavora_update.png   a new book saved: "File saved!"
 #   docs/gallery.png         the widget gallery
-#   docs/guide/*.png         the screens of the guide (docs/guide.md), step by step, and
-#                            the day's page of tavora-shop report (with headless Chromium)
+#   docs/guide/*.png         the screens of the guide (docs/guide.md), step by step,
+#                            a three-book sale paid by card among them, and the day's
+#                            page of tavora-shop report (with headless Chromium)
 # Usage: scripts/pictures.sh BUILD_DIR [OUT_DIR]   (OUT_DIR defaults to docs/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -186,6 +187,34 @@ shoot guide/sale-4-total.png
 xdotool type --delay 5 9780000009999     # the next scan replaces the last ISBN
 xdotool key Return
 shoot guide/sale-not-found.png
+stop
+
+# A customer's three books, paid by card at the front till, and its receipt.
+shop=$(newshop)
+printf '%s\n' "shop-name = Livraria Tavora" "shop-address = Rua Nova 12" \
+    "shop-address = 1100 Lisboa" >"$shop/.tavora-settings"
+TAVORA_TILL=front start "$build/pos/tavora" "$shop" "^Tavora Bookstore System: front$"
+click 80 358
+point 338 10
+for book in 9780000000019:2 9780000000026:1 9780000000033:1; do
+    xdotool type --delay 5 "${book%:*}"  # the scan, then Enter: on to Quantity
+    xdotool key Return
+    xdotool type --delay 5 "${book#*:}"  # the copies, then Enter: Total
+    xdotool key Return
+done
+for i in $(seq 50); do
+    grep -q " 19\. " "$shop/9780000000033" && break
+    sleep 0.1
+done
+grep -q " 19\. " "$shop/9780000000033" || fail "tavora did not record the third book"
+shoot guide/sale-5-three-books.png
+xdotool key F3                           # paid by card
+for i in $(seq 50); do
+    grep -q "paid" "$shop/.tavora-journal" && break
+    sleep 0.1
+done
+grep -q "	card$" "$shop/.tavora-journal" || fail "tavora did not record the payment"
+shoot guide/sale-6-paid-by-card.png
 stop
 
 shop=$(newshop)

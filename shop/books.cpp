@@ -1,6 +1,7 @@
 // list, find, export and remove: the books of the shop as a table or as CSV,
 // and books taken out of the shop.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,7 +13,10 @@
 
 namespace shop {
 
-bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit) {
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit, bool tell) {
+    auto say = [tell](const std::string& where, const std::string& what) {
+        if (tell) shop::say(where, what);
+    };
     std::vector<IndexToken> tokens;
     bool endsWithSeparator;
     FileState indexState = readIndexTokens(&tokens, &endsWithSeparator);
@@ -61,6 +65,33 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
     return ok;
 }
 
+// The header's names in any case and order ("isbn,name,..."); its first word is
+// taken as a book's name field would be, through the book file reader.
+bool looksLikeCsv(const std::string& name) {
+    BookRecord record;
+    int fields = 0;
+    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::ok || fields == 0)
+        return false;
+    std::string first(record.name);
+    const size_t comma = first.find(',');
+    if (comma == std::string::npos) return false;
+    std::string cell = first.substr(0, comma);
+    for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* column : {"isbn", "name", "price", "quantity", "author", "publisher"})
+        if (cell == column) return true;
+    return false;
+}
+
+bool readsAsBook(const std::string& isbn) {
+    BookRecord record;
+    int fields = 0;
+    bool whole = false;
+    double price, stock;
+    return inspectBookFile(isbn.c_str(), &record, &fields, &whole) == FileState::ok && whole &&
+           fields == kTypedBookFields && readWholeNumber(record.price, &price) &&
+           readWholeNumber(record.quantity, &stock) && !looksLikeCsv(isbn);
+}
+
 namespace {
 
 Row shownRow(const ShopBook& book, Encoding encoding) {
@@ -73,18 +104,50 @@ Row shownRow(const ShopBook& book, Encoding encoding) {
             shownText(r.publisher, encoding)};
 }
 
-void printBooks(const std::vector<ShopBook>& books, Encoding encoding) {
-    std::vector<Row> rows{{"ISBN", "Name", "Price", "Stock", "Author", "Publisher"}};
+const Row kBookHeader{"ISBN", "Name", "Price", "Stock", "Author", "Publisher"};
+
+// Books already in hand (those a search found) as a table.
+void printHeld(const std::vector<ShopBook>& books, Encoding encoding) {
+    std::vector<Row> rows{kBookHeader};
     for (const ShopBook& book : books) rows.push_back(shownRow(book, encoding));
-    printTable(rows, std::vector<bool>(rows[0].size(), false));
+    printTable(rows, std::vector<bool>(kBookHeader.size(), false));
+}
+
+// The books `shows` takes as a table, in two walks of the shop so that no book is
+// held: the first tells of problems and finds the widths, the second prints the
+// rows. shows is told whether to tell.
+void printBooks(bool all, Encoding encoding,
+                const std::function<bool(const ShopBook& book, bool tell)>& shows, bool* ok) {
+    const Row& header = kBookHeader;
+    std::vector<size_t> widths;
+    measureRow(header, &widths);
+    size_t count = 0;
+    *ok = forEachBook(all, [&](const ShopBook& book) {
+        if (!shows(book, true)) return;
+        measureRow(shownRow(book, encoding), &widths);
+        ++count;
+    });
+    const std::vector<bool> right(header.size(), false);
+    printRow(header, widths, right);
+    // A book added since the first walk is left out: its width was not measured.
+    size_t printed = 0;
+    forEachBook(
+        all,
+        [&](const ShopBook& book) {
+            if (printed < count && shows(book, false)) {
+                printRow(shownRow(book, encoding), widths, right);
+                ++printed;
+            }
+        },
+        false);
 }
 
 }  // namespace
 
 int listBooks(bool all, Encoding encoding) {
-    std::vector<ShopBook> books;
-    bool ok = forEachBook(all, [&](const ShopBook& book) { books.push_back(book); });
-    printBooks(books, encoding);
+    bool ok = true;
+    printBooks(
+        all, encoding, [](const ShopBook&, bool) { return true; }, &ok);
     return ok ? kExitOk : kExitProblem;
 }
 
@@ -194,7 +257,7 @@ int findBooks(const std::string& text, Encoding encoding) {
         say(text, "no book found");
         return kExitProblem;
     }
-    printBooks(found, encoding);
+    printHeld(found, encoding);
     return ok ? kExitOk : kExitProblem;
 }
 
@@ -244,9 +307,21 @@ int makeCatalog() {
     return kExitOk;
 }
 
-int removeBooks(const std::vector<std::string>& isbns) {
+int removeBooks(const std::vector<std::string>& isbns, bool force) {
     int status = kExitOk;
     for (const std::string& isbn : isbns) {
+        // A file the index does not list may be anything given a book's name (notes,
+        // a CSV); only a book is taken without --force. No file at all is let
+        // through: a remove cut off after the index was rewritten is finished so.
+        BookRecord record;
+        int fields = 0;
+        if (!force && isValidBookName(isbn.c_str()) && !indexLists(isbn.c_str()) &&
+            inspectBookFile(isbn.c_str(), &record, &fields) != FileState::missing &&
+            !readsAsBook(isbn)) {
+            say(isbn, "not listed and its file is no book; not removed (--force removes it)");
+            status = kExitProblem;
+            continue;
+        }
         switch (removeBook(isbn.c_str())) {
             case RemoveStatus::removed: say(isbn, "removed"); continue;
             case RemoveStatus::unknown: say(isbn, "not listed and has no file"); break;

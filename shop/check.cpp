@@ -1,6 +1,7 @@
 // check: reads the whole shop, changing nothing, and reports every problem
 // found in the index, the listed books, the directory and the journal, one line each.
-#include <cctype>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -17,103 +18,11 @@ bool isTemporaryName(const std::string& name) {
     return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-using Report = std::function<void(const std::string& where, const std::string& what)>;
-
-// A file whose first line begins with a CSV header, as export writes it and import reads
-// it ("isbn,name,...", in any case and order): a CSV left in the shop, not a book. Its
-// first word is taken as a book's name field would be, through the book file reader.
-bool looksLikeCsv(const std::string& name) {
-    BookRecord record;
-    int fields = 0;
-    if (inspectBookFile(name.c_str(), &record, &fields) != FileState::ok || fields == 0)
-        return false;
-    std::string first(record.name);
-    const size_t comma = first.find(',');
-    if (comma == std::string::npos) return false;
-    std::string cell = first.substr(0, comma);
-    for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* column : {"isbn", "name", "price", "quantity", "author", "publisher"})
-        if (cell == column) return true;
-    return false;
-}
-
-struct LastLine {
-    long long seq;
-    JournalKind kind;
-    std::string before;
-    std::string after;
-};
-
-// The journal's problems and the books whose stock is not what their last line
-// left: where, what.
-void checkJournal(const Report& report) {
-    std::map<std::string, LastLine> last;
-    std::vector<std::pair<long long, std::string>> notReached;  // line, what
-    std::set<long long> voided;
-    long long previous = 0;
-    auto cut = [](const LastLine& line, const std::string& isbn) {
-        return std::string("the ") + journalKindName(line.kind) + " did not reach " + isbn;
-    };
-    const JournalRead state = readJournal(
-        [&](const JournalLine& l) {
-            if (l.seq <= previous)
-                report(kJournalName, "journal line " + std::to_string(l.seq) + " follows line " +
-                                         std::to_string(previous));
-            previous = l.seq;
-            if (l.kind == JournalKind::voided) voided.insert(l.ref);
-            if (!journalKindTouchesBook(l.kind)) return;  // a drawer's count
-            const std::string isbn(l.isbn);
-            auto known = last.find(isbn);
-            // A line whose next one starts from the stock before it: its change never
-            // reached the book (a till cut off in between).
-            if (known != last.end() && known->second.kind != JournalKind::remove &&
-                changeDidNotReach(known->second.before, known->second.after, l.before))
-                notReached.push_back({known->second.seq, cut(known->second, isbn)});
-            last[isbn] = LastLine{l.seq, l.kind, std::string(l.before), std::string(l.after)};
-        },
-        [&](long long lineNumber, const char* why) {
-            report(kJournalName, "text line " + std::to_string(lineNumber) +
-                                     " is not a journal line (" + why + ")");
-        });
-    if (state != JournalRead::ok) {
-        if (state != JournalRead::missing) report(kJournalName, journalProblem(state));
-        return;
-    }
-    // A cut sale once voided is settled: its amount is off the takings.
-    for (const auto& [seq, what] : notReached)
-        if (voided.count(seq) == 0) report("journal line " + std::to_string(seq), what);
-    // Only books with lines are compared: changes made before the journal are
-    // not on record, and are no problem.
-    for (const auto& [isbn, line] : last) {
-        BookRecord record;
-        int fields = 0;
-        const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
-        if (file == FileState::notRegular || file == FileState::unreadable) continue;  // said above
-        const bool present = file == FileState::ok && fields > 0;
-        const std::string at = "journal line " + std::to_string(line.seq);
-        const std::string notReached = cut(line, isbn);
-        if (line.kind == JournalKind::remove) {
-            if (present) report(at, notReached);
-            continue;
-        }
-        if (!present) {
-            if (line.before.empty())
-                report(at, notReached);
-            else
-                report(isbn, "no book, stock " + line.after + " after " + at);
-            continue;
-        }
-        const std::string stock = fields >= 3 ? record.quantity : "";
-        if (sameStockText(stock, line.after)) continue;
-        if (changeDidNotReach(line.before, line.after, stock)) {
-            if (voided.count(line.seq) == 0) report(at, notReached);
-        } else {
-            std::string what = "stock " + stock;
-            what += " in the book, " + line.after;
-            what += " after " + at;
-            report(isbn, what);
-        }
-    }
+// What a test finds with the shop lock held, so that no change is half made
+// while it looks; without the lock (another program keeps it) as it is.
+bool underLock(const std::function<bool()>& test) {
+    ShopLookLock lock;
+    return test();
 }
 
 // Where the shop has a search catalog, whether it is current, and each entry whose
@@ -177,6 +86,9 @@ int checkShop(Encoding encoding) {
         case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
     }
 
+    // Listed books with no file looked up in the index again, at most.
+    constexpr int kMissingAsked = 16;
+    int missingAsked = 0;
     std::vector<std::string> listed;  // each ISBN once, in index order
     std::map<std::string, int> times;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -198,7 +110,19 @@ int checkShop(Encoding encoding) {
         int fields;
         bool whole;
         switch (inspectBookFile(isbn.c_str(), &record, &fields, &whole)) {
-            case FileState::missing: report(isbn, "listed but has no file"); continue;
+            case FileState::missing:
+                // A new book is listed before its file is written, under the lock; a
+                // remove rewrites the index before it deletes the file, so a book
+                // still missing once the lock was had is one a remove has taken
+                // unless the index lists it yet (asked of the first few: each asking
+                // reads the index through).
+                if (underLock([&] {
+                        return inspectBookFile(isbn.c_str(), &record, &fields) ==
+                               FileState::missing;
+                    }) &&
+                    (++missingAsked > kMissingAsked || indexLists(isbn.c_str())))
+                    report(isbn, "listed but has no file");
+                continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
             case FileState::ok: break;
@@ -237,7 +161,11 @@ int checkShop(Encoding encoding) {
     if (!endsWithSeparator) report(kIndexFile, "does not end with a separator");
     for (const ShopEntry& entry : entries) {
         if (isTemporaryName(entry.name)) {
-            report(entry.name, "leftover temporary file");
+            // A change writes its temporary file and renames it under the lock: one
+            // there while the lock is held was left by a change cut off.
+            struct stat st;
+            if (underLock([&] { return shopfile::statName(entry.name.c_str(), &st); }))
+                report(entry.name, "leftover temporary file");
         } else if (entry.name.compare(0, std::strlen(kSelfTestPrefix), kSelfTestPrefix) == 0) {
             report(entry.name,
                    "left by a self-test that was cut off (remove it when no "
@@ -255,6 +183,10 @@ int checkShop(Encoding encoding) {
 
     checkJournal(report);
     sayCatalog(encoding);
+
+    // A bad line of the settings keeps its key's default; the shop works, but the
+    // line says something no program does.
+    problems += saySettingsProblems(readShopSettings());
 
     // A disk that can lose sales is a warning, no problem of the shop's files: the
     // shop may have shown it safe with the self-test. A network disk that keeps

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <optional>
 
 #include "isbn.h"
 #include "shop.h"
@@ -46,7 +47,10 @@ bool isKnownName(const std::string& cell) {
 
 // Which typed text each header cell fills; an error names the column.
 bool readHeader(const std::string& file, const CsvRow& header, CsvEncoding encoding,
-                std::vector<int>* slots) {
+                std::vector<int>* slots, bool tell = true) {
+    auto say = [tell](const std::string& where, const std::string& what) {
+        if (tell) shop::say(where, what);
+    };
     slots->clear();
     std::vector<bool> seen(std::size(kColumnsKnown), false);
     for (const std::string& cell : header.cells) {
@@ -55,12 +59,12 @@ bool readHeader(const std::string& file, const CsvRow& header, CsvEncoding encod
                                   [&](const Column& c) { return name == c.name; });
         const std::string where = file + ":" + std::to_string(header.line);
         if (known == std::end(kColumnsKnown)) {
-            say(where, "unknown column \"" + csvToUtf8(cell, encoding) + "\"");
+            say(where, "unknown column " + quotedCell(cell, encoding));
             return false;
         }
         size_t k = static_cast<size_t>(known - std::begin(kColumnsKnown));
         if (seen[k]) {
-            say(where, "column \"" + csvToUtf8(cell, encoding) + "\" given twice");
+            say(where, "column " + quotedCell(cell, encoding) + " given twice");
             return false;
         }
         seen[k] = true;
@@ -97,18 +101,20 @@ std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, const Ce
         const std::string column = std::string("column ") + columnName(slots[c]);
         // The store takes texts up to their first zero byte: the rest would be lost.
         if (row.cells[c].find('\0') != std::string::npos) return column + ": holds a zero byte";
+        // A text an export wrote behind a quote, so that no spreadsheet runs it.
+        const std::string cell = cellText(row.cells[c]);
         Conversion conversion = Conversion::ok;
         if (form.shop == Encoding::utf8)
-            text = row.cells[c];
+            text = cell;
         else
-            conversion = csvToLatin1(row.cells[c], form.csv, &text);
+            conversion = csvToLatin1(cell, form.csv, &text);
         switch (conversion) {
             case Conversion::ok: break;
             case Conversion::notUtf8: return column + ": not UTF-8";
             case Conversion::notWindows1252: return column + ": not Windows-1252";
             case Conversion::notLatin1:
-                return column + ": \"" + csvToUtf8(row.cells[c], form.csv) +
-                       "\" holds a character Latin-1 lacks";
+                return column + ": " + quotedCell(cell, form.csv) +
+                       " holds a character Latin-1 lacks";
         }
         // Where cells are not parted by commas, a spreadsheet of a decimal-comma
         // country writes "12,50".
@@ -167,20 +173,8 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         encoding,
         reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding,
         reading.separator != 0 ? reading.separator : findSeparator(bytes, isKnownName)};
-    std::vector<CsvRow> rows;
-    int errorLine = 0;
-    if (!parseCsv(bytes, &rows, &errorLine, form.separator)) {
-        say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
-        return kExitProblem;
-    }
-    if (rows.empty()) {
-        say(file, "no header line");
-        return kExitProblem;
-    }
-    std::vector<int> slots;
-    if (!readHeader(file, rows[0], form.csv, &slots)) return kExitProblem;
-
-    // Every row is read before anything is written.
+    // Every row is read before anything is written, each made the typed texts of
+    // a book as it is parsed, so that the cells are not held beside the books.
     struct Pending {
         int line;
         std::string refusal;                // empty when the row goes to the store
@@ -188,29 +182,54 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     };
     std::vector<Pending> pending;
     std::vector<TypedBook> books;
-    for (size_t r = 1; r < rows.size(); ++r) {
-        if (isBlank(rows[r])) continue;
-        TypedBook book;
-        std::string refusal = bookOfRow(rows[r], slots, form, &book);
-        // A scanner sends an ISBN's digits alone: one stored with hyphens is never
-        // found at a till.
-        std::vector<std::string> warnings;
-        if (std::string warning = refusal.empty() ? isbnWarning(book.isbn) : ""; !warning.empty()) {
-            const IsbnReading isbn = readIsbn(book.isbn);
-            warning.insert(0, book.isbn + ": ");
-            if (isbnDigits && isbn.separated) {
-                book.isbn = isbn.digits;
-                warning += "; stored as " + isbn.digits;
+    std::optional<CsvRow> header;
+    std::vector<int> slots;
+    bool headerRead = false;
+    int errorLine = 0;
+    const bool parsed = parseCsv(
+        bytes,
+        [&](CsvRow&& row) {
+            if (!header) {
+                headerRead = readHeader(file, row, form.csv, &slots, false);
+                header = std::move(row);
+                return;
             }
-            warnings.push_back(warning);
-        }
-        // Taken, as a till leaves it and export writes it, but worth a recount.
-        const std::string& stock = book.typed[static_cast<int>(BookField::quantity)];
-        double value;
-        if (refusal.empty() && readWholeNumber(stock.c_str(), &value) && value < 0)
-            warnings.push_back("stock " + stock + ", below zero");
-        pending.push_back({rows[r].line, refusal, warnings});
-        if (refusal.empty()) books.push_back(std::move(book));
+            if (!headerRead || isBlank(row)) return;
+            TypedBook book;
+            std::string refusal = bookOfRow(row, slots, form, &book);
+            // A scanner sends an ISBN's digits alone: one stored with hyphens is never
+            // found at a till.
+            std::vector<std::string> warnings;
+            if (std::string warning = refusal.empty() ? isbnWarning(book.isbn) : "";
+                !warning.empty()) {
+                const IsbnReading isbn = readIsbn(book.isbn);
+                warning.insert(0, book.isbn + ": ");
+                if (isbnDigits && isbn.separated) {
+                    book.isbn = isbn.digits;
+                    warning += "; stored as " + isbn.digits;
+                }
+                warnings.push_back(warning);
+            }
+            // Taken, as a till leaves it and export writes it, but worth a recount.
+            const std::string& stock = book.typed[static_cast<int>(BookField::quantity)];
+            double value;
+            if (refusal.empty() && readWholeNumber(stock.c_str(), &value) && value < 0)
+                warnings.push_back("stock " + stock + ", below zero");
+            pending.push_back({row.line, refusal, warnings});
+            if (refusal.empty()) books.push_back(std::move(book));
+        },
+        &errorLine, form.separator);
+    if (!parsed) {
+        say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
+        return kExitProblem;
+    }
+    if (!header) {
+        say(file, "no header line");
+        return kExitProblem;
+    }
+    if (!headerRead) {
+        readHeader(file, *header, form.csv, &slots);
+        return kExitProblem;
     }
 
     std::vector<SaveResult> results(books.size());

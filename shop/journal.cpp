@@ -63,8 +63,86 @@ std::string LocalTimes::of(std::string_view utc) {
     return local_ + ":" + std::string(utc.substr(17, 2));
 }
 
+namespace {
+
+// The journal's line as the table or the CSV shows it.
+Row journalRow(const JournalLine& l, bool csv, Encoding encoding, LocalTimes* local) {
+    // A payment's copies and total are figures too, though no takings; a drawer's
+    // line has the cash as its amount; a delivery has its copies alone.
+    const bool paid = l.kind == JournalKind::paid;
+    const bool book = journalKindTouchesBook(l.kind);
+    const bool counts = journalKindCounts(l.kind) || !book;
+    const bool copies = journalKindHasQuantity(l.kind) || paid;
+    // A till's name is the environment's bytes, already in the session's
+    // character set; only book names are the shop's Latin-1.
+    const std::string till(l.till);
+    if (csv)
+        return {std::to_string(l.seq),
+                std::string(l.time),
+                till,
+                journalKindName(l.kind),
+                std::string(l.isbn),
+                copies ? std::to_string(l.quantity) : "",
+                std::string(l.price),
+                counts ? cents(l.cents) : "",
+                std::string(l.before),
+                std::string(l.after),
+                shownText(l.name, encoding),
+                l.ref ? std::to_string(l.ref) : ""};
+    const auto stock = [](std::string_view before, std::string_view after) {
+        return std::string(before.empty() ? "-" : before) + " -> " +
+               std::string(after.empty() ? "-" : after);
+    };
+    return {std::to_string(l.seq),
+            local->of(l.time),
+            till,
+            journalKindName(l.kind),
+            std::string(l.isbn),
+            copies ? std::to_string(l.quantity) : "",
+            counts ? std::string(l.price) : "",
+            counts ? cents(l.cents) : "",
+            book ? stock(l.before, l.after) : "",
+            paid ? "sale " + std::to_string(l.sale) + ", " + journalPaymentName(l.payment)
+                 : shownText(l.name, encoding) +
+                       (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")};
+}
+
+const Row kTableHeader{"Line",   "Time",  "Till",   "Kind",  "ISBN",
+                       "Copies", "Price", "Amount", "Stock", "Name"};
+const std::vector<bool> kTableRight{true, false, false, false, false,
+                                    true, true,  true,  false, false};
+
+}  // namespace
+
 int showJournal(long tail, bool csv, Encoding encoding) {
     LocalTimes local;
+    if (tail <= 0 && !csv) {
+        // The whole table in two reads of the journal, the widths first, so that a
+        // journal of years is shown in the memory of one line. The second read
+        // stops where the first did.
+        std::vector<size_t> widths;
+        measureRow(kTableHeader, &widths);
+        long long lines = 0;
+        off_t end = 0;
+        const JournalRead state = readJournalFrom(
+            0, &end,
+            [&](const JournalLine& l) {
+                measureRow(journalRow(l, false, encoding, &local), &widths);
+                ++lines;
+            },
+            [](long long, const char*) {});
+        if (state != JournalRead::ok && state != JournalRead::missing) {
+            say(kJournalName, journalProblem(state));
+            return kExitProblem;
+        }
+        printRow(kTableHeader, widths, kTableRight);
+        long long shown = 0;
+        readForReport([&](const JournalLine& l) {
+            if (shown++ < lines)
+                printRow(journalRow(l, false, encoding, &local), widths, kTableRight);
+        });
+        return std::fflush(stdout) == 0 ? kExitOk : kExitProblem;
+    }
     std::deque<Row> rows;
     CsvWriter writer(stdout);
     const Row csvHeader{"seq",   "time",   "till",   "kind",  "isbn", "quantity",
@@ -73,40 +151,16 @@ int showJournal(long tail, bool csv, Encoding encoding) {
     // is read, so a journal of years is written in the memory of one line.
     const bool stream = csv && tail <= 0;
     bool headed = false;
-    auto put = [&](Row row) {
-        if (!stream) {
-            rows.push_back(std::move(row));
+    const bool ok = readForReport([&](const JournalLine& l) {
+        Row row = journalRow(l, csv, encoding, &local);
+        if (stream) {
+            if (!headed) writer.row(csvHeader);
+            headed = true;
+            writer.row(row);
             return;
         }
-        if (!headed) writer.row(csvHeader);
-        headed = true;
-        writer.row(row);
-    };
-    auto stock = [](std::string_view before, std::string_view after) {
-        return std::string(before.empty() ? "-" : before) + " -> " +
-               std::string(after.empty() ? "-" : after);
-    };
-    const bool ok = readForReport([&](const JournalLine& l) {
-        const bool book = journalKindTouchesBook(l.kind);
-        // A drawer's line has an amount, the cash, and touches no book's stock.
-        const bool counts = journalKindCounts(l.kind) || !book;
-        const std::string copies = journalKindHasQuantity(l.kind) ? std::to_string(l.quantity) : "";
-        // A till's name is the environment's bytes, already in the session's
-        // character set; only book names are the shop's Latin-1.
-        const std::string till(l.till);
-        if (csv) {
-            put({std::to_string(l.seq), std::string(l.time), till, journalKindName(l.kind),
-                 std::string(l.isbn), copies, std::string(l.price), counts ? cents(l.cents) : "",
-                 std::string(l.before), std::string(l.after), shownText(l.name, encoding),
-                 l.ref ? std::to_string(l.ref) : ""});
-        } else {
-            put({std::to_string(l.seq), local.of(l.time), till, journalKindName(l.kind),
-                 std::string(l.isbn), copies, counts ? std::string(l.price) : "",
-                 counts ? cents(l.cents) : "", book ? stock(l.before, l.after) : "",
-                 shownText(l.name, encoding) +
-                     (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")});
-        }
-        if (tail > 0 && rows.size() > static_cast<size_t>(tail)) rows.pop_front();
+        rows.push_back(std::move(row));
+        if (rows.size() > static_cast<size_t>(tail)) rows.pop_front();
     });
     if (!ok) {
         writer.finish();
@@ -117,10 +171,9 @@ int showJournal(long tail, bool csv, Encoding encoding) {
         for (const Row& row : rows) writer.row(row);
         return writer.finish() ? kExitOk : kExitProblem;
     }
-    std::vector<Row> table{
-        {"Line", "Time", "Till", "Kind", "ISBN", "Copies", "Price", "Amount", "Stock", "Name"}};
+    std::vector<Row> table{kTableHeader};
     table.insert(table.end(), rows.begin(), rows.end());
-    printTable(table, {true, false, false, false, false, true, true, true, false, false});
+    printTable(table, kTableRight);
     return std::fflush(stdout) == 0 ? kExitOk : kExitProblem;
 }
 

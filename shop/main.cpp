@@ -25,6 +25,7 @@ struct Settings {
     std::string directory = ".";  // -C DIR, or a command's trailing DIR
     bool all = false;
     bool dryRun = false;
+    bool force = false;
     Encoding encoding = Encoding::latin1;
     std::string output;
     std::string csv;
@@ -35,6 +36,9 @@ struct Settings {
     long tail = 0;
     bool csvOut = false;
     long long line = 0;
+    long long receipt = 0;
+    bool print = false;
+    std::string pdf;
     bool shared = false;
     int rounds = 100;
     int waitSeconds = 20;
@@ -225,6 +229,8 @@ int runTool(int argc, char** argv) {
 
     CLI::App* remove = app.add_subcommand("remove", "take books out of the shop");
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
+    remove->add_flag("--force", s.force,
+                     "remove a file the index does not list even when it is no book");
     addDirectory(remove, s, false);
 
     CLI::App* catalog =
@@ -274,6 +280,19 @@ int runTool(int argc, char** argv) {
     voider->add_option("N", s.line, "the journal line's number")
         ->required()
         ->check(CLI::PositiveNumber);
+
+    CLI::App* receipt = app.add_subcommand("receipt", "a customer sale's receipt again");
+    receipt->add_option("N", s.receipt, "the receipt's number (default: the last one)")
+        ->check(CLI::PositiveNumber);
+    CLI::Option* print = receipt->add_flag("--print", s.print, "send it to TAVORA_RECEIPT_PRINTER");
+    receipt->add_option("--pdf", s.pdf, "write it as a PDF into FILE")
+        ->type_name("FILE")
+        ->excludes(print);
+    addEncoding(receipt, s, true);
+
+    CLI::App* settings =
+        app.add_subcommand("settings", "the shop's settings in force and where each came from");
+    addEncoding(settings, s, true);
 
     CLI::App* selftest = app.add_subcommand(
         "selftest", "tell whether the shop's disk is safe for tills on several machines");
@@ -399,6 +418,8 @@ int runTool(int argc, char** argv) {
     if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);
     if (voider->parsed()) status = shop::voidLine(s.line);
+    if (receipt->parsed()) status = shop::showReceipt(s.receipt, s.print, s.pdf, encoding);
+    if (settings->parsed()) status = shop::showSettings(encoding);
     if (find->parsed()) status = shop::findBooks(s.text, encoding);
     if (exporter->parsed())
         status = shop::exportBooks(
@@ -409,7 +430,7 @@ int runTool(int argc, char** argv) {
     if (importer->parsed())
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
                                    {s.csvEncoding, separatorOf(s.separator)}, s.isbnDigits);
-    if (remove->parsed()) status = shop::removeBooks(s.isbns);
+    if (remove->parsed()) status = shop::removeBooks(s.isbns, s.force);
     if (catalog->parsed()) status = shop::makeCatalog();
     if (receive->parsed()) status = shop::receiveBooks(delivered, s.dryRun, encoding);
     if (counter->parsed())

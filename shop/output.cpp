@@ -41,20 +41,26 @@ size_t widthOf(const std::string& text) {
 
 }  // namespace
 
-void printTable(const std::vector<Row>& rows, const std::vector<bool>& right) {
-    std::vector<size_t> widths(right.size(), 0);
-    for (const Row& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], widthOf(row[c]));
-    for (const Row& row : rows) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            const std::string pad(widths[c] - widthOf(row[c]), ' ');
-            line += right[c] ? pad + row[c] : row[c] + pad;
-            if (c + 1 < row.size()) line += "  ";
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        std::printf("%s\n", line.c_str());
+void measureRow(const Row& row, std::vector<size_t>* widths) {
+    if (widths->size() < row.size()) widths->resize(row.size(), 0);
+    for (size_t c = 0; c < row.size(); ++c) (*widths)[c] = std::max((*widths)[c], widthOf(row[c]));
+}
+
+void printRow(const Row& row, const std::vector<size_t>& widths, const std::vector<bool>& right) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+        const std::string pad(widths[c] - std::min(widths[c], widthOf(row[c])), ' ');
+        line += right[c] ? pad + row[c] : row[c] + pad;
+        if (c + 1 < row.size()) line += "  ";
     }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::printf("%s\n", line.c_str());
+}
+
+void printTable(const std::vector<Row>& rows, const std::vector<bool>& right) {
+    std::vector<size_t> widths;
+    for (const Row& row : rows) measureRow(row, &widths);
+    for (const Row& row : rows) printRow(row, widths, right);
 }
 
 CsvWriter::CsvWriter(FILE* out, char separator, bool byteOrderMark)

@@ -122,19 +122,13 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
 
     // The figures, as sales --csv writes them.
     const bool tax = options.taxRate > 0;
-    Row heading{"Till", "Sales", "Copies", "Takings", "Returns", "Voids", "Net"};
-    if (tax) {
-        heading.push_back("Tax");
-        heading.push_back("Net of tax");
-    }
-    std::vector<Row> tills{heading};
+    std::vector<Row> tills{takingsHeading("Till", tax)};
     for (const auto& [till, takings] : sums.tills) tills.push_back(takings.row(till, tax));
     tills.push_back(sums.total.row("Total", tax));
     html += "<h2>Takings</h2>\n" + table("tills", tills);
 
     std::vector<Bar> bars;
-    heading[0] = "Hour";
-    std::vector<Row> hours{heading};
+    std::vector<Row> hours{takingsHeading("Hour", tax)};
     for (const auto& [hour, takings] : sums.hours) {
         bars.push_back({oneDay ? hour.substr(11) : hour, takings.takings, cents(takings.takings)});
         hours.push_back(takings.row(hour, tax));
@@ -147,10 +141,10 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
         bars.push_back({till, takings.net(), cents(takings.net())});
     html += barChart("by-till", "Net takings per till", bars);
 
-    // The journal's sale lines name no payment: every sale is taken as cash.
-    bars = {{"Cash", sums.total.net(), cents(sums.total.net())}, {"Card", 0, cents(0)}};
-    html +=
-        barChart("cash-card", "Cash and card (sales on record name no payment: all cash)", bars);
+    // Cash as the drawers hold it: every line but those of customer sales paid by card.
+    const std::int64_t card = sums.total.card, cash = sums.total.net() - card;
+    bars = {{"Cash", cash, cents(cash)}, {"Card", card, cents(card)}};
+    html += barChart("cash-card", "Cash and card", bars);
 
     std::vector<std::pair<std::string, const BookTotal*>> best;
     for (const auto& [isbn, book] : sums.books)

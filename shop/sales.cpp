@@ -54,14 +54,31 @@ void Takings::add(const JournalLine& line) {
 }
 
 Row Takings::row(const std::string& key, bool withTax) const {
-    Row cells{
-        key,          std::to_string(sales), std::to_string(copies), cents(takings), cents(returns),
-        cents(voids), cents(net())};
+    Row cells{key,
+              std::to_string(sales),
+              std::to_string(copies),
+              cents(takings),
+              cents(returns),
+              cents(voids),
+              cents(net()),
+              std::to_string(customers),
+              cents(cash),
+              cents(card)};
     if (withTax) {
         cells.push_back(cents(tax));
         cells.push_back(cents(net() - tax));
     }
     return cells;
+}
+
+Row takingsHeading(const std::string& key, bool withTax) {
+    Row heading{key,     "Sales", "Copies",    "Takings", "Returns",
+                "Voids", "Net",   "Customers", "cash",    "card"};
+    if (withTax) {
+        heading.push_back("Tax");
+        heading.push_back("Net of tax");
+    }
+    return heading;
 }
 
 Row Drawer::row(const std::string& till, const std::string& day) const {
@@ -91,25 +108,38 @@ int sumSales(const SalesOptions& o, SalesSums* sums) {
     sums->to = to;
     LocalTimes local;
     std::string key;
-    // Tax is rounded once a receipt, on its total. A line is a receipt of its own
-    // (a sale, a return or a void at the till); the tax of each goes to its till,
-    // day and hour.
-    struct Receipt {
+    // Where a line's amount goes: its till, day and hour.
+    struct Place {
         std::string till, day, hour;
-        std::int64_t total = 0;
+        std::int64_t cents;
     };
-    std::map<long long, Receipt> receipts;
+    // A customer sale's lines count as cash or card once its payment line is read
+    // (it comes after them); a sale never ended counts in neither.
+    std::map<long long, std::vector<Place>> customerSales;
+    std::map<long long, JournalPayment> payments;
+    // Tax is rounded once a receipt, on its total: a customer sale is one receipt,
+    // and a line sold on its own (a return, a void) is a receipt of its own.
+    std::map<long long, Place> receipts;
     const bool ok = readForReport([&](const JournalLine& line) {
+        if (line.kind == JournalKind::paid && line.sale > 0) payments[line.sale] = line.payment;
         if (line.time < start || line.time >= end) return;
         if (!o.till.empty() && line.till != o.till) return;
-        if (!journalKindTouchesBook(line.kind)) {
+        const std::string when = local.of(line.time);
+        const Place place{std::string(line.till), when.substr(0, 10), when.substr(0, 13) + ":00",
+                          line.cents};
+        if (line.kind == JournalKind::drawerFloat || line.kind == JournalKind::drawerCounted) {
             // A recount takes the place of the count before it; so does a float.
-            Drawer& drawer =
-                sums->drawers[{std::string(line.till), local.of(line.time).substr(0, 10)}];
+            Drawer& drawer = sums->drawers[{place.till, place.day}];
             const bool isFloat = line.kind == JournalKind::drawerFloat;
             (isFloat ? drawer.floated : drawer.counted) = true;
             (isFloat ? drawer.floatCents : drawer.countedCents) = line.cents;
             sums->drawerLines = true;
+            return;
+        }
+        if (line.kind == JournalKind::paid) {
+            for (Takings* t : {&sums->total, &sums->tills[place.till], &sums->days[place.day],
+                               &sums->hours[place.hour]})
+                ++t->customers;
             return;
         }
         if (!journalKindCounts(line.kind)) return;
@@ -119,12 +149,35 @@ int sumSales(const SalesOptions& o, SalesSums* sums) {
         book.name.assign(line.name);
         book.copies += line.quantity;
         book.amount += line.cents;
-        sums->tills[std::string(line.till)].add(line);
-        const std::string when = local.of(line.time);
-        sums->days[when.substr(0, 10)].add(line);
-        sums->drawers[{std::string(line.till), when.substr(0, 10)}].cash += line.cents;
-        sums->hours[when.substr(0, 13) + ":00"].add(line);
+        sums->tills[place.till].add(line);
+        sums->days[place.day].add(line);
+        sums->hours[place.hour].add(line);
+        sums->drawers[{place.till, place.day}].cash += line.cents;
+        if (line.sale > 0) customerSales[line.sale].push_back(place);
+        if (o.taxRate > 0) {
+            auto [receipt, added] =
+                receipts.try_emplace(line.sale > 0 ? line.sale : -line.seq, place);
+            if (!added) receipt->second.cents += line.cents;
+        }
     });
+    for (const auto& [sale, places] : customerSales) {
+        auto paid = payments.find(sale);
+        if (paid == payments.end()) continue;
+        const bool card = paid->second == JournalPayment::card;
+        for (const Place& p : places) {
+            for (Takings* t :
+                 {&sums->total, &sums->tills[p.till], &sums->days[p.day], &sums->hours[p.hour]})
+                (card ? t->card : t->cash) += p.cents;
+            // What a card paid is not in the drawer.
+            if (card) sums->drawers[{p.till, p.day}].cash -= p.cents;
+        }
+    }
+    for (const auto& [number, receipt] : receipts) {
+        const std::int64_t tax = taxContained(receipt.cents, o.taxRate);
+        for (Takings* t : {&sums->total, &sums->tills[receipt.till], &sums->days[receipt.day],
+                           &sums->hours[receipt.hour]})
+            t->tax += tax;
+    }
     return ok ? kExitOk : kExitProblem;
 }
 
@@ -150,11 +203,7 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
     if (!byBook && !byDrawer) {
         const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
         const bool tax = o.taxRate > 0;
-        tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net"});
-        if (tax) {
-            tables[0][0].push_back("Tax");
-            tables[0][0].push_back("Net of tax");
-        }
+        tables[0].push_back(takingsHeading(heading, tax));
         for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name, tax));
         tables[0].push_back(total.row("Total", tax));
     }

@@ -20,23 +20,12 @@ BookRecord recordOf(std::initializer_list<std::string> fields) {
     return record;
 }
 
-bool readCount(const char* text, long* value) {
-    double number;
-    // Counts stay far below 2^53, where a double holds every whole number.
-    if (!readWholeNumber(text, &number) || number < 0 || number > 1e15) return false;
-    *value = static_cast<long>(number);
-    return static_cast<double>(*value) == number;
-}
-
 // One turn under the shop lock: the shared count and every other run's probe
 // read as a sale reads a book, then this run's probe and the count written as a
 // sale writes one.
 bool SelfTest::takeTurn(long turn) {
     ShopLock lock;
-    if (!lock.held()) {
-        problem("the shop lock could not be had within the sale's wait");
-        return false;
-    }
+    if (!locked(lock)) return false;
     const bool marked = createSelfTestFile(insideName_.c_str());
     if (!marked)
         problem(errno == EEXIST
@@ -46,7 +35,7 @@ bool SelfTest::takeTurn(long turn) {
 
     BookRecord record;
     int tokens = 0;
-    long count = 0, writerTurn = 0;
+    long long count = 0, writerTurn = 0;
     std::string writer = "-";
     switch (readSelfTestFile(turnName_.c_str(), &record, &tokens)) {
         case FileState::ok:
@@ -83,7 +72,7 @@ bool SelfTest::takeTurn(long turn) {
         BookRecord probe;
         int probeTokens = 0;
         FileState state = readSelfTestFile(name.c_str(), &probe, &probeTokens);
-        long seq = 0;
+        long long seq = 0;
         if (state == FileState::missing) {
             if (probeSeen_[peer] > 0)
                 problem("stale read: " + name + " missing after turn " +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "looklock.h"
 
 namespace shop {
 
@@ -58,6 +59,9 @@ CsvEncoding detectCsvEncoding(const std::string& bytes);
 Conversion csvToLatin1(const std::string& in, CsvEncoding encoding, std::string* out);
 // A cell as UTF-8 for a message; a byte with no character shows as U+FFFD.
 std::string csvToUtf8(const std::string& in, CsvEncoding encoding);
+// A cell as a message quotes it, in double quotes: UTF-8 as csvToUtf8 makes it, a
+// zero byte as "\0", and no more than its first 40 characters, then "...".
+std::string quotedCell(const std::string& cell, CsvEncoding encoding);
 // The shop's Latin-1 in the encoding; false when a character has no byte there
 // (Windows-1252 has none for Latin-1's control characters 0x80 to 0x9F).
 bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out);
@@ -72,14 +76,22 @@ struct CsvRow {
 // separator between cells. On a malformed file, false with the line in *errorLine.
 bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine,
               char separator = ',');
+// The same a row at a time, each visited as it ends (a file's rows need not be
+// held); on a malformed file the rows before the fault have been visited.
+bool parseCsv(const std::string& bytes, const std::function<void(CsvRow&& row)>& visit,
+              int* errorLine, char separator);
 // The separator of a file whose header names are known: the first of ",", ";"
 // and tab that splits the header line into names isName takes; "," when none does.
 char findSeparator(const std::string& bytes, const std::function<bool(const std::string&)>& isName);
 // A number written with a decimal comma ("12,50", "3,") with a point instead;
 // any other text as it is.
 std::string withDecimalPoint(const std::string& cell);
-// One cell, quoted where it must be.
+// One cell, quoted where it must be, and behind a single quote where a
+// spreadsheet would take it as a formula ("=", "+", "@", tab or CR first, or a
+// "-" that is not of a number), so that it shows as the text it is.
 std::string csvCell(std::string text, char separator = ',');
+// What csvCell wrote a text as, read back: the text without that quote.
+std::string cellText(std::string cell);
 
 // ---------------------------------------------------------------- output
 
@@ -96,6 +108,10 @@ using Row = std::vector<std::string>;
 // Rows on standard output, columns two spaces apart and as wide as their widest
 // cell; those marked right-aligned (the figures) are, the others left-aligned.
 void printTable(const std::vector<Row>& rows, const std::vector<bool>& right);
+// The same a row at a time, for a table too long to hold: each row measured into
+// the column widths first, then each printed with them.
+void measureRow(const Row& row, std::vector<size_t>* widths);
+void printRow(const Row& row, const std::vector<size_t>& widths, const std::vector<bool>& right);
 
 // CSV rows with CRLF line ends, written out in pieces as they are made.
 class CsvWriter {
@@ -142,7 +158,15 @@ struct ShopBook {
 // unlisted book files after them. Books that can't be read are reported and
 // make the result false; so do books that did not read back whole, which are
 // visited as far as they were read.
-bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit);
+// tell false: the same walk, saying nothing (a second walk of one command).
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit,
+                 bool tell = true);
+// A file whose first line begins with a CSV header, as export writes it and
+// import reads it: a CSV left in the shop, not a book.
+bool looksLikeCsv(const std::string& name);
+// Whether the file reads whole as a book: five fields, a price and a stock that
+// are numbers, and no CSV.
+bool readsAsBook(const std::string& isbn);
 
 // ---------------------------------------------------------------- the journal read for reports
 
@@ -165,6 +189,14 @@ private:
     std::string local_;
 };
 
+// ---------------------------------------------------------------- check
+
+// Where, what: one problem found.
+using Report = std::function<void(const std::string& where, const std::string& what)>;
+// The journal's problems (its numbering, money and voids) and the books whose
+// stock is not what their last line left.
+void checkJournal(const Report& report);
+
 // ---------------------------------------------------------------- commands
 
 int checkShop(Encoding encoding);
@@ -175,7 +207,9 @@ int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* ou
 // with isbnDigits one written with separators is stored in its digits.
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {}, bool isbnDigits = false);
-int removeBooks(const std::vector<std::string>& isbns);
+// Removes listed books, and files the index does not list that read as books
+// (any file with --force).
+int removeBooks(const std::vector<std::string>& isbns, bool force);
 // Makes the search catalog anew from every listed book.
 int makeCatalog();
 // Puts a till's float (the cash put in at the start) or its counted cash (at the
@@ -228,14 +262,20 @@ struct Takings {
     std::int64_t takings = 0;
     std::int64_t returns = 0;
     std::int64_t voids = 0;
-    std::int64_t tax = 0;  // the tax the net holds, summed from each receipt's
+    long long customers = 0;  // customer sales ended here
+    std::int64_t cash = 0;    // of the lines of customer sales paid in cash
+    std::int64_t card = 0;    // ... and by card
+    std::int64_t tax = 0;     // the tax the net holds, summed from each receipt's
 
     void add(const JournalLine& line);
     std::int64_t net() const { return takings + returns + voids; }
     // Its row of sales' till, day and hour tables: key, sales, copies, takings,
-    // returns, voids, net; with a tax rate also the tax and the net less it.
+    // returns, voids, net, customers, cash, card; with a tax rate also the tax
+    // and the net less it.
     Row row(const std::string& key, bool withTax = false) const;
 };
+// The heading of a table of Takings rows, its first column named key.
+Row takingsHeading(const std::string& key, bool withTax);
 struct BookTotal {
     std::string name;  // as stored, from the book's last line in the span
     long long copies = 0;
@@ -248,7 +288,7 @@ struct Drawer {
     std::int64_t floatCents = 0;
     bool counted = false;
     std::int64_t countedCents = 0;
-    std::int64_t cash = 0;  // every line counts as cash: sales lines name no payment
+    std::int64_t cash = 0;  // every line but those of customer sales paid by card
 
     std::int64_t expected() const { return floatCents + cash; }
     // Its row of the drawers' table: till, day, float, cash, expected, counted,
@@ -277,6 +317,13 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
 int showJournal(long tail, bool csv, Encoding encoding);
 int voidLine(long long seq);
+// Receipt N (0: the last one) again from the journal: as text on standard output,
+// to TAVORA_RECEIPT_PRINTER with print, or as a PDF into the file pdf names.
+int showReceipt(long long number, bool print, const std::string& pdf, Encoding encoding);
+// The settings in force and where each came from; the bad lines on standard error.
+int showSettings(Encoding encoding);
+// Says what is wrong with the settings file, a line each; returns how many.
+int saySettingsProblems(const SettingsRead& read);
 // Run at the same time on every machine that mounts the shop directory: turns
 // under the shop lock that read and write as a sale does. kExitOk when no turn
 // met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.

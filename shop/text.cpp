@@ -201,6 +201,22 @@ std::string csvToUtf8(const std::string& in, CsvEncoding encoding) {
     return out;
 }
 
+std::string quotedCell(const std::string& cell, CsvEncoding encoding) {
+    constexpr size_t kShown = 40;  // characters
+    // Four bytes at most a character: the start is all that is converted.
+    std::string shown = csvToUtf8(cell.substr(0, kShown * 4), encoding);
+    size_t characters = 0;
+    size_t end = 0;
+    for (; end < shown.size(); ++end)
+        if ((static_cast<unsigned char>(shown[end]) & 0xC0) != 0x80 && characters++ == kShown)
+            break;
+    const bool cut = end < shown.size() || cell.size() > kShown * 4;
+    shown.resize(end);
+    std::string quoted = "\"";
+    for (char c : shown) quoted += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return quoted + (cut ? "...\"" : "\"");
+}
+
 bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out) {
     if (encoding != CsvEncoding::windows1252) {
         *out = latin1ToUtf8(in);
@@ -216,7 +232,7 @@ bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out) 
 namespace {
 
 struct CsvBuilder {
-    std::vector<CsvRow>* rows;
+    const std::function<void(CsvRow&& row)>* visit;
     std::vector<std::string> cells;
     int rowLine = 1;
 };
@@ -228,7 +244,7 @@ void onCell(void* data, size_t size, void* builder) {
 
 void onRowEnd(int, void* builder) {
     auto* b = static_cast<CsvBuilder*>(builder);
-    b->rows->push_back({b->rowLine, std::move(b->cells)});
+    (*b->visit)({b->rowLine, std::move(b->cells)});
     b->cells.clear();
 }
 
@@ -239,12 +255,18 @@ int noSpace(unsigned char) { return 0; }
 
 bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine, char separator) {
     rows->clear();
+    return parseCsv(
+        bytes, [rows](CsvRow&& row) { rows->push_back(std::move(row)); }, errorLine, separator);
+}
+
+bool parseCsv(const std::string& bytes, const std::function<void(CsvRow&& row)>& visit,
+              int* errorLine, char separator) {
     size_t start = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return false;
     csv_set_space_func(&parser, noSpace);
     csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    CsvBuilder builder{rows, {}, 1};
+    CsvBuilder builder{&visit, {}, 1};
     // Fed a line at a time, so that a row is known by the line it begins on.
     int line = 1;
     bool ok = true;
@@ -296,7 +318,35 @@ std::string withDecimalPoint(const std::string& cell) {
     return readWholeNumber(pointed.c_str(), &ignored) ? pointed : cell;
 }
 
+namespace {
+
+// Whether a spreadsheet would take the text as a formula, or as the start of one:
+// it begins with "=", "+", "@", a tab, a CR, or a "-" that is not of a number.
+bool startsFormula(const std::string& text) {
+    if (text.empty()) return false;
+    if (text[0] != '-') return std::strchr("=+@\t\r", text[0]) != nullptr && text[0] != '\0';
+    double ignored;
+    return text.find('\0') != std::string::npos ||
+           !readWholeNumber(withDecimalPoint(text).c_str(), &ignored);
+}
+
+// A text that, behind any single quotes it begins with, starts a formula: such a
+// text is written behind one more quote, which spreadsheets take as "text", and
+// read back without it. Quotes of a text that starts none are its own.
+bool formulaBehindQuotes(const std::string& text) {
+    const size_t start = text.find_first_not_of('\'');
+    return start != std::string::npos && startsFormula(text.substr(start));
+}
+
+}  // namespace
+
+std::string cellText(std::string cell) {
+    if (!cell.empty() && cell[0] == '\'' && formulaBehindQuotes(cell)) cell.erase(0, 1);
+    return cell;
+}
+
 std::string csvCell(std::string text, char separator) {
+    if (formulaBehindQuotes(text)) text.insert(0, 1, '\'');
     const char special[] = {separator, '"', '\r', '\n', '\0'};
     bool quote = text.find_first_of(special) != std::string::npos ||
                  (!text.empty() && (text.front() == ' ' || text.back() == ' '));

@@ -160,6 +160,70 @@ TEST(JournalLineFormat, RefusesWhatIsNoJournalLine) {
     }
 }
 
+// The lines of a customer sale carry two more fields, its number and (on its
+// payment line) how it was paid; every other line keeps the twelve it always had.
+TEST(JournalLineFormat, ACustomerSalesLinesAndItsPaymentReadBack) {
+    JournalFields sale = fields(JournalKind::sale, 2, 2500, "Sea|Birds");
+    sale.sale = 5;
+    JournalFields paid{};
+    paid.seq = 9;
+    paid.time = "2026-12-25T14:03:09Z";
+    paid.till = "till-1";
+    paid.kind = JournalKind::paid;
+    paid.quantity = 3;
+    paid.cents = 4499;
+    paid.sale = 5;
+    paid.payment = JournalPayment::card;
+    const std::string saleText = formatJournalLine(sale);
+    const std::string paidText = formatJournalLine(paid);
+    EXPECT_EQ(saleText,
+              "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t9780000000019\t2\t12.50\t25.00\t10\t8\tSea|"
+              "Birds\t\t5\t\n");
+    EXPECT_EQ(paidText, "9\t2026-12-25T14:03:09Z\ttill-1\tpaid\t\t3\t\t44.99\t\t\t\t\t5\tcard\n");
+    JournalLine line;
+    ASSERT_TRUE(parseJournalLine(std::string_view(saleText).substr(0, saleText.size() - 1), &line));
+    EXPECT_EQ(line.sale, 5);
+    EXPECT_EQ(line.payment, JournalPayment::none);
+    ASSERT_TRUE(parseJournalLine(std::string_view(paidText).substr(0, paidText.size() - 1), &line));
+    EXPECT_EQ(line.kind, JournalKind::paid);
+    EXPECT_EQ(line.sale, 5);
+    EXPECT_EQ(line.payment, JournalPayment::card);
+    EXPECT_EQ(line.quantity, 3);
+    EXPECT_EQ(line.cents, 4499);
+    EXPECT_FALSE(journalKindCounts(JournalKind::paid)) << "its total sums lines counted already";
+
+    const std::string old =
+        "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t111\t2\t12.50\t25.00\t10\t8\tSea|Birds\t";
+    ASSERT_TRUE(parseJournalLine(old, &line));
+    EXPECT_EQ(line.sale, 0) << "a line written before customer sales belongs to none";
+
+    const std::string p = "9\t2026-12-25T14:03:09Z\tt\tpaid\t";
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {old + "\t5", "more than 12 fields"},
+        {old + "\t5\tcash\textra", "more than 14 fields"},
+        {old + "\t0\t", "no valid customer sale"},
+        {old + "\t8\t", "no valid customer sale"},  // a sale numbered by a later line
+        {old + "\t5\tcash", "no valid payment"},    // only a payment line says how
+        {p + "\t3\t\t44.99\t\t\t\t\t5\tcheque", "no valid payment"},
+        {p + "\t3\t\t44.99\t\t\t\t\t5\t", "no valid payment"},
+        {p + "\t3\t\t44.99\t\t\t\t", "a payment with no customer sale"},
+        {p + "111\t3\t\t44.99\t\t\t\t\t5\tcard", "no valid ISBN"},
+        {p + "\t3\t12.50\t44.99\t\t\t\t\t5\tcard", "a book's fields on a payment line"},
+        {p + "\tx\t\t44.99\t\t\t\t\t5\tcard", "no quantity"},
+        {"7\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t8\tS\t\t5\t",
+         "a customer sale on a line that does not count"},
+    };
+    for (const Case& c : cases) {
+        const char* why = nullptr;
+        EXPECT_FALSE(parseJournalLine(c.text, &line, &why)) << c.text;
+        EXPECT_STREQ(why, c.why) << c.text;
+    }
+}
+
 TEST(JournalTill, IsTheNamedTillElseTheHostName) {
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
@@ -255,6 +319,41 @@ TEST_F(JournalTest, EveryChangeOfABookIsOnRecordInOrder) {
                            "4 till-1 save 111 0 0 9>9 Sea|Birds",
                            "5 till-1 remove 222 0 0 5> Tide",
                        }));
+}
+
+TEST_F(JournalTest, ACustomerSaleIsNumberedByItsFirstLineAndItsVoidKeepsTheNumber) {
+    auto sellInSale = [](long long sale) {
+        ChangeNote note;
+        note.kind = JournalKind::sale;
+        note.quantity = 1;
+        note.cents = 1250;
+        note.sale = sale;
+        updateBookRecord(
+            "111",
+            [](BookRecord& r, const StoredBook&) {
+                std::snprintf(r.quantity, kFieldSize, "%ld", std::atol(r.quantity) - 1);
+                return UpdateAction::write;
+            },
+            &note);
+        return note.seq;
+    };
+    ASSERT_EQ(sell("111", 1), UpdateStatus::written);  // a line of no customer sale
+    const long long first = sellInSale(kStartsCustomerSale);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(sellInSale(first), 3);
+    long long seq = 0;
+    ASSERT_TRUE(recordPayment(first, JournalPayment::cash, 2, 2500, &seq));
+    EXPECT_EQ(seq, 4);
+    ASSERT_EQ(voidJournalLine(3), "");
+    std::vector<std::string> read;
+    readJournal(
+        [&](const JournalLine& l) {
+            read.push_back(std::string(journalKindName(l.kind)) + " " + std::to_string(l.sale) +
+                           " " + journalPaymentName(l.payment));
+        },
+        [&](long long, const char*) { read.push_back("bad"); });
+    EXPECT_EQ(read, (std::vector<std::string>{"sale 0 ", "sale 2 ", "sale 2 ", "paid 2 cash",
+                                              "void 2 "}));
 }
 
 TEST_F(JournalTest, AChangeRefusedOrFailedLeavesNoLine) {

@@ -80,6 +80,8 @@ ScreenPoint onScreen(const App& app, int x, int y) {
 TEST_F(TwoTills, SalesAtTheSameTimeAsPriceChangesLoseNoSaleAndNoField) {
     constexpr int kStock = 1000, kA = 3, kB = 5, kRounds = 15;
     shop_.put("111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
+    // Every click is a sale of its own, however close to the last.
+    shop_.put(".tavora-settings", "double-click-ms = 0\n");
     shop_.put("index.txt", "111 ");
     start();
     App update(kTavoraUpdate, shop_.path());

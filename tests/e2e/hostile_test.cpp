@@ -198,8 +198,8 @@ TEST_F(HostileShop, TillAnswersEveryHostileBookAtOnceWithATrueStatus) {
         journal += line.substr(0, time) + line.substr(kind) + "\n";
     }
     EXPECT_EQ(journal,
-              "1\tsale\t222\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\n"
-              "2\tsale\t111\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\n");
+              "1\tsale\t222\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\t1\t\n"
+              "2\tsale\t111\t1\t12.50\t12.50\t10\t9.\tSea|Birds\t\t1\t\n");
     after.erase(".tavora-journal");
     EXPECT_EQ(after, before);
 }

@@ -196,6 +196,25 @@ public:
         return sameLine(s, l, line, it->second, sale::name, 0);
     }
 
+    // The same for a line that is not the list's selected one, which has no white band
+    // behind its text: only the text's black pixels are compared.
+    bool showsUnselected(const Snapshot& s, const TextList& l, const std::string& text,
+                         int line) const {
+        auto it = shots_.find(text);
+        if (it == shots_.end()) {
+            ADD_FAILURE() << "no reference rendering of " << text;
+            return false;
+        }
+        const TextList& b = sale::name;
+        const int width = std::min(l.xmax - l.xmin, b.xmax - b.xmin) - 7;
+        for (int dy = -detail::kLineBelow; dy < detail::kLineAbove; ++dy)
+            for (int dx = detail::kFaceInset; dx < width; ++dx)
+                if ((s.at(l.xmin + dx, l.baseline(line) + dy) == kBlack) !=
+                    (it->second.at(b.xmin + dx, b.baseline(0) + dy) == kBlack))
+                    return false;
+        return true;
+    }
+
 private:
     std::map<std::string, Snapshot> shots_;
 };

@@ -29,7 +29,8 @@ check tavora.png 348x460
 check tavora_search.png 387x545
 check tavora_update.png 320x500
 check gallery.png '*x*'
-for shot in sale-1-start sale-2-scanned sale-3-quantity sale-4-total sale-not-found; do
+for shot in sale-1-start sale-2-scanned sale-3-quantity sale-4-total sale-not-found \
+    sale-5-three-books sale-6-paid-by-card; do
     check "guide/$shot.png" 348x460
 done
 check guide/update-price.png 320x500

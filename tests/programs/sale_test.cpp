@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "child_wait.h"
+#include "customer.h"
 #include "shop.h"
 
 namespace {
@@ -198,7 +199,7 @@ TEST_F(SaleTest, ScreenHoldsItsWidgetsInOrderWithTheirTexts) {
     };
     EXPECT_EQ(shop::describeScreen(), expected);
     EXPECT_EQ(verifyButton->callback, verifyBook);
-    EXPECT_EQ(totalButton->callback, recordSale);
+    EXPECT_EQ(totalButton->callback, totalPressed);
     EXPECT_EQ(itemIdBox->callback, itemIdEntered);
     EXPECT_EQ(quantityBox->callback, quantityEntered);
     // The GLUT menus wait for the pointer: none is made at start-up.
@@ -339,6 +340,7 @@ TEST_F(SaleTest, ListsShowOnlyTheBookOfTheLastAction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        resetCustomerSale();  // each case is a customer of its own
         put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
         put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
         put("333", "Comma|Price 12,50 10 Ann|Ong Bay|Press\n");
@@ -498,18 +500,22 @@ TEST_F(SaleTest, EnterRunsVerifyThenTotalAndEveryTotalSelectsItemIdForTheNextSca
     EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
     EXPECT_EQ(shown(totalList), "6.00");
 
-    type("\r");  // a stray second Enter only verifies again
+    type("\r");  // a stray second Enter does nothing: the keys wait for the next scan
     EXPECT_EQ(read("222"), "Tide 3.00 3. Ann|Ong Bay|Press\n");
-    EXPECT_EQ(shown(totalList), "<no lines>");
-    EXPECT_TRUE(selectedWhole(quantityBox));
+    EXPECT_EQ(shown(totalList), "6.00");
+    EXPECT_TRUE(selectedWhole(itemIdBox));
 
-    // A refused Total moves to Item ID as well.
+    // A refused quantity is typed again where it was.
+    type("222\r");
     type("x\r");
     EXPECT_EQ(shown(totalList), "Quantity not valid");
-    EXPECT_TRUE(selectedWhole(itemIdBox));
-    // The Total button does too.
+    EXPECT_TRUE(selectedWhole(quantityBox));
+    // Any other refusal, and the Total button, move to Item ID.
     muiSelectTextboxText(quantityBox);
     sell("111", "1");
+    EXPECT_TRUE(selectedWhole(itemIdBox));
+    sell("999", "1");
+    EXPECT_EQ(shown(totalList), "Book not found");
     EXPECT_TRUE(selectedWhole(itemIdBox));
 }
 
@@ -523,8 +529,8 @@ TEST_F(SaleTest, EverySaleIsOnRecordWithItsTillCopiesAndAmount) {
     ::unsetenv("TAVORA_TILL");
     const std::string journal = journalWithoutTimes(read(".tavora-journal"));
     EXPECT_EQ(journal,
-              "1\t<time>\tfront desk\tsale\t111\t7\t19.99\t139.93\t10\t3.\tSea|Birds\t\n"
-              "2\t<time>\tfront desk\treturn\t111\t-2\t19.99\t-39.98\t3.\t5.\tSea|Birds\t\n");
+              "1\t<time>\tfront desk\tsale\t111\t7\t19.99\t139.93\t10\t3.\tSea|Birds\t\t1\t\n"
+              "2\t<time>\tfront desk\treturn\t111\t-2\t19.99\t-39.98\t3.\t5.\tSea|Birds\t\t1\t\n");
 }
 
 // A sale that can't be put on record is not made.
@@ -609,6 +615,123 @@ TEST_F(SaleTest, SaleKilledAtAnyMomentIsOnRecordOrNamedByCheck) {
         ASSERT_TRUE(readBookRecord("111", &record, false));
         EXPECT_EQ(std::atol(record.quantity), kStock - sales + static_cast<long>(cutLines.size()));
         if (::testing::Test::HasFailure()) break;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the customer's sale
+
+namespace {
+
+class CustomerSaleTest : public SaleTest {
+protected:
+    void SetUp() override {
+        ::setenv("TAVORA_TILL", "front", 1);
+        SaleTest::SetUp();
+    }
+    void TearDown() override {
+        ::unsetenv("TAVORA_TILL");
+        SaleTest::TearDown();
+    }
+    // The payment lines of the journal, times aside.
+    std::string payments() {
+        std::string out;
+        std::istringstream lines(journalWithoutTimes(read(".tavora-journal")));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\tpaid\t") != std::string::npos) out += line + "\n";
+        return out;
+    }
+};
+
+TEST_F(CustomerSaleTest, TheRunningTotalShowsFromTheSecondBookAndF3OrF2EndsTheSale) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    put("222", "Tide 3.00 5 Ann|Ong Bay|Press\n");
+    sell("111", "2");
+    EXPECT_EQ(shown(totalList), "25.00");
+    EXPECT_EQ(shown(totalList, 1), "<no lines>");
+    verify("222");
+    EXPECT_EQ(shown(totalList), "<no lines>") << "one book: as the screen always was";
+    sell("222", "1");
+    EXPECT_EQ(shown(totalList), "3.00");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 3 books 28.00");
+    verify("111");  // the next book's amount is not shown yet; the sale's total stays
+    EXPECT_EQ(shown(totalList), "");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 3 books 28.00");
+    sell("999", "1");  // refused: not part of the sale
+    EXPECT_EQ(shown(totalList), "Book not found");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 3 books 28.00");
+
+    saleSpecialKey(GLUT_KEY_F3, 0, 0);
+    EXPECT_EQ(shown(totalList), "28.00");
+    EXPECT_EQ(shown(totalList, 1), "Paid by card, receipt 1");
+    EXPECT_TRUE(muiGetActiveTextbox() == itemIdBox);
+    EXPECT_EQ(payments(), "3\t<time>\tfront\tpaid\t\t3\t\t28.00\t\t\t\t\t1\tcard\n");
+
+    saleSpecialKey(GLUT_KEY_F2, 0, 0);  // nothing since the end
+    EXPECT_EQ(shown(totalList), "No sale to end");
+    sell("222", "1");  // the next customer's first book: the screen as ever
+    EXPECT_EQ(shown(totalList), "3.00");
+    EXPECT_EQ(shown(totalList, 1), "<no lines>");
+    menuSelected(kMenuPaidInCash);
+    EXPECT_EQ(shown(totalList, 1), "Paid in cash, receipt 4");
+    EXPECT_EQ(payments(),
+              "3\t<time>\tfront\tpaid\t\t3\t\t28.00\t\t\t\t\t1\tcard\n"
+              "5\t<time>\tfront\tpaid\t\t1\t\t3.00\t\t\t\t\t4\tcash\n");
+}
+
+TEST_F(CustomerSaleTest, TheFileMenuHoldsBothEndsOfASale) {
+    // The menu is made when the pointer first rests on its bar entry.
+    const auto& entries = glrec::menus()[makeFileMenu()].entries;
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<std::string, int>>{{"Exit", 1},
+                                                        {"Sale paid in cash", kMenuPaidInCash},
+                                                        {"Sale paid by card", kMenuPaidByCard}}));
+}
+
+TEST_F(CustomerSaleTest, APaymentThatCannotBeRecordedLeavesTheSaleOpen) {
+    put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    sell("111", "1");
+    sell("111", "1");
+    {
+        shop::WritesFail full;
+        saleSpecialKey(GLUT_KEY_F2, 0, 0);
+    }
+    EXPECT_EQ(shown(totalList), "Payment not recorded");
+    EXPECT_EQ(shown(totalList, 1), "Sale: 2 books 25.00");
+    EXPECT_EQ(payments(), "");
+    saleSpecialKey(GLUT_KEY_F2, 0, 0);
+    EXPECT_EQ(shown(totalList, 1), "Paid in cash, receipt 1");
+}
+
+// Two presses of Total by GLUT's clock: closer than the double-click time on the
+// same book and quantity, with nothing typed between, they are one sale.
+TEST_F(CustomerSaleTest, ADoubleClickOnTotalSellsOnce) {
+    struct Case {
+        const char* what;
+        int gap;
+        bool typedBetween;
+        const char* stock;
+    };
+    const Case cases[] = {
+        {"120 ms apart", 120, false, "8."},
+        {"700 ms apart", 700, false, "6."},
+        {"120 ms apart, the quantity typed again between", 120, true, "6."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+        muiSetTextboxString(itemIdBox, "111");
+        muiSetTextboxString(quantityBox, "2");
+        totalPressed(totalButton, muiResultButtonPress);
+        glrec::advanceTime(c.gap);
+        if (c.typedBetween) {
+            muiSelectTextboxText(quantityBox);
+            muiHandleEvent(muiEventKey, '2', 0, 0);
+        }
+        totalPressed(totalButton, muiResultButtonPress);
+        EXPECT_EQ(read("111"), std::string("Sea|Birds 12.50 ") + c.stock + " Lin|Ho Bay|Press\n");
+        glrec::advanceTime(1000);
     }
 }
 

@@ -52,6 +52,7 @@ protected:
     void openScreen(const FrameConstants& frame, void (*buildScreen)()) {
         muiResetToolkit();
         glrec::reset();
+        resetFrame();
         // The pulldown bar takes its box from the window.
         glrec::setGet(GLUT_WINDOW_WIDTH, frame.width);
         glrec::setGet(GLUT_WINDOW_HEIGHT, frame.height);
@@ -101,12 +102,13 @@ private:
     std::filesystem::path old_;
 };
 
-// The one line a text list shows, or "<no lines>" while it has none.
-inline std::string shown(muiObject* list) {
+// The first line a text list shows, or "<no lines>" while it has none; a list
+// never holds more lines than it is high.
+inline std::string shown(muiObject* list, int line = 0) {
     const auto* r = static_cast<const MuiTextListRecord*>(list->object);
-    if (!r->strings || r->count == 0) return "<no lines>";
-    EXPECT_EQ(r->count, 1);
-    return r->strings[0];
+    if (!r->strings || r->count <= line) return "<no lines>";
+    EXPECT_LE(r->count, r->lines);
+    return r->strings[line];
 }
 
 // The screen's widgets, oldest first, each as its constructor arguments and text.

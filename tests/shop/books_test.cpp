@@ -143,6 +143,67 @@ TEST_F(Books, RemoveTakesTheBookOutOfIndexAndDirectory) {
     EXPECT_NE(journal.find("\tremove\t444\t\t\t\t\t\t\t\n"), std::string::npos);
 }
 
+// Without --force only a listed book, or an unlisted file that reads as one, is
+// removed: a file of notes or a CSV given a book's name stays.
+TEST_F(Books, RemoveTakesAnUnlistedFileOnlyWhenItIsABookOrForced) {
+    put("index.txt", "111 ");
+    const struct {
+        const char* isbn;
+        std::string bytes;
+        bool removed;
+    } cases[] = {
+        {"111", "call the printer\n", true},  // listed: whatever it holds
+        {"222", "Tide 1 4 A B\n", true},
+        {"333", "call the printer about the order\n", false},
+        {"444", "isbn,name,price,quantity,author,publisher\r\n1,A,1,1,B,C\r\n", false},
+        {"555", "Tide x 4 A B\n", false},
+        {"666", "Tide 1 4 A B C\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.isbn);
+        put(c.isbn, c.bytes);
+        Result r = run({"remove", "-C", shop_, c.isbn}, false);
+        EXPECT_EQ(r.status, c.removed ? 0 : 1);
+        EXPECT_EQ(r.err, std::string("tavora-shop: ") + c.isbn +
+                             (c.removed ? ": removed\n"
+                                        : ": not listed and its file is no book; not removed "
+                                          "(--force removes it)\n"));
+        EXPECT_EQ(read(c.isbn), c.removed ? "<none>" : c.bytes);
+        if (c.removed) continue;
+        Result forced = run({"remove", "--force", "-C", shop_, c.isbn}, false);
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_EQ(read(c.isbn), "<none>");
+    }
+}
+
+// Texts a spreadsheet would run as formulas go out behind a quote, in the books'
+// CSV and the journal's, and an import of the export changes nothing.
+TEST_F(Books, ExportWritesFormulasAsTextAndImportReadsThemBack) {
+    put("index.txt", "111 222 ");
+    put("111", "=2+3 12.50 3 @Ann -Bay\n");
+    put("222", "-3 1 1 '=x +A\n");
+    Result r = run({"export"});
+    EXPECT_EQ(r.out,
+              "isbn,name,price,quantity,author,publisher\r\n"
+              "111,'=2+3,12.50,3,'@Ann,'-Bay\r\n"
+              "222,-3,1,1,''=x,'+A\r\n");
+    const std::string csv = beside("books.csv", r.out);
+    const std::map<std::string, std::string> before = books();
+    Result imported = run({"import", csv});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.err.find("0 created, 0 changed, 2 unchanged"), std::string::npos)
+        << imported.err;
+    EXPECT_EQ(books(), before);
+
+    ::setenv("TAVORA_TILL", "=HYPERLINK(\"http://x\")", 1);
+    run({"remove", "-C", shop_, "111"}, false);
+    ::unsetenv("TAVORA_TILL");
+    Result journal = run({"journal", "--csv", "-C", shop_}, false);
+    EXPECT_NE(journal.out.find(",\"'=HYPERLINK(\"\"http://x\"\")\",remove,111,"), std::string::npos)
+        << journal.out;
+    EXPECT_NE(journal.out.find(",'=2+3,"), std::string::npos) << journal.out;
+}
+
 TEST_F(Books, ExportImportExportGivesTheSameBytes) {
     copyDemoShop();
     put("9780000000019", "Caf\xE9|\"Noir\",|x 24.90 12 In\xEAs Harbourline|Press\n");

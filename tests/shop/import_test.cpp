@@ -153,6 +153,11 @@ TEST_F(Import, BadHeaderOrFileWritesNothingAndNamesTheFault) {
         {"no isbn column", "name,price\nA,1\n", ":1: no isbn column"},
         {"unknown column", "isbn,name,colour\n1,A,red\n", ":1: unknown column \"colour\""},
         {"column twice", "isbn,Name,NAME\n1,A,B\n", ":1: column \"NAME\" given twice"},
+        // A zero byte is shown, not an end; a long cell only by its start.
+        {"zero byte in a column's name", std::string("isbn,na\0me\n1,A\n", 15),
+         ":1: unknown column \"na\\0me\""},
+        {"long column name", "isbn," + std::string(5000, 'x') + "\n1,A\n",
+         ":1: unknown column \"" + std::string(40, 'x') + "...\""},
         {"quote out of place", "isbn,name\n1,A\n2,\"B\"x\n",
          ":3: malformed CSV (a quote out of place)"},
         {"quote never closed", "isbn,name\n1,A\n2,\"B\n",

@@ -65,10 +65,10 @@ TEST_F(JournalTool, SalesShowsEachTillsTakingsAndEachBooksCopiesToTheCent) {
     EXPECT_EQ(r.out,
               "Sales 2026-12-24 (local time)\n"
               "\n"
-              "Till    Sales  Copies  Takings  Returns   Voids    Net\n"
-              "till-1      3       6    97.47     0.00  -59.97  37.50\n"
-              "till-2      1       1    19.99   -12.50    0.00   7.49\n"
-              "Total       4       7   117.46   -12.50  -59.97  44.99\n"
+              "Till    Sales  Copies  Takings  Returns   Voids    Net  Customers  cash  card\n"
+              "till-1      3       6    97.47     0.00  -59.97  37.50          0  0.00  0.00\n"
+              "till-2      1       1    19.99   -12.50    0.00   7.49          0  0.00  0.00\n"
+              "Total       4       7   117.46   -12.50  -59.97  44.99          0  0.00  0.00\n"
               "\n"
               "ISBN   Name       Copies  Amount\n"
               "111    Sea Birds       2   25.00\n"
@@ -86,34 +86,39 @@ TEST_F(JournalTool, SalesGroupsAndFiltersAsAsked) {
         {{"sales", "--day", "2026-12-24", "--by", "hour"},
          "UTC0",
          "Sales 2026-12-24 (local time)\n\n"
-         "Hour              Sales  Copies  Takings  Returns   Voids     Net\n"
-         "2026-12-24 09:00      2       3    44.99     0.00    0.00   44.99\n"
-         "2026-12-24 10:00      1       1    12.50     0.00    0.00   12.50\n"
-         "2026-12-24 11:00      1       3    59.97   -12.50  -59.97  -12.50\n"
-         "Total                 4       7   117.46   -12.50  -59.97   44.99\n"},
+         "Hour              Sales  Copies  Takings  Returns   Voids     Net  Customers  cash  "
+         "card\n"
+         "2026-12-24 09:00      2       3    44.99     0.00    0.00   44.99          0  0.00  "
+         "0.00\n"
+         "2026-12-24 10:00      1       1    12.50     0.00    0.00   12.50          0  0.00  "
+         "0.00\n"
+         "2026-12-24 11:00      1       3    59.97   -12.50  -59.97  -12.50          0  0.00  "
+         "0.00\n"
+         "Total                 4       7   117.46   -12.50  -59.97   44.99          0  0.00  "
+         "0.00\n"},
         {{"sales", "--from", "2026-12-23", "--to", "2026-12-25", "--by", "day"},
          "UTC0",
          "Sales 2026-12-23 to 2026-12-25 (local time)\n\n"
-         "Day         Sales  Copies  Takings  Returns   Voids    Net\n"
-         "2026-12-23      1       1    12.50     0.00    0.00  12.50\n"
-         "2026-12-24      4       7   117.46   -12.50  -59.97  44.99\n"
-         "2026-12-25      1       1    12.50     0.00    0.00  12.50\n"
-         "Total           6       9   142.46   -12.50  -59.97  69.99\n"},
+         "Day         Sales  Copies  Takings  Returns   Voids    Net  Customers  cash  card\n"
+         "2026-12-23      1       1    12.50     0.00    0.00  12.50          0  0.00  0.00\n"
+         "2026-12-24      4       7   117.46   -12.50  -59.97  44.99          0  0.00  0.00\n"
+         "2026-12-25      1       1    12.50     0.00    0.00  12.50          0  0.00  0.00\n"
+         "Total           6       9   142.46   -12.50  -59.97  69.99          0  0.00  0.00\n"},
         {{"sales", "--day", "2026-12-24", "--till", "till-2", "--by", "till"},
          "UTC0",
          "Sales 2026-12-24 (local time), till till-2\n\n"
-         "Till    Sales  Copies  Takings  Returns  Voids   Net\n"
-         "till-2      1       1    19.99   -12.50   0.00  7.49\n"
-         "Total       1       1    19.99   -12.50   0.00  7.49\n"},
+         "Till    Sales  Copies  Takings  Returns  Voids   Net  Customers  cash  card\n"
+         "till-2      1       1    19.99   -12.50   0.00  7.49          0  0.00  0.00\n"
+         "Total       1       1    19.99   -12.50   0.00  7.49          0  0.00  0.00\n"},
         // Five and a half hours east, the local 24th begins at 18:30 on the 23rd
         // and ends at 18:30 on the 24th: line 1 is in, and all the rest of that day.
         {{"sales", "--day", "2026-12-24", "--by", "till"},
          "IST-5:30",
          "Sales 2026-12-24 (local time)\n\n"
-         "Till    Sales  Copies  Takings  Returns   Voids    Net\n"
-         "till-1      3       6    97.47     0.00  -59.97  37.50\n"
-         "till-2      2       2    32.49   -12.50    0.00  19.99\n"
-         "Total       5       8   129.96   -12.50  -59.97  57.49\n"},
+         "Till    Sales  Copies  Takings  Returns   Voids    Net  Customers  cash  card\n"
+         "till-1      3       6    97.47     0.00  -59.97  37.50          0  0.00  0.00\n"
+         "till-2      2       2    32.49   -12.50    0.00  19.99          0  0.00  0.00\n"
+         "Total       5       8   129.96   -12.50  -59.97  57.49          0  0.00  0.00\n"},
         {{"sales", "--day", "2026-12-24", "--by", "book", "--csv"},
          "UTC0",
          "ISBN,Name,Copies,Amount\r\n111,Sea Birds,2,25.00\r\n222,Caf\xC3\xA9 Noir,1,19.99\r\n"
@@ -121,8 +126,8 @@ TEST_F(JournalTool, SalesGroupsAndFiltersAsAsked) {
         {{"sales", "--day", "2026-12-20"},
          "UTC0",
          "Sales 2026-12-20 (local time)\n\n"
-         "Till   Sales  Copies  Takings  Returns  Voids   Net\n"
-         "Total      0       0     0.00     0.00   0.00  0.00\n\n"
+         "Till   Sales  Copies  Takings  Returns  Voids   Net  Customers  cash  card\n"
+         "Total      0       0     0.00     0.00   0.00  0.00          0  0.00  0.00\n\n"
          "ISBN   Name  Copies  Amount\n"
          "Total             0    0.00\n"},
     };
@@ -158,6 +163,16 @@ TEST_F(JournalTool, JournalShowsTheLinesReadablyOrAsCsv) {
               "Sea Birds\n"
               "   9  2026-12-25 00:10:00  till-1  sale  111        1  12.50   12.50  8 -> 7  "
               "Sea Birds\n");
+    // The whole table, whose widths are found in a first read of the journal, is
+    // the table of as many lines as it holds.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    Result wholeTable = tool({"journal"});
+    Result held = tool({"journal", "--tail", "100"});
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(wholeTable.status, 0);
+    EXPECT_EQ(wholeTable.out, held.out);
+    EXPECT_EQ(std::count(wholeTable.out.begin(), wholeTable.out.end(), '\n'), 10) << wholeTable.out;
+    EXPECT_EQ(wholeTable.err, kWarning);
     Result csv = tool({"journal", "--csv", "--tail", "2"});
     EXPECT_EQ(csv.out,
               "seq,time,till,kind,isbn,quantity,price,amount,before,after,name,ref\r\n"
@@ -342,6 +357,63 @@ TEST_F(JournalTool, CheckComparesEachBookWithItsLastLine) {
     }
 }
 
+// Lines written by hand into the journal: each forged sum, void or number is
+// named with its line, and the rest of the journal stays clean.
+TEST_F(JournalTool, CheckNamesEachForgedAmountVoidAndNumber) {
+    auto line = [](const std::string& seq, const std::string& rest) {
+        return seq + "\t2026-12-25T01:00:00Z\ttill-1\t" + rest + "\n";
+    };
+    const std::string cafe = "\tCaf\xE9|Noir\t";
+    const struct {
+        const char* what;
+        std::string extra;  // lines after the fixture's
+        std::string problems;
+    } cases[] = {
+        {"a sale whose amount is no price times copies",
+         line("10", "sale\t222\t1\t12.50\t-500.00\t4\t4" + cafe),
+         "journal line 10: amount -500.00 is not 12.50 x 1 (12.50)"},
+        {"a return of copies sold", line("10", "return\t222\t5\t19.99\t99.95\t4\t4" + cafe),
+         "journal line 10: a return of 5 copies"},
+        {"a sale of copies returned", line("10", "sale\t222\t-2\t19.99\t-39.98\t4\t4" + cafe),
+         "journal line 10: a sale of -2 copies"},
+        {"a price that is none", line("10", "sale\t222\t1\tabc\t0.00\t4\t4" + cafe),
+         "journal line 10: price \"abc\" is not a price"},
+        {"a second void of one line", line("10", "void\t222\t-3\t19.99\t-59.97\t4\t4" + cafe + "6"),
+         "journal line 10: voids line 6 again (journal line 7 voided it)"},
+        {"a void of a void", line("10", "void\t222\t3\t19.99\t59.97\t4\t4" + cafe + "7"),
+         "journal line 10: voids line 7, a void, not a sale or return"},
+        {"a void of a save", line("10", "void\t111\t0\t\t0.00\t7\t7\tSea|Birds\t8"),
+         "journal line 10: voids line 8, a save, not a sale or return"},
+        {"a void of a line that does not exist",
+         line("10", "void\t222\t-1\t99999.00\t-99999.00\t4\t4" + cafe + "424242"),
+         "journal line 10: voids line 424242, which is no line before it"},
+        {"a void of a later line",
+         line("10", "void\t222\t-1\t19.99\t-19.99\t4\t4" + cafe + "11") +
+             line("11", "sale\t222\t1\t19.99\t19.99\t4\t4" + cafe),
+         "journal line 10: voids line 11, which is no line before it"},
+        {"a void of another amount", line("10", "void\t222\t-1\t19.99\t-29.99\t4\t4" + cafe + "3"),
+         "journal line 10: voids line 3 with -1 copies and -29.99, not -1 and -19.99"},
+        {"a void of another book", line("10", "void\t111\t-1\t19.99\t-19.99\t7\t7\tSea|Birds\t3"),
+         "journal line 10: voids line 3 of 222 but names 111"},
+        {"a number left out", line("11", "save\t222\t\t\t\t4\t4" + cafe),
+         ".tavora-journal: journal line 11 follows line 9"},
+        {"a number written twice", line("9", "save\t222\t\t\t\t4\t4" + cafe),
+         ".tavora-journal: journal line 9 follows line 9"},
+    };
+    const std::string hand =
+        "tavora-shop: .tavora-journal: text line 4 is not a journal line (fewer than 12 fields)\n";
+    Result clean = run({"check"});
+    EXPECT_EQ(clean.err.substr(0, clean.err.rfind("tavora-shop: ")), hand);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(".tavora-journal", kJournal + c.extra);
+        Result r = run({"check"});
+        EXPECT_EQ(r.err.substr(0, r.err.rfind("tavora-shop: ")),
+                  hand + "tavora-shop: " + c.problems + "\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 // A journal that is not a file of the shop: check names it, the reports say so and
 // print nothing, void and the tool's changes are refused, and it is left as it is.
 TEST_F(JournalTool, AJournalThatIsNotAFileIsNamedAndNothingIsReported) {
@@ -412,7 +484,8 @@ TEST_F(JournalTool, AShopWithoutAJournalHasNoProblemAndNoSales) {
     Result sales = tool({"sales", "--by", "till", "--csv"});
     EXPECT_EQ(sales.status, 0);
     EXPECT_EQ(sales.out,
-              "Till,Sales,Copies,Takings,Returns,Voids,Net\r\nTotal,0,0,0.00,0.00,0.00,0.00\r\n");
+              "Till,Sales,Copies,Takings,Returns,Voids,Net,Customers,cash,card\r\n"
+              "Total,0,0,0.00,0.00,0.00,0.00,0,0.00,0.00\r\n");
 }
 
 }  // namespace

@@ -66,6 +66,46 @@ TEST(Csv, CellsAreQuotedOnlyWhereNeeded) {
     EXPECT_EQ(shop::csvCell(""), "");
 }
 
+// A text a spreadsheet would run goes behind a quote, and comes back without it;
+// numbers, and quotes that start no formula, are the text's own.
+TEST(Csv, FormulasAreWrittenAsTextAndReadBackAsTheyWere) {
+    const struct {
+        std::string text;
+        char separator;
+        std::string cell;
+    } cases[] = {
+        {"=2+3", ',', "'=2+3"},
+        {"=HYPERLINK(\"http://x\",\"y\")", ',', "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+5", ',', "'+5"},
+        {"@SUM(A1)", ',', "'@SUM(A1)"},
+        {"-x", ',', "'-x"},
+        {"-1+2", ',', "'-1+2"},
+        {"\tx", ',', "'\tx"},
+        {"\tx", '\t', "\"'\tx\""},
+        {"\rx", ',', "\"'\rx\""},
+        {"'=x", ',', "''=x"},
+        {"''-y", ',', "'''-y"},
+        {"-12.50", ',', "-12.50"},
+        {"-12,50", ';', "-12,50"},
+        {"-3", ',', "-3"},
+        {"'Tis", ',', "'Tis"},
+        {"'", ',', "'"},
+        {"'-3", ',', "'-3"},
+        {"a=b", ',', "a=b"},
+        {"", ',', ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(shop::csvCell(c.text, c.separator), c.cell);
+        std::vector<shop::CsvRow> rows;
+        int errorLine = 0;
+        ASSERT_TRUE(shop::parseCsv("x" + std::string(1, c.separator) + c.cell + "\r\n", &rows,
+                                   &errorLine, c.separator));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(shop::cellText(rows[0].cells.at(1)), c.text);
+    }
+}
+
 TEST(Csv, RowsKnowTheLineTheyBeginOn) {
     std::vector<shop::CsvRow> rows;
     int errorLine = 0;

@@ -22,6 +22,8 @@ TEST(ImportBesideATill, SalesDuringAnImportAreAllCounted) {
     constexpr int kStock = 1000, kSales = 25, kRows = 4000;
     ShopDir shop;
     shop.put("111", "Sea|Birds 12.50 1000 Lin|Ho Bay|Press\n");
+    // Every click is a sale of its own, however close to the last.
+    shop.put(".tavora-settings", "double-click-ms = 0\n");
     shop.put("index.txt", "111 ");
     std::string csv = "isbn,name,price,quantity,author,publisher\n";
     std::string lastPrice;
@@ -138,13 +140,14 @@ TEST(NamedTills, SalesReportsEachTillsTakingsAsTheTillsShowedThem) {
     auto row = [&](const std::string& till, int count, long copies) {
         return till + "," + std::to_string(count) + "," + std::to_string(copies) + "," +
                money(takings[till]) + "," + money(returns[till]) + ",0.00," +
-               money(takings[till] + returns[till]) + "\r\n";
+               money(takings[till] + returns[till]) + ",0,0.00,0.00\r\n";
     };
-    EXPECT_EQ(csv.str(), "Till,Sales,Copies,Takings,Returns,Voids,Net\r\n" + row("back", 4, 8) +
-                             row("front", 5, 9) + "Total,9,17," +
+    EXPECT_EQ(csv.str(), "Till,Sales,Copies,Takings,Returns,Voids,Net,Customers,cash,card\r\n" +
+                             row("back", 4, 8) + row("front", 5, 9) + "Total,9,17," +
                              money(takings["back"] + takings["front"]) + "," +
                              money(returns["back"]) + ",0.00," +
-                             money(takings["back"] + takings["front"] + returns["back"]) + "\r\n");
+                             money(takings["back"] + takings["front"] + returns["back"]) +
+                             ",0,0.00,0.00\r\n");
 }
 
 }  // namespace
