@@ -24,6 +24,15 @@ bool readTaxRate(const std::string& text, int* hundredths) {
     return true;
 }
 
+std::string taxRateText(int hundredths) {
+    std::string rate = std::to_string(hundredths / 100);
+    const int places = hundredths % 100;
+    if (places != 0)
+        rate +=
+            "." + std::to_string(places / 10) + (places % 10 ? std::to_string(places % 10) : "");
+    return rate;
+}
+
 std::int64_t taxContained(std::int64_t cents, int rateHundredths) {
     // tax = amount x rate / (100% + rate). Taken apart as whole divisors and a
     // remainder, no product can pass 64 bits, whatever the amount.

@@ -9,6 +9,9 @@
 // False for a text that is not 0 to 100 with at most two places.
 bool readTaxRate(const std::string& text, int* hundredths);
 
+// The rate as the settings write it: 600 is "6", 650 "6.5", 605 "6.05".
+std::string taxRateText(int hundredths);
+
 // The tax that an amount including it holds, exactly, rounded half away from
 // zero to the cent: 106.00 at 6% holds 6.00, 10.00 holds 0.57 (0.566...), and a
 // return's -10.00 holds -0.57.

@@ -415,6 +415,8 @@ int runTool(int argc, char** argv) {
                                           s.below, list->count("--to") > 0 ? &s.reorderTo : nullptr,
                                           s.listCsv, encoding)
                                     : shop::listBooks(s.all, encoding);
+    // Prices include the shop's tax; its settings say at what rate.
+    if (sales->parsed() || report->parsed()) s.sales.taxRate = shopSettings().taxRate;
     if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);
     if (voider->parsed()) status = shop::voidLine(s.line);
