@@ -26,7 +26,7 @@ bool readRecordFile(const char* isbn, BookRecord* record, bool create, RecordRea
     return readRecordTokens(file.get(), record, read, checkWhole, opened.st_size);
 }
 
-bool prepareRecordFile(const char* isbn, const BookRecord& record, std::string* temp,
+bool prepareRecordFile(const char* isbn, const BookRecord& record, Temporary* temp,
                        const FileId* read) {
     char line[kBookLineSize];
     const size_t size = formatBookLine(record, line);
@@ -34,11 +34,10 @@ bool prepareRecordFile(const char* isbn, const BookRecord& record, std::string* 
     bool replacing = false;
     if (!replaceable(isbn, &old, &replacing)) return false;
     if (read && !stillHolds(isbn, *read)) return false;
-    *temp = temporaryName(isbn);
-    return writeTemporary(*temp, line, size, replacing ? &old : nullptr, true);
+    return writeTemporary(temp, temporaryName(isbn), line, size, replacing ? &old : nullptr, true);
 }
 
-bool commitRecordFile(const char* isbn, const std::string& temp) {
+bool commitRecordFile(const char* isbn, const Temporary& temp) {
     if (!commitTemporary(temp, isbn)) return false;
     // The book is written once the rename is done; a directory that refuses
     // its sync leaves the rename to the file system's own time.
@@ -47,7 +46,7 @@ bool commitRecordFile(const char* isbn, const std::string& temp) {
 }
 
 bool writeRecordFile(const char* isbn, const BookRecord& record) {
-    std::string temp;
+    Temporary temp;
     return prepareRecordFile(isbn, record, &temp) && commitRecordFile(isbn, temp);
 }
 

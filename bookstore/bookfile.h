@@ -4,6 +4,7 @@
 
 #include "record.h"
 #include "shopfile.h"
+#include "tempfile.h"
 #include "tokens.h"
 
 // Reads up to five tokens into the record (emptied first). With create set, a
@@ -41,12 +42,12 @@ bool readRecordFile(const char* isbn, BookRecord* record, bool create, RecordRea
 // replaced; with `read` given, the name must still hold the file read (or still
 // nothing), so that a file put in its place since is never replaced by a record it
 // did not hold. *temp gets the temporary name. Called under the shop lock.
-bool prepareRecordFile(const char* isbn, const BookRecord& record, std::string* temp,
+bool prepareRecordFile(const char* isbn, const BookRecord& record, Temporary* temp,
                        const FileId* read = nullptr);
 
 // Renames the prepared file into place, then syncs the directory (a directory
 // that refuses its sync is only told).
-bool commitRecordFile(const char* isbn, const std::string& temp);
+bool commitRecordFile(const char* isbn, const Temporary& temp);
 
 // prepareRecordFile and commitRecordFile, under a lock the caller holds.
 bool writeRecordFile(const char* isbn, const BookRecord& record);

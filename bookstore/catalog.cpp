@@ -93,17 +93,6 @@ Identity identityOf(const char* name) {
     return id;
 }
 
-Identity identityOf(const struct stat& st) {
-    Identity id;
-    id.known = true;
-    id.book = S_ISREG(st.st_mode) && st.st_nlink == 1;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified = nanos(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    id.changed = nanos(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    return id;
-}
-
 std::int64_t nowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -185,12 +174,16 @@ std::uint64_t checksum(std::string_view bytes) {
     return h ^ (h >> 32);
 }
 
+// A decimal of up to 20 digits that fits 64 bits: inode numbers use all of them
+// (GlusterFS makes them from a file's 128-bit id).
 bool parseNumber(std::string_view text, std::uint64_t* value) {
-    if (text.empty() || text.size() > 19) return false;
+    if (text.empty() || text.size() > 20) return false;
     std::uint64_t v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (v > (UINT64_MAX - digit) / 10) return false;
+        v = v * 10 + digit;
     }
     *value = v;
     return true;
@@ -321,7 +314,10 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
 struct ReadBook {
     BookRecord record{};
     RecordTokens tokens;
-    Identity id;  // the file that was read, as opened
+    // The file as statx found it before the read: a write after that changes the
+    // change time, so an entry made from this read is never trusted for what came
+    // later; and it is the call a later search compares with.
+    Identity id;
 };
 
 // One listed book in the pass.
@@ -333,25 +329,20 @@ struct Book {
     bool matches = false;  // the field searched for equals the key
 };
 
-// Reads a book as the walk's readers do (no create, no lock), keeping the file's
-// identity as it was opened: a write after the open changes the change time, so
-// an entry made from this read is never trusted for what came later. False,
-// with *state saying why, when it can't be read.
+// Reads a book as the walk's readers do (no create, no lock). False, with *state
+// saying why, when it can't be read.
 bool readBook(const std::string& isbn, ReadBook* book, FileState* state) {
     ++bookReads;
     struct stat opened;
     Descriptor file(openShopFile(isbn.c_str(), O_RDONLY, false, nullptr, &opened));
     if (!file.valid()) {
-        *state = errno == ENOENT                     ? FileState::missing
-                 : errno == ELOOP || errno == EINVAL ? FileState::notRegular
-                                                     : FileState::unreadable;
+        *state = fileStateOf(errno);
         return false;
     }
     if (!readRecordTokens(file.get(), &book->record, &book->tokens, true, opened.st_size)) {
         *state = FileState::unreadable;
         return false;
     }
-    book->id = identityOf(opened);
     return true;
 }
 
@@ -391,14 +382,14 @@ void passOver(const std::vector<std::string_view>& listed, Catalog* catalog, Pas
         books[i].isbn = listed[i];
         if (!catalog->lines.empty()) books[i].entry = catalog->find(listed[i], i);
     }
-    std::vector<char> missing(books.size(), 0);
+    std::vector<Identity> seen(books.size());
     forEachAtOnce(books.size(), [&](size_t i) {
         Book& book = books[i];
         char name[kFieldSize];
         std::memcpy(name, book.isbn.data(), book.isbn.size());
         name[book.isbn.size()] = '\0';
         const Identity now = identityOf(name);
-        missing[i] = !now.known && now.error == ENOENT;
+        seen[i] = now;
         Entry entry;
         if (book.entry.empty() || !parseEntry(book.entry, &entry) || !(entry.id == now)) {
             book.entry = {};
@@ -408,7 +399,7 @@ void passOver(const std::vector<std::string_view>& listed, Catalog* catalog, Pas
     });
     std::vector<size_t> unsure;
     for (size_t i = 0; i < books.size(); ++i) {
-        if (missing[i])
+        if (!seen[i].known && seen[i].error == ENOENT)
             books[i].state = FileState::missing;
         else if (books[i].entry.empty())
             unsure.push_back(i);
@@ -417,6 +408,7 @@ void passOver(const std::vector<std::string_view>& listed, Catalog* catalog, Pas
     forEachAtOnce(unsure.size(), [&](size_t n) {
         Book& book = books[unsure[n]];
         ReadBook& read = pass->reads[n];
+        read.id = seen[unsure[n]];
         if (!readBook(std::string(book.isbn), &read, &book.state)) return;
         book.read = &read;
         book.matches = wanted.field && fieldView(read.record, *wanted.field) == wanted.key;
@@ -453,8 +445,9 @@ bool replaceCatalog(const std::string& bytes) {
     std::random_device random;
     char temp[64];
     std::snprintf(temp, sizeof temp, "%s.%08x.tmp", kCatalogName, random());
-    return writeTemporary(temp, bytes.data(), bytes.size(), nullptr, false) &&
-           commitTemporary(temp, kCatalogName);
+    Temporary made;
+    return writeTemporary(&made, temp, bytes.data(), bytes.size(), nullptr, false) &&
+           commitTemporary(made, kCatalogName);
 }
 
 // Whether a book read by the pass may be entered: a regular file of one name,

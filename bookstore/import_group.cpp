@@ -25,7 +25,7 @@ struct Prepared {
     BookRecord seen;  // the record the merge was made from
     int seenFields;
     BookRecord merged;
-    bool hasTemp;  // its new file waits under its group name
+    Temporary temp;  // its new file, waiting under its group name (none: name empty)
 };
 
 // ---------------------------------------------------------------- the listed ISBNs
@@ -62,7 +62,7 @@ void rememberIndexFile() {
     listedIndex.modified = st.st_mtim;
 }
 
-// Called under the lock: the listed ISBNs, read again only when the file changed.
+// The listed ISBNs, read again only when the file changed since they were read.
 std::unordered_set<std::string>& listedNow() {
     struct stat st;
     if (statName(kIndexName, &st) && sameIndexFile(st)) return listedIndex.listed;
@@ -123,7 +123,8 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepar
     // Only a regular file with this one name is replaced, as by a single save.
     struct stat old;
     bool replacing = false;
-    if (state == FileState::notRegular || state == FileState::unreadable ||
+    if (state == FileState::notRegular || state == FileState::linked ||
+        state == FileState::unreadable ||
         (write && !replaceable(book.isbn.c_str(), &old, &replacing) && replacing)) {
         *result = kWriteFailed;
         return false;
@@ -148,12 +149,11 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, Prepar
     if (write && outcome != SaveOutcome::unchanged) {
         char line[kBookLineSize];
         const size_t size = formatBookLine(p->merged, line);
-        if (!writeTemporary(groupTemporaryName(book.isbn.c_str()), line, size,
+        if (!writeTemporary(&p->temp, groupTemporaryName(book.isbn.c_str()), line, size,
                             replacing ? &old : nullptr, false)) {
             *result = kWriteFailed;
             return false;
         }
-        p->hasTemp = true;
     }
     if (!write) wouldHold[book.isbn] = {p->merged, kTypedBookFields};
     return true;
@@ -174,12 +174,15 @@ bool unchangedSince(const TypedBook& book, const Prepared& p, int* nowFields) {
 }
 
 // A book that changed since it was read (a sale) is saved again, alone, from what
-// it holds now.
+// it holds now; a row that changes nothing of it now is neither written nor put
+// on record.
 SaveResult saveAlone(const TypedBook& book, int nowFields) {
     const TypedTexts typed(book);
-    const SaveStatus status = saveTypedBook(book.isbn.c_str(), typed.texts, true,
-                                            JournalKind::import, StockRule::belowZeroToo);
+    bool same = false;
+    const SaveStatus status = saveTypedBookUnlessSame(
+        book.isbn.c_str(), typed.texts, true, JournalKind::import, &same, StockRule::belowZeroToo);
     if (status != SaveStatus::saved) return {SaveOutcome::refused, status};
+    if (same) return {SaveOutcome::unchanged, status};
     return {nowFields > 0 ? SaveOutcome::changed : SaveOutcome::created, status};
 }
 
@@ -195,10 +198,14 @@ bool recordAndList(const TypedBook* books, const std::vector<const Prepared*>& r
     for (const Prepared* p : renames)
         lines.push_back(changeLine(books[p->book].isbn.c_str(), &note,
                                    p->seenFields > 0 ? &p->seen : nullptr, &p->merged));
-    off_t journalSize = 0;
-    if (!appendJournal(&lines, &journalSize)) return false;
-    if (newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size())) return true;
-    withdrawJournal(journalSize);
+    JournalMark journalMark;
+    if (!appendJournal(&lines, &journalMark)) return false;
+    // A lock lost since the append may have let other changes in: nothing more is
+    // written.
+    if ((newEntries.empty() || appendIndexEntries(newEntries.data(), newEntries.size())) &&
+        ShopLock::stillHeld())
+        return true;
+    withdrawJournal(journalMark);
     return false;
 }
 
@@ -210,38 +217,39 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
     std::unordered_set<std::string>& listed = listedNow();
     std::vector<const Prepared*> renames;
     std::string newEntries;
-    bool singleSaves = false;
+    bool unsure = false;  // a single save failed, perhaps after listing its book
     for (const Prepared& p : prepared) {
         const TypedBook& book = books[p.book];
         int nowFields = 0;
         const bool unchanged = unchangedSince(book, p, &nowFields);
         if (!synced || !unchanged) {
-            if (p.hasTemp) abandonTemporary(groupTemporaryName(book.isbn.c_str()));
+            abandonTemporary(p.temp);
             results[p.book] = saveAlone(book, nowFields);
             if (results[p.book].status == SaveStatus::saved) listed.insert(book.isbn);
-            singleSaves = true;
+            unsure = unsure || results[p.book].status == SaveStatus::writeFailed;
             continue;
         }
         if (results[p.book].outcome == SaveOutcome::created && listed.count(book.isbn) == 0) {
             newEntries += book.isbn + ' ';
             listed.insert(book.isbn);
         }
-        if (p.hasTemp) renames.push_back(&p);
+        if (!p.temp.name.empty()) renames.push_back(&p);
     }
 
     const bool ok = recordAndList(books, renames, newEntries);
-    // After a failed append whether any of it landed is not known, and a single
-    // save's append is not in the file's remembered state: read it again next time.
-    if (!ok || singleSaves)
+    // Under the lock the index changed only by this group's appends, which the set
+    // holds, so the file is remembered as it is now and the next group reads it
+    // no more. After a failed append whether any of it landed is not known: it is
+    // read again next time.
+    if (!ok || unsure)
         listedIndex.known = false;
-    else if (!newEntries.empty())
+    else
         rememberIndexFile();
     for (const Prepared* p : renames) {
-        const std::string temp = groupTemporaryName(books[p->book].isbn.c_str());
         if (!ok) {
-            abandonTemporary(temp);
+            abandonTemporary(p->temp);
             results[p->book] = kWriteFailed;
-        } else if (!commitTemporary(temp, books[p->book].isbn.c_str())) {
+        } else if (!commitTemporary(p->temp, books[p->book].isbn.c_str())) {
             results[p->book] = kWriteFailed;
         }
     }
@@ -275,17 +283,21 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         if (n > 0 && Clock::now() - start >= std::chrono::milliseconds(maxMillis)) break;
         // A second row of one ISBN must see the first one written.
         if (write && !seen.insert(books[n].isbn).second) break;
-        Prepared p{n, {}, 0, {}, false};
+        Prepared p{n, {}, 0, {}, {}};
         if (prepareBook(books[n], write, wouldHold, &p, &results[n])) prepared.push_back(p);
     }
     if (!write) return n;
-    const bool synced = importLock->held() && syncFileSystem();
+    // A group whose import lock was lost (its file removed or replaced while it was
+    // held) may share its files' names with another import's: each book is saved alone.
+    const bool synced = importLock->held() && syncFileSystem() && importLock->stillHeld();
 
-    // Then, under the lock. Without it nothing is written, and the index is not read.
+    // The index is read before the lock, while tills go on selling; under it, it is
+    // read again only when another program changed it meanwhile.
+    listedNow();
+    // Then, under the lock. Without it nothing is written.
     ShopLock lock;
     if (!lock.held()) {
-        for (const Prepared& p : prepared)
-            if (p.hasTemp) abandonTemporary(groupTemporaryName(books[p.book].isbn.c_str()));
+        for (const Prepared& p : prepared) abandonTemporary(p.temp);
         return 0;
     }
     commitGroup(books, prepared, synced, results);

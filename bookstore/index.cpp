@@ -24,6 +24,7 @@ bool readBookEntry(IndexReader* reader, char entry[kFieldSize]) {
 }
 
 bool appendIndexEntries(const char* entries, size_t size) {
+    if (!ShopLock::stillHeld()) return false;
     bool created = false;
     struct stat st;
     Descriptor index(openShopFile(kIndexName, O_RDWR | O_APPEND, true, &created, &st));

@@ -33,7 +33,8 @@ bool readBookEntry(IndexReader* reader, char entry[kFieldSize]);
 // with a space when the index's last byte is not whitespace (as an editor that
 // trims trailing blanks leaves it). A short write, or a sync that fails, is cut
 // back off, so no half entry is left for the next one to join. Called under the
-// shop lock, which keeps the length read here the end.
+// shop lock, which keeps the length read here the end (a lock found lost appends
+// nothing).
 bool appendIndexEntries(const char* entries, size_t size);
 // appendIndexEntries of "ISBN ".
 bool appendIndexEntry(const char* isbn);

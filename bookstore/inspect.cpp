@@ -16,7 +16,7 @@ FileState fileStateOf(int error) {
     switch (openFailureOf(error)) {
         case OpenFailure::missing: return FileState::missing;
         case OpenFailure::notRegular: return FileState::notRegular;
-        case OpenFailure::linked:
+        case OpenFailure::linked: return FileState::linked;
         case OpenFailure::unreadable: break;
     }
     return FileState::unreadable;

@@ -19,9 +19,10 @@ struct ShopEntry {
 bool listShopEntries(std::vector<ShopEntry>* entries);
 
 // What a read of a file as it is found: ok (read), missing, notRegular (a link,
-// a directory, a FIFO: not read) or unreadable (not opened or not read, a file
-// with a second hard link included).
-enum class FileState { ok, missing, notRegular, unreadable };
+// a directory, a FIFO: not read), linked (a regular file with a second hard link,
+// which may be a file outside the shop: not read) or unreadable (not opened or
+// not read).
+enum class FileState { ok, missing, notRegular, linked, unreadable };
 
 // Reads a book file without creating it or following a link. tokens: how many of
 // the five fields the file supplied (0 for an empty file); whole: every token fit

@@ -100,17 +100,36 @@ JournalRead readJournalFrom(off_t from, off_t* end,
     return JournalRead::ok;
 }
 
+JournalRead readJournalSince(
+    JournalPlace* place, const std::function<void(const JournalLine& line)>& visit,
+    const std::function<void(long long lineNumber, const char* why)>& bad) {
+    Descriptor file;
+    struct stat st;
+    const JournalRead state = openJournal(&file, false, nullptr, &st);
+    if (state != JournalRead::ok) return state;
+    // The same file, grown or as it was: the lines after the place. Anything else
+    // (cut back, or another file at the name) is read from its first line.
+    const FileId now = idOf(st);
+    const bool same = place->file.exists && now.device == place->file.device &&
+                      now.inode == place->file.inode && st.st_size >= place->end;
+    place->fromStart = place->file.exists && !same;
+    place->file = now;
+    return readJournalFrom(same ? place->end : 0, &place->end, visit, bad);
+}
+
 // ---------------------------------------------------------------- the append
 
 namespace shopfile {
 
 namespace {
 
-// The number of the journal's last line, from at most `limit` bytes of its
-// end. A cut last line (a power cut during its write) still gives its number
-// when it holds one; else the line before it does. False when no line of the
-// tail begins with a number, so a journal not of this suite is never taken for
-// an empty one.
+// The highest line number this suite can go on from, from the lines that begin
+// within at most `limit` bytes of the journal's end. A cut last line (a power cut
+// during its write) still gives its number when it holds one. A number edited by
+// hand lower than the lines before it is passed over by taking the highest; one
+// edited past kLargestLineNumber, which the next number would carry beyond what
+// the reader takes, is no number to go on from. False when no line of the tail
+// begins with one, so a journal not of this suite is never taken for an empty one.
 bool lastNumberWithin(int fd, off_t size, size_t limit, long long* last, bool* endsWithLine) {
     *last = 0;
     *endsWithLine = true;
@@ -119,22 +138,28 @@ bool lastNumberWithin(int fd, off_t size, size_t limit, long long* last, bool* e
     std::string tail(want, '\0');
     if (!readAt(fd, &tail[0], want, size - static_cast<off_t>(want))) return false;
     *endsWithLine = tail.back() == '\n';
-    size_t end = tail.size() - (*endsWithLine ? 1 : 0);
-    for (;;) {
-        const size_t newline = end == 0 ? std::string::npos : tail.rfind('\n', end - 1);
-        const size_t begin = newline == std::string::npos ? 0 : newline + 1;
-        // A line that begins before the tail read is not known whole.
-        if (newline == std::string::npos && want < static_cast<size_t>(size)) return false;
+    // A line that begins before the tail read is not known whole.
+    size_t begin = 0;
+    if (want < static_cast<size_t>(size)) {
+        const size_t first = tail.find('\n');
+        if (first == std::string::npos) return false;
+        begin = first + 1;
+    }
+    bool found = false;
+    while (begin < tail.size()) {
+        size_t end = tail.find('\n', begin);
+        if (end == std::string::npos) end = tail.size();
         const std::string_view text(tail.data() + begin, end - begin);
         const size_t tab = text.find('\t');
         long long seq;
-        if (tab != std::string_view::npos && readCount(text.substr(0, tab), &seq) && seq > 0) {
+        if (tab != std::string_view::npos && readCount(text.substr(0, tab), &seq) && seq > 0 &&
+            seq <= kLargestLineNumber && seq > *last) {
             *last = seq;
-            return true;
+            found = true;
         }
-        if (begin == 0) return false;
-        end = begin - 1;
+        begin = end + 1;
     }
+    return found;
 }
 
 // A line is about a hundred bytes: the last 4 KiB nearly always hold the last
@@ -169,10 +194,10 @@ void shareWithTheShop(int fd) {
 
 }  // namespace
 
-bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
+bool appendJournal(std::vector<JournalFields>* lines, JournalMark* mark) {
     if (lines->empty()) return true;
     ShopLock lock;
-    if (!lock.held()) return false;
+    if (!lock.held() || !ShopLock::stillHeld()) return false;
     Descriptor file;
     bool created = false;
     struct stat st;
@@ -180,12 +205,17 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     if (created) shareWithTheShop(file.get());
     long long last;
     bool endsWithLine;
-    if (!lastNumber(file.get(), st.st_size, &last, &endsWithLine)) return false;
+    if (!lastNumber(file.get(), st.st_size, &last, &endsWithLine)) {
+        std::fprintf(stderr,
+                     "%s: no line at its end carries a line number to go on from (numbered "
+                     "1 to %lld); the change is refused\n",
+                     kJournalName, kLargestLineNumber);
+        return false;
+    }
 
     // A cut last line is ended, so the new lines stay lines of their own.
     std::string text = endsWithLine ? "" : "\n";
     const std::string now = journalTime(static_cast<std::int64_t>(std::time(nullptr)));
-    if (sizeBefore) *sizeBefore = st.st_size;
     for (JournalFields& line : *lines) {
         line.seq = ++last;
         line.time = now;
@@ -195,11 +225,13 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     // A line is on record only once it is on the disk: whatever this append wrote
     // is cut back off when the write was short or the sync or the close failed, so
     // a change refused as not recorded leaves no line that counts it.
+    const JournalMark made{st.st_size, st.st_size + static_cast<off_t>(text.size())};
+    if (mark) *mark = made;
     bool ok =
         appendOnce(file.get(), text, st.st_size, kJournalName, "a line of a change that failed");
     if (!file.close() && ok) {
         ok = false;
-        if (!created) withdrawJournal(st.st_size);
+        if (!created) withdrawJournal(made);
     }
     // A journal made for a change that failed goes again: the shop is as it was.
     if (!ok && created) removeName(kJournalName);
@@ -208,16 +240,23 @@ bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore) {
     return ok;
 }
 
-void withdrawJournal(off_t sizeBefore) {
-    // An empty journal is no journal: it goes, as a shop without one is as before.
-    if (sizeBefore == 0) {
-        if (!removeName(kJournalName))
-            std::fprintf(stderr, "%s: the line of a change that failed could not be removed\n",
-                         kJournalName);
+void withdrawJournal(const JournalMark& mark) {
+    Descriptor file;
+    struct stat st;
+    bool cut = openJournal(&file, true, nullptr, &st) == JournalRead::ok;
+    if (cut && st.st_size != mark.after) {
+        std::fprintf(stderr,
+                     "%s: the line of a change that failed is kept: another program appended "
+                     "after it\n",
+                     kJournalName);
         return;
     }
-    Descriptor file;
-    if (openJournal(&file, true) != JournalRead::ok || !cutBack(file.get(), sizeBefore))
+    // An empty journal is no journal: it goes, as a shop without one is as before.
+    if (cut && mark.before == 0)
+        cut = removeName(kJournalName);
+    else
+        cut = cut && cutBack(file.get(), mark.before);
+    if (!cut)
         std::fprintf(stderr, "%s: the line of a change that failed could not be removed\n",
                      kJournalName);
 }

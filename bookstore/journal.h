@@ -11,6 +11,7 @@
 
 #include "journal_format.h"
 #include "record.h"
+#include "shopfile.h"
 
 // ChangeNote::sale of the first line of a customer sale: the sale is numbered by
 // that line, so it takes the line's own number.
@@ -59,6 +60,20 @@ JournalRead readJournalFrom(off_t from, off_t* end,
 bool recordPayment(long long sale, JournalPayment payment, long copies, std::int64_t cents,
                    long long* seq = nullptr, std::string* time = nullptr);
 
+// Where a read of the journal ended: the file and the offset after its last whole
+// line, so that a later read takes only the lines appended since.
+struct JournalPlace {
+    shopfile::FileId file;
+    off_t end = 0;
+    bool fromStart = false;  // set when a later read had to begin again
+};
+// readJournalFrom *place (the start, for a place never read), leaving *place at
+// the new end. A journal cut back or replaced since is read from its first line,
+// and fromStart set. Line numbers given to bad count from where the read began.
+JournalRead readJournalSince(JournalPlace* place,
+                             const std::function<void(const JournalLine& line)>& visit,
+                             const std::function<void(long long lineNumber, const char* why)>& bad);
+
 // Puts a till's drawer on record, touching no book: its float (the cash put in at
 // the start) or the cash counted at the end, in cents, for the till named. False
 // when the journal could not be written (or the lock had); *seq gets the line.
@@ -72,13 +87,21 @@ namespace shopfile {
 // (before null for a new book, after null for a removed one).
 JournalFields changeLine(const char* isbn, const ChangeNote* note, const BookRecord* before,
                          const BookRecord* after);
+// Where an append put its lines: the journal's size before and after them.
+struct JournalMark {
+    off_t before = 0;
+    off_t after = 0;
+};
 // Under the shop lock: numbers the lines on from the journal's last one, stamps
 // them with the time, and appends them in one write, synced, creating the
-// journal with the first change. False on any failure, the journal as it was.
-// *sizeBefore: the journal's size before the lines, for withdrawJournal.
-bool appendJournal(std::vector<JournalFields>* lines, off_t* sizeBefore = nullptr);
+// journal with the first change. False on any failure (the lock found lost
+// included), the journal as it was. *mark: where the lines went, for
+// withdrawJournal.
+bool appendJournal(std::vector<JournalFields>* lines, JournalMark* mark = nullptr);
 // Under the same hold of the lock, after the change the lines record failed:
-// cuts the journal back to its size before them.
-void withdrawJournal(off_t sizeBefore);
+// cuts the journal back to its size before them. Only the lines this append made
+// are cut: a journal that grew past them (another program appended while this
+// one's lock was lost) keeps them, and a line on standard error says so.
+void withdrawJournal(const JournalMark& mark);
 
 }  // namespace shopfile

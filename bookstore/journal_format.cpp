@@ -112,9 +112,66 @@ std::string journalTill() {
         if (::gethostname(host, sizeof host - 1) == 0) till = host;
     }
     if (till.empty()) till = "till";
-    if (till.size() > kFieldSize - 1) till.resize(kFieldSize - 1);
-    for (char& c : till)
-        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '_';
+    return shownTill(till);
+}
+
+namespace {
+
+// The length of the UTF-8 character that begins at text[at], or 0 when none
+// does (a stray, overlong or cut sequence, or a surrogate).
+size_t utf8Length(const std::string& text, size_t at, unsigned* codePoint) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned first = byte(at);
+    if (first < 0x80) {
+        *codePoint = first;
+        return 1;
+    }
+    const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+    if (length == 0 || first > 0xF4 || at + length > text.size()) return 0;
+    unsigned cp = first & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (byte(at + i) & 0x3F);
+    }
+    const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    *codePoint = cp;
+    return length;
+}
+
+bool isUtf8(const std::string& text) {
+    unsigned ignored;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = utf8Length(text, at, &ignored);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+// C0 and C1 controls and Delete: the terminal and the CSV readers take them for
+// commands, not letters.
+bool isControl(unsigned codePoint) {
+    return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F);
+}
+
+}  // namespace
+
+std::string shownTill(const std::string& name) {
+    // Read as UTF-8 when it is that, else as Latin-1, a character a byte.
+    const bool utf8 = isUtf8(name);
+    std::string till;
+    for (size_t at = 0; at < name.size();) {
+        unsigned codePoint = static_cast<unsigned char>(name[at]);
+        const size_t length = utf8 ? utf8Length(name, at, &codePoint) : 1;
+        const size_t shown = isControl(codePoint) ? 1 : length;
+        if (till.size() + shown > static_cast<size_t>(kMaxToken)) break;
+        if (isControl(codePoint))
+            till += '_';
+        else
+            till.append(name, at, length);
+        at += length;
+    }
     return till;
 }
 

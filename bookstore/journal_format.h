@@ -19,6 +19,11 @@ constexpr int kCustomerSaleFields = 14;
 constexpr std::size_t kMaxJournalLine = 4096;
 extern const std::string kLineTooLong;
 
+// The highest line number an append goes on from: 15 digits, far beyond the lines
+// of any shop, and far below the 18 the reader takes. A line edited by hand to a
+// higher number is read, but the next line is numbered from the good lines.
+constexpr long long kLargestLineNumber = 999999999999999LL;
+
 enum class JournalKind {
     sale,           // copies sold at a till
     returned,       // copies brought back at a till (a sale of a negative quantity)
@@ -68,9 +73,14 @@ struct JournalLine {
 };
 
 // The till that this program's lines name: TAVORA_TILL when set and not empty,
-// else the host name; tabs, line ends and other control bytes become "_", and it
-// is cut to 49 bytes.
+// else the host name, as shownTill gives it.
 std::string journalTill();
+
+// A till's name as lines carry it: read as UTF-8 when it is valid UTF-8, else as
+// Latin-1; each control character (C0, Delete and C1: tabs, line ends, the
+// terminal's escapes) becomes "_", and it is cut to 49 bytes on a character's
+// boundary, so a report never shows half a letter.
+std::string shownTill(const std::string& name);
 
 // The line's text, ending in "\n". Fields are written as given, less tabs and
 // line ends (which would split the line), each turned into "_".

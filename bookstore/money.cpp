@@ -96,6 +96,22 @@ void formatCents(std::int64_t cents, char* text, std::size_t size) {
                   magnitude % 100);
 }
 
+std::string CentsSum::text() const {
+    const bool negative = sum_ < 0;
+    __extension__ typedef unsigned __int128 Magnitude;
+    Magnitude magnitude = negative ? Magnitude(0) - Magnitude(sum_) : Magnitude(sum_);
+    const auto centsPart = static_cast<unsigned>(magnitude % 100);
+    magnitude /= 100;
+    std::string whole;
+    do {
+        whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    char fraction[4];
+    std::snprintf(fraction, sizeof fraction, ".%02u", centsPart);
+    return (negative ? "-" : "") + whole + fraction;
+}
+
 bool parseCents(const char* text, std::int64_t* cents) {
     const char* p = text;
     const bool negative = *p == '-';

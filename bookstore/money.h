@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "decimal.h"
 
@@ -33,6 +34,39 @@ AmountStatus saleAmountCents(const char* priceText, long quantity, std::int64_t*
 // an exponent. size 24 holds every amount; a smaller buffer gets a cut text.
 constexpr std::size_t kCentsTextSize = 24;
 void formatCents(std::int64_t cents, char* text, std::size_t size);
+
+// A sum of amounts in cents, 128 bits wide, so that no sum of 64-bit amounts a
+// journal can hold (fewer than 2^63 lines) wraps: two sales at 46116860184273879.04
+// sum to 92233720368547758.08, not to a negative.
+__extension__ typedef __int128 WideCents;
+class CentsSum {
+public:
+    CentsSum& operator+=(std::int64_t cents) {
+        sum_ += cents;
+        return *this;
+    }
+    CentsSum& operator+=(const CentsSum& other) {
+        sum_ += other.sum_;
+        return *this;
+    }
+    friend CentsSum operator+(CentsSum a, const CentsSum& b) { return a += b; }
+    CentsSum& operator-=(const CentsSum& other) {
+        sum_ -= other.sum_;
+        return *this;
+    }
+    friend CentsSum operator-(CentsSum a, const CentsSum& b) { return a -= b; }
+    // The sum in 64-bit cents, held at the limits where it passes them (a chart's scale).
+    std::int64_t clamped() const {
+        return sum_ > INT64_MAX   ? INT64_MAX
+               : sum_ < INT64_MIN ? INT64_MIN
+                                  : static_cast<std::int64_t>(sum_);
+    }
+    // As formatCents writes an amount: "139.93", "-25.00", however large.
+    std::string text() const;
+
+private:
+    WideCents sum_ = 0;
+};
 
 // Reads an amount written by formatCents back ("-25.00" is -2500); false for any
 // other text (no sign but "-", no leading zero, no "-0.00", exactly two places).

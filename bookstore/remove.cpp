@@ -92,8 +92,8 @@ bool rewriteIndexWithout(const std::string& isbn, IndexReader& index, const stru
                          bool* listed) {
     const FileId read = idOf(old);
     // The leftover of a killed remove, or anything planted under the name, goes.
-    const std::string temp = temporaryName(kIndexName);
-    Descriptor file(createTemporary(temp, &old));
+    Temporary temp;
+    Descriptor file(createTemporary(&temp, temporaryName(kIndexName), &old));
     if (!file.valid()) return false;
     IndexWithout without(isbn, file.get());
     const bool copied = without.copy(index, listed);
@@ -147,15 +147,19 @@ RemoveStatus removeBook(const char* isbn) {
     ChangeNote note;
     note.kind = JournalKind::remove;
     std::vector<JournalFields> line{changeLine(isbn, &note, seen ? &old : nullptr, nullptr)};
-    off_t journalSize = 0;
-    if (!appendJournal(&line, &journalSize)) return RemoveStatus::failed;
+    JournalMark journalMark;
+    if (!appendJournal(&line, &journalMark)) return RemoveStatus::failed;
+    if (!ShopLock::stillHeld()) {
+        withdrawJournal(journalMark);
+        return RemoveStatus::failed;
+    }
 
     // The book goes aside first, so that a crash at any point never leaves a book
     // file the index no longer lists; the next remove of it deletes it.
     if (hasFile) {
         removeName(temp.c_str());
         if (!renameName(isbn, temp.c_str())) {
-            withdrawJournal(journalSize);
+            withdrawJournal(journalMark);
             return RemoveStatus::failed;
         }
     }
@@ -163,13 +167,13 @@ RemoveStatus removeBook(const char* isbn) {
     if (indexState == FileState::ok) {
         IndexReader index(indexFile.release());
         if (!rewriteIndexWithout(wanted, index, indexStat, &listed)) {
-            if (!hasFile || renameName(temp.c_str(), isbn)) withdrawJournal(journalSize);
+            if (!hasFile || renameName(temp.c_str(), isbn)) withdrawJournal(journalMark);
             return RemoveStatus::failed;
         }
         if (listed) syncDirectoryOrSay(kIndexName);
     }
     if (!listed && !hasFile && !leftover) {
-        withdrawJournal(journalSize);
+        withdrawJournal(journalMark);
         return RemoveStatus::unknown;
     }
     // Out of the index, the book is removed; a file that stays behind under its

@@ -113,8 +113,15 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
 
 SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
                          bool keepEqualNumbers, JournalKind kind, StockRule stocks) {
+    return saveTypedBookUnlessSame(isbn, typed, keepEqualNumbers, kind, nullptr, stocks);
+}
+
+SaveStatus saveTypedBookUnlessSame(const char* isbn, const char* const typed[kTypedBookFields],
+                                   bool keepEqualNumbers, JournalKind kind, bool* same,
+                                   StockRule stocks) {
     const SaveStatus refusal = typedBookRefusal(isbn, typed, stocks);
     if (refusal != SaveStatus::saved) return refusal;
+    if (same) *same = false;
 
     SaveStatus declined = SaveStatus::fillInEveryField;
     ChangeNote note;
@@ -127,9 +134,17 @@ SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFie
                 declined = SaveStatus::recordNotValid;
                 return UpdateAction::keep;
             }
-            return mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
+            const BookRecord before = record;
+            const UpdateAction action =
+                mergeTypedBook(record, stored.exists, typed, keepEqualNumbers);
+            if (same && action == UpdateAction::write && sameFields(before, record)) {
+                *same = true;
+                return UpdateAction::keep;
+            }
+            return action;
         },
         &note);
+    if (same && *same) return SaveStatus::saved;
 
     switch (status) {
         case UpdateStatus::written: return SaveStatus::saved;

@@ -40,6 +40,12 @@ SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFie
                          bool keepEqualNumbers = false, JournalKind kind = JournalKind::save,
                          StockRule stocks = StockRule::noneBelowZero);
 
+// saveTypedBook, but with same given a book whose five fields the texts leave as
+// they are is not written (nor put on record): saved, with *same set.
+SaveStatus saveTypedBookUnlessSame(const char* isbn, const char* const typed[kTypedBookFields],
+                                   bool keepEqualNumbers, JournalKind kind, bool* same,
+                                   StockRule stocks = StockRule::noneBelowZero);
+
 // The first reason why typed texts cannot be saved, or saved when there is none.
 // An empty price or quantity is no reason here: it keeps the stored field of an
 // existing book, and a new book is refused for it once the record is read.

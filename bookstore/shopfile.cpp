@@ -150,6 +150,8 @@ int createExclusive(const char* path, mode_t mode) {
     return openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, mode);
 }
 
+bool seekTo(int fd, off_t offset) { return ::lseek(fd, offset, SEEK_SET) == offset; }
+
 ssize_t readSome(int fd, char* data, size_t size) {
     ssize_t n;
     do n = ::read(fd, data, size);

@@ -117,6 +117,8 @@ bool replaceable(const char* path, struct stat* old, bool* exists);
 // link, no FIFO. -1 with errno EEXIST when the name is taken.
 int createExclusive(const char* path, mode_t mode);
 
+// Moves the descriptor's offset to offset from the start.
+bool seekTo(int fd, off_t offset);
 // Reads up to size bytes, retrying on EINTR; read(2)'s result.
 ssize_t readSome(int fd, char* data, size_t size);
 // Reads exactly size bytes at offset; false on a failure or an early end.

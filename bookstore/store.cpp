@@ -38,22 +38,29 @@ UpdateStatus updateBookRecord(
     // next save of it, finding no token, completes without listing it again.
     if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn))
         return UpdateStatus::writeFailed;
-    std::string temp;
+    Temporary temp;
     if (!prepareRecordFile(isbn, record, &temp, &read.file)) return UpdateStatus::writeFailed;
     // On record before it is made: the line is synced, then the new file renamed
     // into place. A change cut off between the two leaves a line whose book did
     // not change, which the check names; a change without its line can't happen.
     std::vector<JournalFields> line{
         changeLine(isbn, note, stored.exists ? &before : nullptr, &record)};
-    off_t journalSize = 0;
-    if (!appendJournal(&line, &journalSize)) {
+    JournalMark journalMark;
+    if (!appendJournal(&line, &journalMark)) {
         abandonTemporary(temp);
         return UpdateStatus::writeFailed;
     }
     if (note) note->seq = line[0].seq;
-    // A rename that fails takes its line back: the journal holds what was made.
+    // A rename that fails takes its line back: the journal holds what was made. A
+    // lock lost since the append (its file removed) may have let another change of
+    // the book in, whose file this one must not replace.
+    if (!ShopLock::stillHeld()) {
+        withdrawJournal(journalMark);
+        abandonTemporary(temp);
+        return UpdateStatus::writeFailed;
+    }
     if (!commitRecordFile(isbn, temp)) {
-        withdrawJournal(journalSize);
+        withdrawJournal(journalMark);
         return UpdateStatus::writeFailed;
     }
     return UpdateStatus::written;

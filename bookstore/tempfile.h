@@ -25,24 +25,35 @@ std::string temporaryName(const char* name);
 // temporary name of any book.
 std::string groupTemporaryName(const char* isbn);
 
+// A temporary file this program made: its name, and the very file it made there,
+// so that a commit or a clean-up touches only that file. A program whose lock was
+// lost (its lock file removed while it held it) may meet another's file of the
+// same name, which it must neither rename into place nor remove.
+struct Temporary {
+    std::string name;  // empty: none made
+    FileId made;
+};
+
 // Makes the temporary file fresh: whatever holds the name (a leftover, or a
 // planted link, FIFO or hard link) is removed and the new file made exclusively,
 // so nothing of that name is ever written through; with old given it takes that
 // file's owner and mode. Returns the descriptor, or -1.
-int createTemporary(const std::string& temp, const struct stat* old);
+int createTemporary(Temporary* temp, const std::string& name, const struct stat* old);
 
 // Syncs the file written through `file` (when sync is set) and closes it; on any
 // failure the temporary file is removed and false returned.
-bool finishTemporary(Descriptor& file, const std::string& temp, bool sync);
+bool finishTemporary(Descriptor& file, const Temporary& temp, bool sync);
 
 // createTemporary, the bytes written, finishTemporary.
-bool writeTemporary(const std::string& temp, const char* data, size_t size, const struct stat* old,
-                    bool sync);
+bool writeTemporary(Temporary* temp, const std::string& name, const char* data, size_t size,
+                    const struct stat* old, bool sync);
 
-// Renames the temporary file over target; a rename that fails removes it.
-bool commitTemporary(const std::string& temp, const char* target);
+// Renames the temporary file over target, when its name still holds the file made;
+// a rename that fails removes it.
+bool commitTemporary(const Temporary& temp, const char* target);
 
-// Removes a temporary file that will not be committed.
-void abandonTemporary(const std::string& temp);
+// Removes a temporary file that will not be committed, when its name still holds
+// the file made.
+void abandonTemporary(const Temporary& temp);
 
 }  // namespace shopfile

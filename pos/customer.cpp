@@ -115,6 +115,11 @@ long long customerSaleForNextLine() {
     return openSale.number != 0 ? openSale.number : kStartsCustomerSale;
 }
 
+bool customerSaleTakes(std::int64_t cents) {
+    std::int64_t sum;
+    return !__builtin_add_overflow(openSale.cents, cents, &sum);
+}
+
 void addToCustomerSale(const SoldBook& book, long long seq) {
     if (openSale.number == 0) openSale.number = seq;
     openSale.books.push_back(book);

@@ -24,6 +24,9 @@ extern char saleText[kSaleTextSize];
 // What the next sale line's note carries: the open sale's number, or
 // kStartsCustomerSale when this book opens a new one.
 long long customerSaleForNextLine();
+// Whether the open sale's total can take a book of this amount: its cents stay
+// within 64 bits, so the running total and the receipt are exact.
+bool customerSaleTakes(std::int64_t cents);
 // A Total was recorded as journal line `seq`: the book joins the open sale (or
 // opens one, numbered by that line).
 void addToCustomerSale(const SoldBook& book, long long seq);

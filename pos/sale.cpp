@@ -215,6 +215,11 @@ void recordSale(muiObject*, int) {
                 refusal = amountRefusal(amount);
                 return UpdateAction::keep;
             }
+            // Nor may the customer's sale outgrow its exact total.
+            if (!customerSaleTakes(totalCents)) {
+                refusal = amountRefusal(AmountStatus::tooLarge);
+                return UpdateAction::keep;
+            }
             double storedStock = 0;
             if (!readWholeNumber(record.quantity, &storedStock)) {
                 refusal = "Stock not valid";

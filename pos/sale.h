@@ -23,7 +23,8 @@ extern char totalText[kTotalTextSize];
 
 void buildScreen();
 void verifyBook(muiObject* button, int result);  // both arguments ignored
-// Sells, or says why not, then gives Item ID the focus with its text selected.
+// Sells, or says why not, then gives Item ID the focus with its text selected (Quantity,
+// when the quantity was refused). A book sold joins the customer's sale.
 void recordSale(muiObject* button, int result);  // both arguments ignored
 // Enter in Item ID: Verify, then Quantity takes the focus with its text selected;
 // nothing for an empty Item ID, or for a second Enter right after a Total.

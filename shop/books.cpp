@@ -21,7 +21,10 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
     bool endsWithSeparator;
     FileState indexState = readIndexTokens(&tokens, &endsWithSeparator);
     bool ok = true;
-    if (indexState == FileState::notRegular || indexState == FileState::unreadable) {
+    if (indexState == FileState::linked) {
+        say(kIndexFile, "has a second hard link");
+        ok = false;
+    } else if (indexState == FileState::notRegular || indexState == FileState::unreadable) {
         say(kIndexFile, "cannot be read");
         ok = false;
     }
@@ -58,6 +61,7 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
                 break;
             case FileState::missing: say(isbn, "listed but has no file"); break;
             case FileState::notRegular: say(isbn, "not a regular file"); break;
+            case FileState::linked: say(isbn, "has a second hard link"); break;
             case FileState::unreadable: say(isbn, "cannot be read"); break;
         }
         ok = false;
@@ -226,6 +230,7 @@ int findBooks(const std::string& text, Encoding encoding) {
         if (book.state != FileState::ok) {
             say(book.isbn, book.state == FileState::missing      ? "listed but has no file"
                            : book.state == FileState::notRegular ? "not a regular file"
+                           : book.state == FileState::linked     ? "has a second hard link"
                                                                  : "cannot be read");
             ok = false;
             continue;

@@ -83,6 +83,7 @@ int checkShop(Encoding encoding) {
         case FileState::ok:
         case FileState::missing: break;
         case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
+        case FileState::linked: report(kIndexFile, "has a second hard link"); break;
         case FileState::unreadable: report(kIndexFile, "cannot be read"); break;
     }
 
@@ -124,6 +125,7 @@ int checkShop(Encoding encoding) {
                     report(isbn, "listed but has no file");
                 continue;
             case FileState::notRegular: report(isbn, "not a regular file"); continue;
+            case FileState::linked: report(isbn, "has a second hard link"); continue;
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
             case FileState::ok: break;
         }

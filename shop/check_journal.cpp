@@ -148,7 +148,9 @@ void checkJournal(const Report& report) {
         BookRecord record;
         int fields = 0;
         const FileState file = inspectBookFile(isbn.c_str(), &record, &fields);
-        if (file == FileState::notRegular || file == FileState::unreadable) return;  // said above
+        if (file == FileState::notRegular || file == FileState::linked ||
+            file == FileState::unreadable)
+            return;  // said above
         const bool present = file == FileState::ok && fields > 0;
         const std::string notReachedWhat = cut(line, isbn);
         if (line.kind == JournalKind::remove) {

@@ -70,6 +70,7 @@ std::string receiveOne(const std::string& isbn, long copies, bool dryRun, std::s
             case FileState::ok: break;
             case FileState::missing: return "not in the shop";
             case FileState::notRegular: return "not a regular file";
+            case FileState::linked: return "a file with a second hard link";
             case FileState::unreadable: return "cannot be read";
         }
         change(record, fields > 0, whole && fields == kTypedBookFields);

@@ -130,7 +130,8 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
     std::vector<Bar> bars;
     std::vector<Row> hours{takingsHeading("Hour", tax)};
     for (const auto& [hour, takings] : sums.hours) {
-        bars.push_back({oneDay ? hour.substr(11) : hour, takings.takings, cents(takings.takings)});
+        bars.push_back(
+            {oneDay ? hour.substr(11) : hour, takings.takings.clamped(), takings.takings.text()});
         hours.push_back(takings.row(hour, tax));
     }
     hours.push_back(sums.total.row("Total", tax));
@@ -138,12 +139,12 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
 
     bars.clear();
     for (const auto& [till, takings] : sums.tills)
-        bars.push_back({till, takings.net(), cents(takings.net())});
+        bars.push_back({till, takings.net().clamped(), takings.net().text()});
     html += barChart("by-till", "Net takings per till", bars);
 
     // Cash as the drawers hold it: every line but those of customer sales paid by card.
-    const std::int64_t card = sums.total.card, cash = sums.total.net() - card;
-    bars = {{"Cash", cash, cents(cash)}, {"Card", card, cents(card)}};
+    const CentsSum card = sums.total.card, cash = sums.total.net() - card;
+    bars = {{"Cash", cash.clamped(), cash.text()}, {"Card", card.clamped(), card.text()}};
     html += barChart("cash-card", "Cash and card", bars);
 
     std::vector<std::pair<std::string, const BookTotal*>> best;
@@ -158,7 +159,7 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
     for (const auto& [isbn, book] : best) {
         const std::string name = shownText(book->name, encoding);
         bars.push_back({name, book->copies, std::to_string(book->copies)});
-        books.push_back({isbn, name, std::to_string(book->copies), cents(book->amount)});
+        books.push_back({isbn, name, std::to_string(book->copies), book->amount.text()});
     }
     html += barChart("best-books", "The ten best-selling books (copies)", bars);
     html += table("books", books);

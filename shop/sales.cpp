@@ -57,16 +57,16 @@ Row Takings::row(const std::string& key, bool withTax) const {
     Row cells{key,
               std::to_string(sales),
               std::to_string(copies),
-              cents(takings),
-              cents(returns),
-              cents(voids),
-              cents(net()),
+              takings.text(),
+              returns.text(),
+              voids.text(),
+              net().text(),
               std::to_string(customers),
-              cents(cash),
-              cents(card)};
+              cash.text(),
+              card.text()};
     if (withTax) {
-        cells.push_back(cents(tax));
-        cells.push_back(cents(net() - tax));
+        cells.push_back(tax.text());
+        cells.push_back((net() - tax).text());
     }
     return cells;
 }
@@ -85,10 +85,10 @@ Row Drawer::row(const std::string& till, const std::string& day) const {
     return {till,
             day,
             floated ? cents(floatCents) : "",
-            cents(cash),
-            cents(expected()),
+            cash.text(),
+            expected().text(),
             counted ? cents(countedCents) : "",
-            counted ? cents(countedCents - expected()) : ""};
+            counted ? ((CentsSum() += countedCents) - expected()).text() : ""};
 }
 
 int sumSales(const SalesOptions& o, SalesSums* sums) {
@@ -169,7 +169,7 @@ int sumSales(const SalesOptions& o, SalesSums* sums) {
                  {&sums->total, &sums->tills[p.till], &sums->days[p.day], &sums->hours[p.hour]})
                 (card ? t->card : t->cash) += p.cents;
             // What a card paid is not in the drawer.
-            if (card) sums->drawers[{p.till, p.day}].cash -= p.cents;
+            if (card) sums->drawers[{p.till, p.day}].cash += -p.cents;
         }
     }
     for (const auto& [number, receipt] : receipts) {
@@ -211,9 +211,9 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
         tables[1].push_back({"ISBN", "Name", "Copies", "Amount"});
         for (const auto& [isbn, b] : sums.books) {
             tables[1].push_back(
-                {isbn, shownText(b.name, encoding), std::to_string(b.copies), cents(b.amount)});
+                {isbn, shownText(b.name, encoding), std::to_string(b.copies), b.amount.text()});
         }
-        tables[1].push_back({"Total", "", std::to_string(total.netCopies), cents(total.net())});
+        tables[1].push_back({"Total", "", std::to_string(total.netCopies), total.net().text()});
     }
     if (o.csv) {
         // One table: the one asked for, or the tills'.

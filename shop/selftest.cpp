@@ -213,6 +213,7 @@ void SelfTest::checkCount(const std::map<std::string, RunState>& seen) {
     ShopLock lock;
     if (!locked(lock)) return;
     long long total = rounds_;
+    long long unseen = 0;  // turns that peers not counted show they took
     bool counted = false;
     for (const std::string& peer : peers_) {
         const auto said = seen.find(peer);
@@ -226,6 +227,8 @@ void SelfTest::checkCount(const std::map<std::string, RunState>& seen) {
         if (probeSeen_[peer] == 0 || !read) {
             std::printf("selftest: %s: %s took no turn this run saw: not counted\n", id_.c_str(),
                         peer.c_str());
+            // Its turns are still in the count, or the count would be lost.
+            if (read) unseen += last;
             continue;
         }
         if (said == seen.end() || said->second.rounds != last)
@@ -244,9 +247,9 @@ void SelfTest::checkCount(const std::map<std::string, RunState>& seen) {
     long long count = -1;
     if (readSelfTestFile(turnName_.c_str(), &record, &tokens) == FileState::ok)
         readCount(record.name, &count);
-    if (count != total)
+    if (count != total + unseen)
         problem("lost update: the turn count is " + std::to_string(count) + " after " +
-                std::to_string(total) + " turns in all");
+                std::to_string(total + unseen) + " turns in all");
 }
 
 void SelfTest::run() {
@@ -279,6 +282,11 @@ void SelfTest::run() {
         return;
     }
     bool going = announce("running", 0);
+    // The turns start once every run has come to its own, so that they interleave:
+    // a run whose turns all came before another's first sees none of the other's,
+    // and proves nothing. A run that never comes is told later, by its count.
+    std::map<std::string, RunState> started;
+    if (going) waitForPeers({"running", "done", "checked"}, &started);
 
     std::mt19937 random(static_cast<unsigned>(::getpid()));
     std::uniform_int_distribution<int> pause(0, 3);

@@ -53,6 +53,7 @@ bool SelfTest::takeTurn(long turn) {
                         std::to_string(highestCount_));
             break;
         case FileState::notRegular:
+        case FileState::linked:
         case FileState::unreadable:
             problem(std::string(errno == ESTALE ? "ESTALE" : "read failed") + ": " + turnName_ +
                     ": " + std::strerror(errno));

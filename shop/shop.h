@@ -259,16 +259,17 @@ struct Takings {
     long long sales = 0;
     long long copies = 0;     // sold
     long long netCopies = 0;  // sold, less those returned and voided
-    std::int64_t takings = 0;
-    std::int64_t returns = 0;
-    std::int64_t voids = 0;
+    // Summed wide: amounts near the 64-bit limit add up without wrapping.
+    CentsSum takings;
+    CentsSum returns;
+    CentsSum voids;
     long long customers = 0;  // customer sales ended here
-    std::int64_t cash = 0;    // of the lines of customer sales paid in cash
-    std::int64_t card = 0;    // ... and by card
-    std::int64_t tax = 0;     // the tax the net holds, summed from each receipt's
+    CentsSum cash;            // of the lines of customer sales paid in cash
+    CentsSum card;            // ... and by card
+    CentsSum tax;             // the tax the net holds, summed from each receipt's
 
     void add(const JournalLine& line);
-    std::int64_t net() const { return takings + returns + voids; }
+    CentsSum net() const { return takings + returns + voids; }
     // Its row of sales' till, day and hour tables: key, sales, copies, takings,
     // returns, voids, net, customers, cash, card; with a tax rate also the tax
     // and the net less it.
@@ -279,7 +280,7 @@ Row takingsHeading(const std::string& key, bool withTax);
 struct BookTotal {
     std::string name;  // as stored, from the book's last line in the span
     long long copies = 0;
-    std::int64_t amount = 0;
+    CentsSum amount;
 };
 // A till's drawer on one day: its float and count, as the last of each line
 // says, and the cash its sales took.
@@ -288,9 +289,12 @@ struct Drawer {
     std::int64_t floatCents = 0;
     bool counted = false;
     std::int64_t countedCents = 0;
-    std::int64_t cash = 0;  // every line but those of customer sales paid by card
+    CentsSum cash;  // every line but those of customer sales paid by card
 
-    std::int64_t expected() const { return floatCents + cash; }
+    CentsSum expected() const {
+        CentsSum all = cash;
+        return all += floatCents;
+    }
     // Its row of the drawers' table: till, day, float, cash, expected, counted,
     // over or short (the last two empty until it is counted).
     Row row(const std::string& till, const std::string& day) const;

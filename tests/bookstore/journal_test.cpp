@@ -3,6 +3,7 @@
 // that are not what they should be.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "store_support.h"
 
@@ -231,6 +233,9 @@ TEST(JournalTill, IsTheNamedTillElseTheHostName) {
         const char* set;  // nullptr: unset
         std::string till;
     };
+    const std::string fits = std::string(47, 'a') + "\xc3\xa9";
+    const std::string over = std::string(48, 'a') + "\xc3\xa9";
+    const std::string latin1 = std::string(48, 'a') + "\xe9\xe9";
     const Case cases[] = {
         {"front", "front"},
         {"", host},
@@ -238,6 +243,14 @@ TEST(JournalTill, IsTheNamedTillElseTheHostName) {
         {"back\toffice", "back_office"},
         {"a-very-long-till-name-that-goes-on-past-the-field-size",
          std::string("a-very-long-till-name-that-goes-on-past-the-field-size").substr(0, 49)},
+        // UTF-8 is cut before a letter that would not fit whole; Latin-1, a
+        // letter a byte, at 49. C1 controls go as C0 ones do, in either.
+        {fits.c_str(), fits},
+        {over.c_str(), std::string(48, 'a')},
+        {latin1.c_str(), std::string(48, 'a') + "\xe9"},
+        {"caf\xc3\xa9\xc2\x85till", "caf\xc3\xa9_till"},
+        {"caf\xe9\x85till", "caf\xe9_till"},
+        {"esc\x1b[2Jtill", "esc_[2Jtill"},
     };
     const char* old = std::getenv("TAVORA_TILL");
     const std::string saved = old ? old : "";
@@ -432,6 +445,15 @@ TEST_F(JournalTest, TheNextNumberComesFromTheTail) {
         {"after a cut last line", line5 + "6\t2026-12-25T14:0", "\n7\t"},
         {"after a line end only", line5 + "\n", "6\t"},
         {"no line of the suite at all", "a note\nanother\n", nullptr},
+        // Numbers edited by hand: a lower one, or one past what the next could
+        // carry, is never gone on from.
+        {"after a last line edited lower",
+         line5 + "3\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t10\tS\t\n", "6\t"},
+        {"after a last line edited past every number",
+         line5 + "999999999999999999\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t10\tS\t\n",
+         "6\t"},
+        {"after only a number past every other",
+         "999999999999999999\t2026-12-25T14:03:09Z\tt\tsave\t111\t\t\t\t10\t10\tS\t\n", nullptr},
         {"one long line with no end", std::string(200 * 1024, 'x'), nullptr},
     };
     for (const Case& c : cases) {
@@ -582,6 +604,28 @@ TEST_F(JournalTest, VoidGivesTheCopiesBackOnceAndOnlyForASaleOrReturn) {
     EXPECT_EQ(read[5], "6 till-1 void 111 1 1250 9>8 Sea|Birds ref 2");
 }
 
+// A number that several lines carry (a journal edited by hand) names no one line,
+// and a void takes back only the line whose content it matches.
+TEST_F(JournalTest, VoidFindsTheLineByNumberAndContent) {
+    ASSERT_EQ(sell("111", 3), UpdateStatus::written);  // line 1: 10 -> 7
+    ASSERT_EQ(sell("111", 2), UpdateStatus::written);  // line 2: 7 -> 5
+    const std::string journal = fileBytes(kJournalName);
+    // A void of another line 1 (3 copies of 222), left by an edit: it takes back
+    // nothing of this line 1.
+    putFile(kJournalName,
+            journal + "3\t2026-12-25T14:03:09Z\tt\tvoid\t222\t-3\t12.50\t-37.50\t1\t4\tS\t1\n");
+    EXPECT_EQ(voidJournalLine(1), "");
+    EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 8 Lin|Ho Bay|Press\n");
+    EXPECT_EQ(voidJournalLine(1), "journal line 1 is already void");
+    // Line 2 carried twice: no void chooses between them.
+    putFile(kJournalName,
+            fileBytes(kJournalName) +
+                "2\t2026-12-25T14:03:09Z\tt\tsale\t111\t1\t12.50\t12.50\t8\t7\tS\t\n");
+    EXPECT_EQ(voidJournalLine(2),
+              "journal line 2 is not one line: 2 lines carry that number (edited by hand); "
+              "check names them");
+}
+
 TEST_F(JournalTest, VoidOfABookNoLongerInTheShopIsRefused) {
     ASSERT_EQ(sell("111", 1), UpdateStatus::written);
     ASSERT_EQ(removeBook("111"), RemoveStatus::removed);
@@ -605,6 +649,38 @@ TEST_F(JournalTest, AnImportPutsEveryBookItWritesOnRecord) {
                            "1 till-1 import 111 0 0 10>4 Sea|Birds",
                            "2 till-1 import 222 0 0 >5 Tide",
                        }));
+}
+
+// A till sells while an import's group waits for the shop lock: a row that then
+// leaves the book as the sale left it changes nothing, and is neither put on
+// record nor counted as a change.
+TEST_F(JournalTest, AnImportRowLeftUnchangedByASaleMeanwhileIsNoChange) {
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t till = ::fork();
+    ASSERT_GE(till, 0);
+    if (till == 0) {
+        ShopLock lock;
+        const char ready = lock.held() ? 'y' : 'n';
+        if (::write(locked[1], &ready, 1) != 1) ::_exit(2);
+        // The import reads the book and writes its file aside meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::_exit(sell("111", 1) == UpdateStatus::written ? 0 : 1);  // 10 -> 9
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(locked[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+    std::vector<TypedBook> books = {{"111", {"", "12.50", "9", "", ""}}};
+    std::vector<SaveResult> results(1);
+    ASSERT_EQ(saveTypedBooks(books.data(), 1, true, 10000, results.data()), 1u);
+    int status = 0;
+    ASSERT_EQ(::waitpid(till, &status, 0), till);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(locked[0]);
+    ::close(locked[1]);
+    EXPECT_EQ(results[0].outcome, SaveOutcome::unchanged);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"1 till-1 sale 111 1 1250 10>9 Sea|Birds"}));
+    EXPECT_EQ(fileBytes("111"), "Sea|Birds 12.50 9 Lin|Ho Bay|Press\n");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Amounts in whole cents: the sale's amount from a price text, its two-place form
 // and the reading back of it, and the till's quantity rule.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 #include "bookstore.h"
 
@@ -136,6 +137,38 @@ TEST(CentsTextTest, ReadsNothingButWhatFormatCentsWrites) {
         std::int64_t cents = -7;
         EXPECT_FALSE(parseCents(text, &cents)) << '"' << text << '"';
         EXPECT_EQ(cents, -7) << '"' << text << '"';
+    }
+}
+
+// Sums of amounts near the 64-bit limit are shown as they are, never wrapped.
+TEST(CentsSumTest, SumsBeyondSixtyFourBitsAreShownWhole) {
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::vector<std::int64_t> amounts;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "0.00"},
+        {{1399, 1, -25}, "13.75"},
+        {{-2500}, "-25.00"},
+        {{4611686018427387904, 4611686018427387904}, "92233720368547758.08"},
+        {{most, most, most}, "276701161105643274.21"},
+        {{least, least}, "-184467440737095516.16"},
+        {{most, least}, "-0.01"},
+    };
+    for (const Case& c : cases) {
+        CentsSum sum;
+        for (std::int64_t amount : c.amounts) sum += amount;
+        EXPECT_EQ(sum.text(), c.text);
+    }
+    // Within 64 bits the text is formatCents's.
+    for (std::int64_t amount : {std::int64_t{0}, std::int64_t{7}, std::int64_t{-99}, most, least}) {
+        char text[kCentsTextSize];
+        formatCents(amount, text, sizeof text);
+        CentsSum sum;
+        sum += amount;
+        EXPECT_EQ(sum.text(), text);
     }
 }
 

@@ -113,4 +113,27 @@ TEST_F(StoreNamesTest, WalkPassesOverHostileEntries) {
     EXPECT_EQ(snapshot(parent()), parentBefore);
 }
 
+// A file of the shop with a second hard link may be a file outside the shop: it
+// is read as nothing, and named by its cause.
+TEST_F(StoreNamesTest, AHardLinkedBookOrIndexIsNamedByItsCause) {
+    storetest::putFile("111", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
+    storetest::putFile("index.txt", "111 ");
+    for (const char* name : {"111", "index.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string other = parent() + "/outside";
+        ::unlink(other.c_str());
+        ASSERT_EQ(::link(name, other.c_str()), 0);
+        BookRecord record;
+        int tokens = -1;
+        std::vector<IndexToken> entries;
+        bool endsWithSeparator;
+        const FileState state = std::string(name) == "111"
+                                    ? inspectBookFile(name, &record, &tokens)
+                                    : readIndexTokens(&entries, &endsWithSeparator);
+        EXPECT_EQ(state, FileState::linked);
+        EXPECT_TRUE(entries.empty());
+        ASSERT_EQ(::unlink(other.c_str()), 0);
+    }
+}
+
 }  // namespace

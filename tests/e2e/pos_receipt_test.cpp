@@ -31,6 +31,7 @@ protected:
         texts_ = nullptr;
     }
     void SetUp() override {
+        keepPreloadFromLp();
         shop_.put("9780000000019", "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n");
         shop_.put("9780000000026", "Caf\xE9|Noir 3.00 5 Ann|Ong Bay|Press\n");
         shop_.put("9780000000033", "Dune 20.00 4 Frank|Herbert Ace\n");
@@ -41,6 +42,20 @@ protected:
         app_.reset();
         ::unsetenv("TAVORA_TILL");
         ::unsetenv("TAVORA_RECEIPT_PRINTER");
+        if (!oldPath_.empty()) ::setenv("PATH", oldPath_.c_str(), 1);
+    }
+    // The sanitizer run preloads its runtime into the till, whose lp would inherit it
+    // and hang in it: there the till finds lp through a script that starts the real
+    // one without the preload.
+    void keepPreloadFromLp() {
+        const char* preload = std::getenv("E2E_PROGRAM_PRELOAD");
+        if (!preload || !*preload) return;
+        const std::string bin = shop_.file(".bin");
+        std::filesystem::create_directory(bin);
+        std::ofstream(bin + "/lp") << "#!/bin/sh\nunset LD_PRELOAD\nexec /usr/bin/lp \"$@\"\n";
+        std::filesystem::permissions(bin + "/lp", std::filesystem::perms::owner_all);
+        oldPath_ = std::getenv("PATH");
+        ::setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
     }
     void start() {
         app_ = std::make_unique<App>(kTavora, shop_.path());
@@ -62,6 +77,7 @@ protected:
     static ReferenceTexts* texts_;
     ShopDir shop_;
     std::unique_ptr<App> app_;
+    std::string oldPath_;
 };
 ReferenceTexts* Receipts::texts_ = nullptr;
 

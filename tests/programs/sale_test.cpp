@@ -272,6 +272,7 @@ TEST_F(SaleTest, SaleShowsTheTotalAndWritesTheNewStock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " selling [" + c.quantity + "]");
+        resetCustomerSale();  // each case is a customer of its own
         put("111", c.stored);
         sell("111", c.quantity);
         EXPECT_EQ(shown(totalList), c.total);
@@ -702,6 +703,19 @@ TEST_F(CustomerSaleTest, APaymentThatCannotBeRecordedLeavesTheSaleOpen) {
     EXPECT_EQ(payments(), "");
     saleSpecialKey(GLUT_KEY_F2, 0, 0);
     EXPECT_EQ(shown(totalList, 1), "Paid in cash, receipt 1");
+}
+
+// A customer's sale whose total would leave 64-bit cents refuses the book that
+// would take it there, and sells nothing of it: the total stays exact.
+TEST_F(CustomerSaleTest, ABookThatWouldOverflowTheSalesTotalIsRefused) {
+    put("111", "B 92233720368547758.07 10 A P\n");
+    sell("111", "1");
+    EXPECT_EQ(shown(totalList), "92233720368547758.07");
+    sell("111", "1");
+    EXPECT_EQ(shown(totalList), "Total too large");
+    EXPECT_EQ(read("111"), "B 92233720368547758.07 9. A P\n");
+    sell("111", "-1");  // a return brings it down again
+    EXPECT_EQ(shown(totalList, 1), "Sale: 0 books 0.00");
 }
 
 // Two presses of Total by GLUT's clock: closer than the double-click time on the

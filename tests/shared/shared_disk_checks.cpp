@@ -184,6 +184,9 @@ TEST_F(SharedShop, CatalogSearchGivesTheWalksAnswerAfterEveryChangeOnTheOtherMou
             size_t entries = 0;
             ASSERT_TRUE(rebuildCatalog(&entries));
             EXPECT_EQ(entries, 4u);
+            // Made through this mount, it vouches for every book (an inode number of
+            // 20 digits, as GlusterFS makes them, included).
+            EXPECT_EQ(inspectCatalog().state, CatalogReport::State::current);
         });
         change.make(a);
         catalogcases::inShop(b, [&] { catalogcases::expectWalksAnswers(change.what); });

@@ -1,0 +1,72 @@
+// A till's longest sale beside an import over an index of N entries (argv[1],
+// default 2000000), in a temporary shop: the till sells one of the imported books
+// all along, so that the import's groups meet its sales and save those books
+// again alone; printed beside the floor, the same till's longest sale with no
+// import running, and the import's own time. The import reads the index before it
+// takes the shop lock, and under it only when another program changed it, so the
+// wait should not grow with N.
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bookstore.h"
+#include "till_wait.h"
+
+using namespace tillwait;
+
+int main(int argc, char** argv) {
+    const long entries = argc > 1 ? std::atol(argv[1]) : 2000000;
+    const std::string dir = enterScratchShop("tavora_import_wait");
+    {
+        // The index written directly: N entries of books with no file, then the till's.
+        FILE* index = std::fopen("index.txt", "wb");
+        if (!index) return 1;
+        for (long i = 0; i < entries; ++i) std::fprintf(index, "97800%08ld ", i);
+        std::fclose(index);
+    }
+    if (!writeTillBook()) return 1;
+
+    int stop = -1, report = -1;
+    pid_t till = startTill(&stop, &report);
+    ::usleep(500000);
+    const double floor = stopTill(till, stop, report);
+
+    // Groups of 50 books, one of them the till's, its price changed each round.
+    std::vector<TypedBook> books;
+    for (int round = 0; round < 40; ++round)
+        for (int i = 0; i < 50; ++i) {
+            const bool tills = i == 0;
+            books.push_back(
+                {tills ? "111" : "5" + std::to_string(round * 50 + i),
+                 {"Book", tills ? std::to_string(2 + round) + ".00" : "3.00", "", "Ann", "Kite"}});
+            if (!tills) books.back().typed[2] = "5";
+        }
+    std::vector<SaveResult> results(books.size());
+    till = startTill(&stop, &report);
+    ::usleep(100000);
+    const auto start = Clock::now();
+    size_t done = 0;
+    while (done < books.size()) {
+        const size_t group = std::min<size_t>(50, books.size() - done);
+        const size_t taken = saveTypedBooks(&books[done], group, true, 10000, &results[done]);
+        if (taken == 0) return 1;
+        done += taken;
+    }
+    const double importMillis = millisSince(start);
+    const double longest = stopTill(till, stop, report);
+
+    std::printf("import of %zu books in groups of 50 over an index of %ld entries: %.0f ms\n",
+                books.size(), entries, importMillis);
+    std::printf("a till's longest sale beside it: %.1f ms; with no import: %.1f ms (floor)\n",
+                longest, floor);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
