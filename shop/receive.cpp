@@ -121,18 +121,21 @@ int receiveBooks(const std::vector<Delivery>& books, bool dryRun, Encoding encod
                                   ? receiveOne(d.isbn, copies, dryRun, &before, &after)
                                   : "copies \"" + inEncoding(d.copies, encoding) +
                                         "\" is not a whole number of copies";
+        // From a file, the line says where and the ISBN begins what is said.
+        std::string what = d.where.empty() ? "" : shown + ": ";
         if (!refusal.empty()) {
-            say(d.where.empty() ? shown : d.where, (d.where.empty() ? "" : shown + ": ") + refusal);
+            say(d.where.empty() ? shown : d.where, what.append(refusal));
             ++refused;
             continue;
         }
         ++received;
         const long n = copies < 0 ? -copies : copies;
-        say(d.where.empty() ? shown : d.where,
-            (d.where.empty() ? "" : shown + ": ") + std::to_string(n) +
-                (n == 1 ? " copy " : " copies ") + (copies < 0 ? "sent back" : "received") +
-                (dryRun ? " (dry run)" : "") + ", stock " + inEncoding(before, encoding) + " -> " +
-                after);
+        what += std::to_string(n);
+        what += n == 1 ? " copy " : " copies ";
+        what += copies < 0 ? "sent back" : "received";
+        what += dryRun ? " (dry run)" : "";
+        what += ", stock " + inEncoding(before, encoding) + " -> " + after;
+        say(d.where.empty() ? shown : d.where, what);
     }
     std::fprintf(stderr, "%s: %s%zu received, %zu refused\n", kProgram,
                  dryRun ? "dry run, nothing written: would be " : "", received, refused);
