@@ -24,6 +24,9 @@ namespace {
 // How much of the journal's end the append reads for the last line's number.
 // A journal whose last line does not begin within it is refused, not read whole.
 constexpr size_t kTailRead = 64 * 1024;
+// What it reads first: a line is about a hundred bytes, so this nearly always holds
+// the last line whole.
+constexpr size_t kShortTailRead = 4096;
 
 // The open refuses a file with a second name, which would let the appends reach
 // a file outside the shop. *opened gets its stat.
@@ -162,10 +165,9 @@ bool lastNumberWithin(int fd, off_t size, size_t limit, long long* last, bool* e
     return found;
 }
 
-// A line is about a hundred bytes: the last 4 KiB nearly always hold the last
-// line whole, and only a journal whose end is odd costs the longer read.
+// Only a journal whose end is odd costs the longer read.
 bool lastNumber(int fd, off_t size, long long* last, bool* endsWithLine) {
-    return lastNumberWithin(fd, size, 4096, last, endsWithLine) ||
+    return lastNumberWithin(fd, size, kShortTailRead, last, endsWithLine) ||
            lastNumberWithin(fd, size, kTailRead, last, endsWithLine);
 }
 

@@ -27,6 +27,7 @@ const KindName kKindNames[] = {
     {JournalKind::drawerFloat, "float"},
     {JournalKind::drawerCounted, "counted"},
     {JournalKind::paid, "paid"},
+    {JournalKind::settle, "settle"},
 };
 
 // Tabs and line ends would split the line; every other byte, Latin-1 included,
@@ -100,6 +101,10 @@ bool journalKindHasQuantity(JournalKind kind) {
 bool journalKindTouchesBook(JournalKind kind) {
     return kind != JournalKind::drawerFloat && kind != JournalKind::drawerCounted &&
            kind != JournalKind::paid;
+}
+
+bool journalKindPrices(JournalKind kind) {
+    return kind == JournalKind::save || kind == JournalKind::import || kind == JournalKind::settle;
 }
 
 std::string journalTill() {
@@ -214,7 +219,9 @@ std::string formatJournalLine(const JournalFields& f) {
         line += "\t\t";  // no copies or price: the drawer's cash
         line += amount;
     } else {
-        line += "\t\t";  // no quantity, price or amount
+        line += '\t';  // no quantity or amount
+        if (journalKindPrices(f.kind)) putField(line, f.price);
+        line += '\t';
     }
     line += '\t';
     putField(line, f.before);
@@ -223,7 +230,8 @@ std::string formatJournalLine(const JournalFields& f) {
     line += '\t';
     putField(line, f.name);
     line += '\t';
-    if (f.kind == JournalKind::voided) line += std::to_string(f.ref);
+    if (f.kind == JournalKind::voided || f.kind == JournalKind::settle)
+        line += std::to_string(f.ref);
     // A line of no customer sale keeps the twelve fields every journal has had.
     if (f.sale > 0 || f.kind == JournalKind::paid) {
         line += '\t';
@@ -344,7 +352,7 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
             return false;
         }
     } else if (journalKindTouchesBook(l.kind) &&
-               (!f[5].empty() || !f[6].empty() || !f[7].empty())) {
+               (!f[5].empty() || (!f[6].empty() && !journalKindPrices(l.kind)) || !f[7].empty())) {
         reason = "a quantity or amount on a line that does not count";
         return false;
     }
@@ -352,7 +360,8 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
         reason = "no valid stock";
         return false;
     }
-    if (l.kind == JournalKind::voided ? !readCount(f[11], &l.ref) || l.ref == 0 : !f[11].empty()) {
+    const bool refers = l.kind == JournalKind::voided || l.kind == JournalKind::settle;
+    if (refers ? !readCount(f[11], &l.ref) || l.ref == 0 : !f[11].empty()) {
         reason = "no valid reference";
         return false;
     }

@@ -35,6 +35,7 @@ enum class JournalKind {
     drawerFloat,    // a till's float: the cash put in its drawer at the start
     drawerCounted,  // the cash counted in a till's drawer at the end
     paid,           // a customer sale ended: how it was paid, its copies and total
+    settle,         // a change cut off before its book, made to it at last; ref names its line
 };
 const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
 bool journalKindFromName(std::string_view name, JournalKind* kind);
@@ -48,6 +49,9 @@ bool journalKindHasQuantity(JournalKind kind);
 // a drawer's float and count: their ISBN, copies, price and stocks are empty, and
 // their amount is the cash.
 bool journalKindTouchesBook(JournalKind kind);
+// Whether lines of the kind carry the book's price though they count nothing: a
+// save, an import and a settle, so that a change of the price alone is on record.
+bool journalKindPrices(JournalKind kind);
 
 // How a customer sale was paid, as its payment line tells.
 enum class JournalPayment { none, cash, card };
@@ -67,7 +71,7 @@ struct JournalLine {
     std::string_view before;  // the stock text before the change ("" for a new book)
     std::string_view after;   // the stock text after it ("" for a removed book)
     std::string_view name;    // the name as stored ("|" for space)
-    long long ref = 0;        // void: the line taken back
+    long long ref = 0;        // void: the line taken back; settle: the line made good
     long long sale = 0;       // the customer sale it belongs to (0: none, as in older lines)
     JournalPayment payment = JournalPayment::none;  // paid: how
 };

@@ -1,6 +1,7 @@
 // check's part for the journal: its numbering, the money of each line by the
 // till's rule, each void against the line it takes back, and the books whose
-// stock is not what their last line left.
+// stock, name or price is not what their last line left, less the cut changes
+// settled or made again.
 #include <chrono>
 #include <map>
 #include <set>
@@ -22,6 +23,8 @@ struct LastLine {
     JournalKind kind;
     std::string before;
     std::string after;
+    std::string name;
+    std::string price;
 };
 
 // A void as it was read, waiting for the line it takes back.
@@ -98,6 +101,7 @@ void checkJournal(const Report& report) {
     std::map<std::string, LastLine> last;
     std::vector<std::pair<long long, std::string>> notReached;  // line, what
     std::set<long long> voided;
+    std::set<long long> settled;            // cut lines made good by a settle line
     std::map<long long, long long> voidOf;  // a line voided: the void's number
     std::map<long long, std::vector<VoidLine>> voids;
     long long previous = 0;
@@ -118,15 +122,32 @@ void checkJournal(const Report& report) {
             else
                 voids[l.ref].push_back({l.seq, std::string(l.isbn), l.quantity, l.cents});
         }
+        if (l.kind == JournalKind::settle) {
+            settled.insert(l.ref);
+            if (l.ref >= l.seq)
+                report(at(l.seq),
+                       "settles line " + std::to_string(l.ref) + ", which is no line before it");
+        }
         if (!journalKindTouchesBook(l.kind)) return;  // a payment, a drawer's count
         const std::string isbn(l.isbn);
         auto known = last.find(isbn);
+        // A cut save or import made again: the book has what it meant.
+        const auto madeAgain = [&](const LastLine& cut) {
+            return journalKindPrices(cut.kind) && journalKindPrices(l.kind) &&
+                   l.kind != JournalKind::settle && sameStockText(cut.after, l.after);
+        };
         // A line whose next one starts from the stock before it: its change never
         // reached the book (a till cut off in between).
         if (known != last.end() && known->second.kind != JournalKind::remove &&
-            changeDidNotReach(known->second.before, known->second.after, l.before))
+            changeDidNotReach(known->second.before, known->second.after, l.before) &&
+            !madeAgain(known->second))
             notReached.push_back({known->second.seq, cut(known->second, isbn)});
-        last[isbn] = LastLine{l.seq, l.kind, std::string(l.before), std::string(l.after)};
+        last[isbn] = LastLine{l.seq,
+                              l.kind,
+                              std::string(l.before),
+                              std::string(l.after),
+                              std::string(l.name),
+                              std::string(l.price)};
     };
     off_t end = 0;
     const JournalRead state =
@@ -165,9 +186,16 @@ void checkJournal(const Report& report) {
             return;
         }
         const std::string stock = fields >= 3 ? record.quantity : "";
-        if (sameStockText(stock, line.after)) return;
+        const bool made = voided.count(line.seq) != 0 || settled.count(line.seq) != 0;
+        if (sameStockText(stock, line.after)) {
+            // A save or an import that changed only the name or the price, cut off.
+            if (journalKindPrices(line.kind) && !made &&
+                (line.name != record.name || (!line.price.empty() && line.price != record.price)))
+                found.emplace_back(at(line.seq), notReachedWhat);
+            return;
+        }
         if (changeDidNotReach(line.before, line.after, stock)) {
-            if (voided.count(line.seq) == 0) found.emplace_back(at(line.seq), notReachedWhat);
+            if (!made) found.emplace_back(at(line.seq), notReachedWhat);
         } else {
             found.emplace_back(
                 isbn, "stock " + stock + " in the book, " + line.after + " after " + at(line.seq));
@@ -195,9 +223,10 @@ void checkJournal(const Report& report) {
     }
 
     checkVoids(&voids, report);
-    // A cut sale once voided is settled: its amount is off the takings.
+    // A cut sale once voided is settled: its amount is off the takings. A cut
+    // change with a settle line has reached its book at last.
     for (const auto& [seq, what] : notReached)
-        if (voided.count(seq) == 0) report(at(seq), what);
+        if (voided.count(seq) == 0 && settled.count(seq) == 0) report(at(seq), what);
     for (const auto& [where, what] : found) report(where, what);
 }
 

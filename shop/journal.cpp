@@ -104,7 +104,9 @@ Row journalRow(const JournalLine& l, bool csv, Encoding encoding, LocalTimes* lo
             book ? stock(l.before, l.after) : "",
             paid ? "sale " + std::to_string(l.sale) + ", " + journalPaymentName(l.payment)
                  : shownText(l.name, encoding) +
-                       (l.ref ? " (voids " + std::to_string(l.ref) + ")" : "")};
+                       (l.ref ? (l.kind == JournalKind::settle ? " (settles " : " (voids ") +
+                                    std::to_string(l.ref) + ")"
+                              : "")};
 }
 
 const Row kTableHeader{"Line",   "Time",  "Till",   "Kind",  "ISBN",
@@ -180,14 +182,33 @@ int showJournal(long tail, bool csv, Encoding encoding) {
 int voidLine(long long seq) {
     long long voidSeq = 0;
     bool stockBack = true;
-    const std::string refusal = voidJournalLine(seq, &voidSeq, &stockBack);
+    bool settled = false;
+    const std::string refusal = voidJournalLine(seq, &voidSeq, &stockBack, &settled);
     if (!refusal.empty()) {
         say("void", refusal);
         return kExitProblem;
     }
+    if (settled) {
+        say("journal line " + std::to_string(seq),
+            "void already; its void had not reached its book, and is settled now (journal line " +
+                std::to_string(voidSeq) + ")");
+        return kExitOk;
+    }
     say("journal line " + std::to_string(seq),
         "void (journal line " + std::to_string(voidSeq) + ")" +
             (stockBack ? "" : "; it had not reached its book, whose stock is unchanged"));
+    return kExitOk;
+}
+
+int settleLine(long long seq) {
+    long long settleSeq = 0;
+    const std::string refusal = settleJournalLine(seq, &settleSeq);
+    if (!refusal.empty()) {
+        say("settle", refusal);
+        return kExitProblem;
+    }
+    say("journal line " + std::to_string(seq),
+        "settled: its change is in its book now (journal line " + std::to_string(settleSeq) + ")");
     return kExitOk;
 }
 

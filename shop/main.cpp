@@ -281,6 +281,12 @@ int runTool(int argc, char** argv) {
         ->required()
         ->check(CLI::PositiveNumber);
 
+    CLI::App* settle = app.add_subcommand(
+        "settle", "make a change that did not reach its book, by its journal line");
+    settle->add_option("N", s.line, "the journal line's number")
+        ->required()
+        ->check(CLI::PositiveNumber);
+
     CLI::App* receipt = app.add_subcommand("receipt", "a customer sale's receipt again");
     receipt->add_option("N", s.receipt, "the receipt's number (default: the last one)")
         ->check(CLI::PositiveNumber);
@@ -420,6 +426,7 @@ int runTool(int argc, char** argv) {
     if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);
     if (voider->parsed()) status = shop::voidLine(s.line);
+    if (settle->parsed()) status = shop::settleLine(s.line);
     if (receipt->parsed()) status = shop::showReceipt(s.receipt, s.print, s.pdf, encoding);
     if (settings->parsed()) status = shop::showSettings(encoding);
     if (find->parsed()) status = shop::findBooks(s.text, encoding);

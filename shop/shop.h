@@ -321,6 +321,9 @@ int dayPage(const SalesOptions& options, double below, const std::string& file, 
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
 int showJournal(long tail, bool csv, Encoding encoding);
 int voidLine(long long seq);
+// settle: makes a change that did not reach its book (cut off between its journal
+// line and the book) at last, with a settle line; no money moves.
+int settleLine(long long seq);
 // Receipt N (0: the last one) again from the journal: as text on standard output,
 // to TAVORA_RECEIPT_PRINTER with print, or as a PDF into the file pdf names.
 int showReceipt(long long number, bool print, const std::string& pdf, Encoding encoding);

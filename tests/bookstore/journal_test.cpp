@@ -58,7 +58,7 @@ JournalFields fields(JournalKind kind, long quantity, std::int64_t cents, const 
             "10",
             "8",
             name,
-            kind == JournalKind::voided ? 3 : 0};
+            kind == JournalKind::voided || kind == JournalKind::settle ? 3 : 0};
 }
 
 TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
@@ -75,8 +75,12 @@ TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
          "7\t2026-12-25T14:03:09Z\ttill-1\treturn\t9780000000019\t-1\t12.50\t-12.50\t10\t8\tX\t\n"},
         {"a void names the line it takes back", fields(JournalKind::voided, -2, -2500, "X"),
          "7\t2026-12-25T14:03:09Z\ttill-1\tvoid\t9780000000019\t-2\t12.50\t-25.00\t10\t8\tX\t3\n"},
-        {"a save has no figures", fields(JournalKind::save, 0, 0, "X"),
-         "7\t2026-12-25T14:03:09Z\ttill-1\tsave\t9780000000019\t\t\t\t10\t8\tX\t\n"},
+        {"a save has no figures but the price", fields(JournalKind::save, 0, 0, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tsave\t9780000000019\t\t12.50\t\t10\t8\tX\t\n"},
+        {"a settle names the line it makes good", fields(JournalKind::settle, 0, 0, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tsettle\t9780000000019\t\t12.50\t\t10\t8\tX\t3\n"},
+        {"a remove has no figures", fields(JournalKind::remove, 0, 0, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tremove\t9780000000019\t\t\t\t10\t8\tX\t\n"},
         {"a drawer's count touches no book",
          {7, "2026-12-25T14:03:09Z", "till-1", JournalKind::drawerCounted, "", 0, "", 18150, "", "",
           "", 0},
@@ -104,10 +108,22 @@ TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
         }
         if (journalKindCounts(c.fields.kind)) {
             EXPECT_EQ(line.cents, c.fields.cents);
+        }
+        if (journalKindCounts(c.fields.kind) || journalKindPrices(c.fields.kind)) {
             EXPECT_EQ(line.price, "12.50");
         }
         EXPECT_EQ(line.ref, c.fields.ref);
     }
+}
+
+// A save or an import written before these lines carried the price reads as ever.
+TEST(JournalLineFormat, ASaveWithoutItsPriceReadsAsBefore) {
+    JournalLine line;
+    ASSERT_TRUE(
+        parseJournalLine("7\t2026-12-25T14:03:09Z\tt\timport\t111\t\t\t\t8\t10\tS\t", &line));
+    EXPECT_EQ(line.kind, JournalKind::import);
+    EXPECT_EQ(line.price, "");
+    EXPECT_EQ(line.after, "10");
 }
 
 TEST(JournalLineFormat, TabsAndLineEndsInAFieldCannotSplitTheLine) {
@@ -153,6 +169,9 @@ TEST(JournalLineFormat, RefusesWhatIsNoJournalLine) {
         {"7\t2026-12-25T14:03:09Z\tt\tvoid\t111\t-2\t12.50\t-25.00\t8\t10\tS\t",
          "no valid reference"},
         {good + "3", "no valid reference"},
+        {"7\t2026-12-25T14:03:09Z\tt\tsettle\t111\t\t12.50\t\t8\t10\tS\t", "no valid reference"},
+        {"7\t2026-12-25T14:03:09Z\tt\tremove\t111\t\t12.50\t\t8\t\tS\t",
+         "a quantity or amount on a line that does not count"},
     };
     for (const Case& c : cases) {
         JournalLine line;

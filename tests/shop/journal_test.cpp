@@ -395,6 +395,8 @@ TEST_F(JournalTool, CheckNamesEachForgedAmountVoidAndNumber) {
          "journal line 10: voids line 3 with -1 copies and -29.99, not -1 and -19.99"},
         {"a void of another book", line("10", "void\t111\t-1\t19.99\t-19.99\t7\t7\tSea|Birds\t3"),
          "journal line 10: voids line 3 of 222 but names 111"},
+        {"a settle of no line before it", line("10", "settle\t222\t\t\t\t4\t4" + cafe + "10"),
+         "journal line 10: settles line 10, which is no line before it"},
         {"a number left out", line("11", "save\t222\t\t\t\t4\t4" + cafe),
          ".tavora-journal: journal line 11 follows line 9"},
         {"a number written twice", line("9", "save\t222\t\t\t\t4\t4" + cafe),
