@@ -118,7 +118,8 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold,
         *result = {SaveOutcome::refused, SaveStatus::invalidCharacters};
         return false;
     }
-    const SaveStatus refusal = typedBookRefusal(book.isbn.c_str(), typed.texts);
+    const SaveStatus refusal =
+        typedBookRefusal(book.isbn.c_str(), typed.texts, StockRule::belowZeroToo);
     if (refusal != SaveStatus::saved) {
         *result = {SaveOutcome::refused, refusal};
         return false;
@@ -190,8 +191,8 @@ bool unchangedSince(const TypedBook& book, const Prepared& p, int* nowFields) {
 SaveResult saveAlone(const TypedBook& book, int nowFields) {
     const TypedTexts typed(book);
     bool same = false;
-    const SaveStatus status =
-        saveTypedBookUnlessSame(book.isbn.c_str(), typed.texts, true, JournalKind::import, &same);
+    const SaveStatus status = saveTypedBookUnlessSame(
+        book.isbn.c_str(), typed.texts, true, JournalKind::import, &same, StockRule::belowZeroToo);
     if (status != SaveStatus::saved) return {SaveOutcome::refused, status};
     if (same) return {SaveOutcome::unchanged, status};
     return {nowFields > 0 ? SaveOutcome::changed : SaveOutcome::created, status};

@@ -21,8 +21,9 @@ struct SaveResult {
     SaveStatus status;  // saveTypedBook's status; saved when not refused
 };
 
-// Saves books in order, each exactly as saveTypedBook with keepEqualNumbers would
-// (a spreadsheet's "13.5" leaves a stored "13.50" alone), as one group: each
+// Saves books in order, each exactly as saveTypedBook with keepEqualNumbers and
+// the import's StockRule::belowZeroToo would (a spreadsheet's "13.5" leaves a
+// stored "13.50" alone; an exported "-3." comes back), as one group: each
 // book is read, merged and its new file written aside, then one sync of the file
 // system; then under the shop lock the group's new ISBNs are appended to the
 // index in one write, each book still as it was read is renamed into place (one

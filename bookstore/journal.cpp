@@ -304,3 +304,17 @@ bool recordPayment(long long sale, JournalPayment payment, long copies, std::int
     if (time) *time = lines[0].time;
     return true;
 }
+
+bool recordDrawer(JournalKind kind, const std::string& till, std::int64_t cents, long long* seq) {
+    if (kind != JournalKind::drawerFloat && kind != JournalKind::drawerCounted) return false;
+    std::vector<JournalFields> lines(1);
+    JournalFields& line = lines[0];
+    line.kind = kind;
+    line.till = till.empty() ? journalTill() : till;
+    line.cents = cents;
+    line.quantity = 0;
+    line.ref = 0;
+    if (!shopfile::appendJournal(&lines)) return false;
+    if (seq) *seq = line.seq;
+    return true;
+}

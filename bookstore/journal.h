@@ -74,6 +74,12 @@ JournalRead readJournalSince(JournalPlace* place,
                              const std::function<void(const JournalLine& line)>& visit,
                              const std::function<void(long long lineNumber, const char* why)>& bad);
 
+// Puts a till's drawer on record, touching no book: its float (the cash put in at
+// the start) or the cash counted at the end, in cents, for the till named. False
+// when the journal could not be written (or the lock had); *seq gets the line.
+bool recordDrawer(JournalKind kind, const std::string& till, std::int64_t cents,
+                  long long* seq = nullptr);
+
 namespace shopfile {
 
 // The journal line of a change of the book: the kind and the sale's figures from

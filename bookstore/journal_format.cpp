@@ -17,10 +17,17 @@ struct KindName {
     const char* name;
 };
 const KindName kKindNames[] = {
-    {JournalKind::sale, "sale"},     {JournalKind::returned, "return"},
-    {JournalKind::save, "save"},     {JournalKind::import, "import"},
-    {JournalKind::remove, "remove"}, {JournalKind::voided, "void"},
-    {JournalKind::paid, "paid"},     {JournalKind::settle, "settle"},
+    {JournalKind::sale, "sale"},
+    {JournalKind::returned, "return"},
+    {JournalKind::save, "save"},
+    {JournalKind::import, "import"},
+    {JournalKind::remove, "remove"},
+    {JournalKind::voided, "void"},
+    {JournalKind::delivery, "delivery"},
+    {JournalKind::drawerFloat, "float"},
+    {JournalKind::drawerCounted, "counted"},
+    {JournalKind::paid, "paid"},
+    {JournalKind::settle, "settle"},
 };
 
 // Tabs and line ends would split the line; every other byte, Latin-1 included,
@@ -85,6 +92,15 @@ const char* journalPaymentName(JournalPayment payment) {
 bool journalKindCounts(JournalKind kind) {
     return kind == JournalKind::sale || kind == JournalKind::returned ||
            kind == JournalKind::voided;
+}
+
+bool journalKindHasQuantity(JournalKind kind) {
+    return journalKindCounts(kind) || kind == JournalKind::delivery;
+}
+
+bool journalKindTouchesBook(JournalKind kind) {
+    return kind != JournalKind::drawerFloat && kind != JournalKind::drawerCounted &&
+           kind != JournalKind::paid;
 }
 
 bool journalKindPrices(JournalKind kind) {
@@ -194,6 +210,14 @@ std::string formatJournalLine(const JournalFields& f) {
         putField(line, f.price);
         line += '\t';
         line += amount;
+    } else if (journalKindHasQuantity(f.kind)) {
+        line += std::to_string(f.quantity);
+        line += "\t\t";  // no price or amount
+    } else if (!journalKindTouchesBook(f.kind)) {
+        char amount[kCentsTextSize];
+        formatCents(f.cents, amount, sizeof amount);
+        line += "\t\t";  // no copies or price: the drawer's cash
+        line += amount;
     } else {
         line += '\t';  // no quantity or amount
         if (journalKindPrices(f.kind)) putField(line, f.price);
@@ -273,7 +297,16 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
     }
     const std::string isbn(f[4]);
     const bool paid = l.kind == JournalKind::paid;
-    if (paid ? !f[4].empty() : !isValidBookName(isbn.c_str())) {
+    const bool drawer = l.kind == JournalKind::drawerFloat || l.kind == JournalKind::drawerCounted;
+    if (drawer) {
+        std::int64_t cents;
+        if (!isbn.empty() || !f[5].empty() || !f[6].empty() ||
+            !parseCents(std::string(f[7]).c_str(), &cents) || !f[8].empty() || !f[9].empty()) {
+            reason = "a drawer's line with a book or without its amount";
+            return false;
+        }
+        l.cents = cents;
+    } else if (paid ? !f[4].empty() : !isValidBookName(isbn.c_str())) {
         reason = "no valid ISBN";
         return false;
     }
@@ -313,7 +346,13 @@ bool parseJournalLine(std::string_view text, JournalLine* line, const char** why
             return false;
         }
         l.cents = cents;
-    } else if (!f[5].empty() || (!f[6].empty() && !journalKindPrices(l.kind)) || !f[7].empty()) {
+    } else if (journalKindHasQuantity(l.kind)) {
+        if (!readSigned(f[5], &l.quantity) || !f[6].empty() || !f[7].empty()) {
+            reason = "no quantity, or a price or amount on a line that does not count";
+            return false;
+        }
+    } else if (journalKindTouchesBook(l.kind) &&
+               (!f[5].empty() || (!f[6].empty() && !journalKindPrices(l.kind)) || !f[7].empty())) {
         reason = "a quantity or amount on a line that does not count";
         return false;
     }

@@ -25,20 +25,30 @@ extern const std::string kLineTooLong;
 constexpr long long kLargestLineNumber = 999999999999999LL;
 
 enum class JournalKind {
-    sale,      // copies sold at a till
-    returned,  // copies brought back at a till (a sale of a negative quantity)
-    save,      // a book saved in the update screen
-    import,    // a book created or changed by the shop tool's import
-    remove,    // a book taken out of the shop
-    voided,    // a sale or return taken back; ref names its line
-    paid,      // a customer sale ended: how it was paid, its copies and total
-    settle,    // a change cut off before its book, made to it at last; ref names its line
+    sale,           // copies sold at a till
+    returned,       // copies brought back at a till (a sale of a negative quantity)
+    save,           // a book saved in the update screen
+    import,         // a book created or changed by the shop tool's import
+    remove,         // a book taken out of the shop
+    voided,         // a sale or return taken back; ref names its line
+    delivery,       // copies received from a publisher (below zero: sent back)
+    drawerFloat,    // a till's float: the cash put in its drawer at the start
+    drawerCounted,  // the cash counted in a till's drawer at the end
+    paid,           // a customer sale ended: how it was paid, its copies and total
+    settle,         // a change cut off before its book, made to it at last; ref names its line
 };
 const char* journalKindName(JournalKind kind);  // "sale", "return", ..., "void"
 bool journalKindFromName(std::string_view name, JournalKind* kind);
 // Whether lines of the kind carry a quantity, a price and an amount that the
 // takings sum (a payment's total sums lines that are counted already).
 bool journalKindCounts(JournalKind kind);
+// Whether lines of the kind carry a quantity: those that count, and deliveries,
+// which carry the copies and no price or amount.
+bool journalKindHasQuantity(JournalKind kind);
+// Whether lines of the kind are changes of a book. A payment touches none, nor do
+// a drawer's float and count: their ISBN, copies, price and stocks are empty, and
+// their amount is the cash.
+bool journalKindTouchesBook(JournalKind kind);
 // Whether lines of the kind carry the book's price though they count nothing: a
 // save, an import and a settle, so that a change of the price alone is on record.
 bool journalKindPrices(JournalKind kind);
@@ -55,7 +65,7 @@ struct JournalLine {
     std::string_view till;
     JournalKind kind = JournalKind::save;
     std::string_view isbn;
-    long quantity = 0;        // for the kinds that count
+    long quantity = 0;        // for the kinds that count, and a delivery's copies
     std::string_view price;   // the unit price text as the book held it
     std::int64_t cents = 0;   // the amount to the cent
     std::string_view before;  // the stock text before the change ("" for a new book)

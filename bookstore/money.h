@@ -50,6 +50,17 @@ public:
         return *this;
     }
     friend CentsSum operator+(CentsSum a, const CentsSum& b) { return a += b; }
+    CentsSum& operator-=(const CentsSum& other) {
+        sum_ -= other.sum_;
+        return *this;
+    }
+    friend CentsSum operator-(CentsSum a, const CentsSum& b) { return a -= b; }
+    // The sum in 64-bit cents, held at the limits where it passes them (a chart's scale).
+    std::int64_t clamped() const {
+        return sum_ > INT64_MAX   ? INT64_MAX
+               : sum_ < INT64_MIN ? INT64_MIN
+                                  : static_cast<std::int64_t>(sum_);
+    }
     // As formatCents writes an amount: "139.93", "-25.00", however large.
     std::string text() const;
 

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "bookstore.h"
+#include "tax.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ std::string formatReceipt(const Receipt& receipt, const ShopSettings& settings) 
     }
     text += rule;
     text += spread("TOTAL", cents(receipt.totalCents), width);
+    // Prices include the tax: the receipt says how much of its total is tax.
+    if (settings.taxRate > 0)
+        text += spread("of which tax " + taxRateText(settings.taxRate) + "%",
+                       cents(taxContained(receipt.totalCents, settings.taxRate)), width);
     text += receipt.payment == JournalPayment::card   ? "Paid by card\n"
             : receipt.payment == JournalPayment::cash ? "Paid in cash\n"
                                                       : "Payment not recorded\n";

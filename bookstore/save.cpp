@@ -42,9 +42,11 @@ bool readsBack(const char* text, bool storedForm) {
 // A quantity is wholly a decimal number whose value is a whole number of zero or
 // more: "7", "7." (the form the till writes a stock in) and "1e3" are, "2.5",
 // "-3" and "ten" are not, nor is one beyond what a sale can count down exactly.
-bool isQuantity(const char* text) {
+// Where the rule takes stocks below zero, "-3" and "-3." are too.
+bool isQuantity(const char* text, StockRule stocks) {
     double value = 0;
-    return readWholeNumber(text, &value) && value >= 0 && value <= kLargestExactCount &&
+    const double least = stocks == StockRule::belowZeroToo ? -kLargestExactCount : 0;
+    return readWholeNumber(text, &value) && value >= least && value <= kLargestExactCount &&
            value == std::trunc(value);
 }
 
@@ -65,7 +67,8 @@ const char* saveStatusText(SaveStatus status) {
     return "Not saved: write failed";
 }
 
-SaveStatus typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]) {
+SaveStatus typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields],
+                            StockRule stocks) {
     if (!isValidBookName(isbn)) return SaveStatus::invalidIsbn;
     for (int i = 0; i < kTypedBookFields; ++i)
         if (std::strlen(typed[i]) >= kFieldSize) return SaveStatus::textTooLong;
@@ -74,7 +77,7 @@ SaveStatus typedBookRefusal(const char* isbn, const char* const typed[kTypedBook
     const char* price = typed[static_cast<int>(BookField::price)];
     if (price[0] != '\0' && !isPriceText(price)) return SaveStatus::priceNotValid;
     const char* quantity = typed[static_cast<int>(BookField::quantity)];
-    if (quantity[0] != '\0' && !isQuantity(quantity)) return SaveStatus::quantityNotValid;
+    if (quantity[0] != '\0' && !isQuantity(quantity, stocks)) return SaveStatus::quantityNotValid;
     return SaveStatus::saved;
 }
 
@@ -92,9 +95,9 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
             continue;
         if (kTypedFields[i].storedForm)
             fieldToStore(typed[i], field);
-        else if (kTypedFields[i].field == BookField::quantity && typed[i][0] == '-')
-            // A quantity that passed the checks with a sign is a zero ("-0", "-0.0"),
-            // and a stock is never written negative.
+        else if (kTypedFields[i].field == BookField::quantity && typed[i][0] == '-' &&
+                 readDecimal(typed[i]) == 0)
+            // A zero with a sign ("-0", "-0.0") is written as the zero it is.
             std::snprintf(field, kFieldSize, "0");
         else
             std::snprintf(field, kFieldSize, "%s", typed[i]);
@@ -109,13 +112,14 @@ UpdateAction mergeTypedBook(BookRecord& record, bool exists,
 }
 
 SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
-                         bool keepEqualNumbers, JournalKind kind) {
-    return saveTypedBookUnlessSame(isbn, typed, keepEqualNumbers, kind, nullptr);
+                         bool keepEqualNumbers, JournalKind kind, StockRule stocks) {
+    return saveTypedBookUnlessSame(isbn, typed, keepEqualNumbers, kind, nullptr, stocks);
 }
 
 SaveStatus saveTypedBookUnlessSame(const char* isbn, const char* const typed[kTypedBookFields],
-                                   bool keepEqualNumbers, JournalKind kind, bool* same) {
-    const SaveStatus refusal = typedBookRefusal(isbn, typed);
+                                   bool keepEqualNumbers, JournalKind kind, bool* same,
+                                   StockRule stocks) {
+    const SaveStatus refusal = typedBookRefusal(isbn, typed, stocks);
     if (refusal != SaveStatus::saved) return refusal;
     if (same) *same = false;
 

@@ -25,6 +25,11 @@ enum class SaveStatus {
 // The status as the update screen shows it.
 const char* saveStatusText(SaveStatus status);
 
+// Which stocks a save takes. The update screen's, none below zero; an import's
+// also one below zero ("-3.": copies sold that were never counted in), so that
+// every shop an export wrote comes back as it was.
+enum class StockRule { noneBelowZero, belowZeroToo };
+
 // Creates the book, listing it in the index, or replaces the fields typed here
 // (an empty text keeps the stored field), as one locked read-modify-write after
 // the checks of typed texts. With keepEqualNumbers a typed price or quantity of
@@ -32,17 +37,20 @@ const char* saveStatusText(SaveStatus status);
 // saved or the first reason it was not saved. The journal names the change by
 // kind (an import's saves are "import").
 SaveStatus saveTypedBook(const char* isbn, const char* const typed[kTypedBookFields],
-                         bool keepEqualNumbers = false, JournalKind kind = JournalKind::save);
+                         bool keepEqualNumbers = false, JournalKind kind = JournalKind::save,
+                         StockRule stocks = StockRule::noneBelowZero);
 
 // saveTypedBook, but with same given a book whose five fields the texts leave as
 // they are is not written (nor put on record): saved, with *same set.
 SaveStatus saveTypedBookUnlessSame(const char* isbn, const char* const typed[kTypedBookFields],
-                                   bool keepEqualNumbers, JournalKind kind, bool* same);
+                                   bool keepEqualNumbers, JournalKind kind, bool* same,
+                                   StockRule stocks = StockRule::noneBelowZero);
 
 // The first reason why typed texts cannot be saved, or saved when there is none.
 // An empty price or quantity is no reason here: it keeps the stored field of an
 // existing book, and a new book is refused for it once the record is read.
-SaveStatus typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields]);
+SaveStatus typedBookRefusal(const char* isbn, const char* const typed[kTypedBookFields],
+                            StockRule stocks = StockRule::noneBelowZero);
 
 // The save's change of a record read from its file (exists: the file held a token);
 // keepEqualNumbers as for saveTypedBook.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "shopfile.h"
+#include "tax.h"
 
 namespace {
 
@@ -82,7 +83,14 @@ bool takeDoubleClick(ShopSettings& s, const std::string& value, std::string* rea
     return false;
 }
 
+bool takeTaxRate(ShopSettings& s, const std::string& value, std::string* reason) {
+    if (readTaxRate(value, &s.taxRate)) return true;
+    *reason = "must be a percentage from 0 to 100 with at most two places, not \"" + value + "\"";
+    return false;
+}
+
 std::string showShopName(const ShopSettings& s) { return s.shopName; }
+std::string showTaxRate(const ShopSettings& s) { return taxRateText(s.taxRate); }
 std::string showReceiptWidth(const ShopSettings& s) { return std::to_string(s.receiptWidth); }
 std::string showDoubleClick(const ShopSettings& s) { return std::to_string(s.doubleClickMs); }
 
@@ -100,6 +108,7 @@ const SettingKey kKeys[] = {
     {"shop-address", true, takeShopAddress, nullptr},
     {"receipt-width", false, takeReceiptWidth, showReceiptWidth},
     {"double-click-ms", false, takeDoubleClick, showDoubleClick},
+    {"tax-rate", false, takeTaxRate, showTaxRate},
 };
 
 std::string trimmed(const std::string& text) {

@@ -20,6 +20,7 @@ struct ShopSettings {
     std::vector<std::string> shopAddress;  // one receipt line each, in file order
     int receiptWidth = 42;                 // columns of the receipt printer
     int doubleClickMs = 500;               // presses of Total closer than this are one
+    int taxRate = 0;  // the tax prices include, in hundredths of a percent; 0: none shown
 };
 
 // Where one key's value came from: line 0 when it is the default.

@@ -13,7 +13,7 @@ packages=(
   cmake make g++ pkg-config
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev x11-utils
   libgtest-dev libgmock-dev doxygen
-  libcli11-dev libcsv-dev
+  libcli11-dev libcsv-dev libarchive-dev zlib1g-dev
   # The PDF of a receipt (tavora-shop receipt --pdf).
   libhpdf-dev
 )
@@ -34,6 +34,8 @@ if [ "$all" -eq 1 ]; then
     cups cups-client
     # The shop tool's CSV round trip through a real spreadsheet.
     libreoffice-calc-nogui
+    # The day's page of tavora-shop report rendered by a real browser.
+    chromium-headless-shell
     # The window benchmarks' peers.
     libfltk1.3-dev libimgui-dev libstb-dev
   )

@@ -6,7 +6,8 @@
 #   docs/tavora_update.png   a new book saved: "File saved!"
 #   docs/gallery.png         the widget gallery
 #   docs/guide/*.png         the screens of the guide (docs/guide.md), step by step,
-#                            a three-book sale paid by card among them
+#                            a three-book sale paid by card among them, and the day's
+#                            page of tavora-shop report (with headless Chromium)
 # Usage: scripts/pictures.sh BUILD_DIR [OUT_DIR]   (OUT_DIR defaults to docs/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -238,3 +239,32 @@ press 95 17
 point 380 70
 shoot guide/search-not-found.png
 stop
+
+# The day's page of tavora-shop report, rendered by headless Chromium, from a day
+# of sales at three tills written into the demo shop's journal.
+if [ -x /usr/bin/chromium-headless-shell ]; then
+    shop=$(newshop)
+    isbns=($(cat "$shop/index.txt"))
+    seq=0
+    for hour in 09 10 11 12 13 14 15 16 17; do
+        for till in front back window; do
+            seq=$((seq + 1))
+            isbn=${isbns[$(((seq * 7) % ${#isbns[@]}))]}
+            read -r name price stock _ < "$shop/$isbn"
+            copies=$((1 + seq % 3 + (seq % 5 == 0 ? 2 : 0)))
+            [ "$till" = window ] && [ "$hour" -lt 12 ] && continue
+            amount=$(awk -v p="$price" -v q="$copies" 'BEGIN { printf "%.2f", p * q }')
+            printf '%d\t2026-12-24T%s:%02d:00Z\t%s\tsale\t%s\t%d\t%s\t%s\t%s\t%s\t%s\t\n' \
+                "$seq" "$hour" $((seq % 60)) "$till" "$isbn" "$copies" "$price" "$amount" \
+                "$stock" "$((stock - copies))." "$name" >> "$shop/.tavora-journal"
+        done
+    done
+    TZ=UTC0 "$build/shop/tavora-shop" -C "$shop" report --day 2026-12-24 --html "$work/day.html" ||
+        fail "tavora-shop report failed"
+    HOME=$work /usr/bin/chromium-headless-shell --no-sandbox --disable-gpu \
+        --user-data-dir="$work/chromium" --window-size=820,2150 \
+        --screenshot="$out/guide/day-page.png" "file://$work/day.html" >/dev/null 2>&1 ||
+        fail "chromium-headless-shell did not render the day's page"
+else
+    echo "pictures: chromium-headless-shell is not installed; docs/guide/day-page.png not made" >&2
+fi

@@ -2,6 +2,8 @@
 // and books taken out of the shop.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_set>
@@ -153,24 +155,56 @@ int listBooks(bool all, Encoding encoding) {
     return ok ? kExitOk : kExitProblem;
 }
 
-int listBooksBelow(double below, Encoding encoding) {
+bool reorderList(double below, std::vector<ReorderBook>* books) {
+    books->clear();
     bool stocksRead = true;
-    bool ok = true;
-    printBooks(
-        false, encoding,
-        [&](const ShopBook& book, bool tell) {
-            double stock;
-            if (!readWholeNumber(book.record.quantity, &stock)) {
-                if (tell)
-                    say(book.isbn,
-                        std::string("stock \"") + book.record.quantity + "\" is not a number");
-                stocksRead = false;
-                return false;
-            }
-            return stock < below;
-        },
-        &ok);
-    return ok && stocksRead ? kExitOk : kExitProblem;
+    const bool ok = forEachBook(false, [&](const ShopBook& book) {
+        double stock;
+        if (!readWholeNumber(book.record.quantity, &stock)) {
+            say(book.isbn, std::string("stock \"") + book.record.quantity + "\" is not a number");
+            stocksRead = false;
+        } else if (stock < below) {
+            books->push_back({book, stock});
+        }
+    });
+    // One publisher's books together, the fewest copies first: the order to place.
+    std::stable_sort(books->begin(), books->end(), [](const ReorderBook& a, const ReorderBook& b) {
+        const int publisher = std::strcmp(a.book.record.publisher, b.book.record.publisher);
+        return publisher != 0 ? publisher < 0 : a.stock < b.stock;
+    });
+    return ok && stocksRead;
+}
+
+long long copiesToOrder(double stock, double to) {
+    const double wanted = std::ceil(to - stock);
+    return wanted > 0 ? static_cast<long long>(wanted) : 0;
+}
+
+int listBooksBelow(double below, const double* to, bool csv, Encoding encoding) {
+    std::vector<ReorderBook> books;
+    const bool ok = reorderList(below, &books);
+    std::vector<Row> rows{{"Publisher", "ISBN", "Name", "Author", "Stock"}};
+    if (to) rows[0].push_back("Order");
+    std::string publisher;
+    for (const ReorderBook& b : books) {
+        const ShopBook& book = b.book;
+        // A table names each publisher once, above its books; a CSV on every row.
+        const bool same = !csv && &b != &books.front() && publisher == book.record.publisher;
+        publisher = book.record.publisher;
+        rows.push_back({same ? "" : shownText(book.record.publisher, encoding), book.isbn,
+                        shownText(book.record.name, encoding),
+                        shownText(book.record.author, encoding), book.record.quantity});
+        if (to) rows.back().push_back(std::to_string(copiesToOrder(b.stock, *to)));
+    }
+    if (csv) {
+        CsvWriter writer(stdout);
+        for (const Row& row : rows) writer.row(row);
+        return writer.finish() && ok ? kExitOk : kExitProblem;
+    }
+    std::vector<bool> right(rows[0].size(), false);
+    for (size_t c = 4; c < right.size(); ++c) right[c] = true;
+    printTable(rows, right);
+    return ok ? kExitOk : kExitProblem;
 }
 
 const BookField kFoundIn[] = {BookField::name, BookField::author, BookField::publisher};

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "catalog.h"
+#include "isbn.h"
 #include "shop.h"
 
 namespace shop {
@@ -128,6 +129,8 @@ int checkShop(Encoding encoding) {
             case FileState::unreadable: report(isbn, "cannot be read"); continue;
             case FileState::ok: break;
         }
+        // A scanner sends an ISBN's digits alone, so it never finds such a book.
+        if (const std::string wrong = isbnWarning(isbn); !wrong.empty()) warn(isbn, wrong);
         if (fields == 0) {
             report(isbn, "empty file");
             continue;

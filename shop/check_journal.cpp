@@ -128,6 +128,7 @@ void checkJournal(const Report& report) {
                 report(at(l.seq),
                        "settles line " + std::to_string(l.ref) + ", which is no line before it");
         }
+        if (!journalKindTouchesBook(l.kind)) return;  // a payment, a drawer's count
         const std::string isbn(l.isbn);
         auto known = last.find(isbn);
         // A cut save or import made again: the book has what it meant.

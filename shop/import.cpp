@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "isbn.h"
 #include "shop.h"
 
 namespace shop {
@@ -170,7 +171,7 @@ std::string readAs(const CellForm& form) {
 }  // namespace
 
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
-                const CsvReading& reading) {
+                const CsvReading& reading, bool isbnDigits) {
     const CellForm form{
         encoding,
         reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding,
@@ -180,8 +181,30 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     // come more than once) is known before anything is written.
     std::unique_ptr<DryRunMemory> memory;
     if (dryRun) memory = std::make_unique<DryRunMemory>();
-    std::optional<CsvRow> header;
     std::vector<int> slots;
+    // A row's book, or why it is none, and what to warn of: the same in both reads.
+    auto bookOf = [&](const CsvRow& row, TypedBook* book, std::vector<std::string>* warnings) {
+        std::string refusal = bookOfRow(row, slots, form, book);
+        if (!refusal.empty()) return refusal;
+        // A scanner sends an ISBN's digits alone: one stored with hyphens is never
+        // found at a till.
+        if (std::string warning = isbnWarning(book->isbn); !warning.empty()) {
+            const IsbnReading isbn = readIsbn(book->isbn);
+            warning.insert(0, book->isbn + ": ");
+            if (isbnDigits && isbn.separated) {
+                book->isbn = isbn.digits;
+                warning += "; stored as " + isbn.digits;
+            }
+            warnings->push_back(warning);
+        }
+        // Taken, as a till leaves it and export writes it, but worth a recount.
+        const std::string& stock = book->typed[static_cast<int>(BookField::quantity)];
+        double value;
+        if (readWholeNumber(stock.c_str(), &value) && value < 0)
+            warnings->push_back("stock " + stock + ", below zero");
+        return refusal;
+    };
+    std::optional<CsvRow> header;
     bool headerRead = false;
     int errorLine = 0;
     size_t rowCount = 0;
@@ -197,7 +220,8 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
             if (!headerRead || isBlank(row)) return;
             ++rowCount;
             TypedBook book;
-            if (!bookOfRow(row, slots, form, &book).empty())
+            std::vector<std::string> warnings;
+            if (!bookOf(row, &book, &warnings).empty())
                 ++refusedRows;
             else if (memory)
                 memory->mark(book.isbn);
@@ -227,7 +251,8 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     };
     struct Pending {
         int line;
-        std::string refusal;  // empty when the row goes to the store
+        std::string refusal;                // empty when the row goes to the store
+        std::vector<std::string> warnings;  // told before what became of the row
     };
     std::deque<Pending> pending;   // rows not told yet
     std::vector<TypedBook> books;  // their books
@@ -262,6 +287,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
         while (!pending.empty() && (!pending.front().refusal.empty() || next < done || stopped)) {
             const Pending& row = pending.front();
             const std::string where = file + ":" + std::to_string(row.line);
+            for (const std::string& warning : row.warnings) tell(where, warning);
             if (!row.refusal.empty()) {
                 tell(where, row.refusal);
                 ++counts[static_cast<int>(SaveOutcome::refused)];
@@ -293,8 +319,9 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
                 return;
             }
             TypedBook book;
-            std::string refusal = bookOfRow(row, slots, form, &book);
-            pending.push_back({row.line, refusal});
+            std::vector<std::string> warnings;
+            std::string refusal = bookOf(row, &book, &warnings);
+            pending.push_back({row.line, refusal, std::move(warnings)});
             if (refusal.empty()) books.push_back(std::move(book));
             if (books.size() >= kHeldBooks || stopped) save(false);
         },

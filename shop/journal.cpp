@@ -67,9 +67,12 @@ namespace {
 
 // The journal's line as the table or the CSV shows it.
 Row journalRow(const JournalLine& l, bool csv, Encoding encoding, LocalTimes* local) {
-    // A payment's copies and total are figures too, though no takings.
+    // A payment's copies and total are figures too, though no takings; a drawer's
+    // line has the cash as its amount; a delivery has its copies alone.
     const bool paid = l.kind == JournalKind::paid;
-    const bool counts = journalKindCounts(l.kind) || paid;
+    const bool book = journalKindTouchesBook(l.kind);
+    const bool counts = journalKindCounts(l.kind) || !book;
+    const bool copies = journalKindHasQuantity(l.kind) || paid;
     // A till's name is the environment's bytes, already in the session's
     // character set; only book names are the shop's Latin-1.
     const std::string till(l.till);
@@ -79,7 +82,7 @@ Row journalRow(const JournalLine& l, bool csv, Encoding encoding, LocalTimes* lo
                 till,
                 journalKindName(l.kind),
                 std::string(l.isbn),
-                counts ? std::to_string(l.quantity) : "",
+                copies ? std::to_string(l.quantity) : "",
                 std::string(l.price),
                 counts ? cents(l.cents) : "",
                 std::string(l.before),
@@ -95,10 +98,10 @@ Row journalRow(const JournalLine& l, bool csv, Encoding encoding, LocalTimes* lo
             till,
             journalKindName(l.kind),
             std::string(l.isbn),
-            counts ? std::to_string(l.quantity) : "",
+            copies ? std::to_string(l.quantity) : "",
             counts ? std::string(l.price) : "",
             counts ? cents(l.cents) : "",
-            paid ? "" : stock(l.before, l.after),
+            book ? stock(l.before, l.after) : "",
             paid ? "sale " + std::to_string(l.sale) + ", " + journalPaymentName(l.payment)
                  : shownText(l.name, encoding) +
                        (l.ref ? (l.kind == JournalKind::settle ? " (settles " : " (voids ") +

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -45,6 +46,15 @@ struct Settings {
     CsvEncoding csvEncoding = CsvEncoding::automatic;
     std::string separator;
     bool decimalComma = false;
+    std::string archive;  // backup and restore
+    std::string target;   // restore's new shop
+    double reorderTo = 0;
+    double pageBelow = 5;
+    std::string page;  // report --html
+    bool listCsv = false;
+    bool isbnDigits = false;
+    std::vector<std::string> delivery;                   // receive: ISBN COPIES, or FILE.csv
+    std::string drawerTill, drawerFloat, drawerCounted;  // count
 };
 
 constexpr const char* kDirectoryHelp = "the shop directory (default: the current one)";
@@ -154,7 +164,8 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 int runTool(int argc, char** argv) {
     CLI::App app(
         "Looks after a Tavora shop directory: checks it, lists, finds, exports, "
-        "imports and removes books, reports and voids the sales on record, and tests a "
+        "imports and removes books, reports and voids the sales on record, backs the shop up "
+        "and restores it, and tests a "
         "shared shop's disk.",
         shop::kProgram);
     app.formatter(std::make_shared<ShopFormatter>());
@@ -171,6 +182,10 @@ int runTool(int argc, char** argv) {
     CLI::Option* below =
         list->add_option("--below", s.below, "only the listed books whose stock is below N");
     below->excludes(list->get_option("--all"));
+    list->add_option("--to", s.reorderTo, "with --below: the copies that bring each book to M")
+        ->needs(below)
+        ->type_name("M");
+    list->add_flag("--csv", s.listCsv, "with --below: CSV for a spreadsheet (UTF-8)")->needs(below);
     addEncoding(list, s, true);
     addDirectory(list, s, true);
 
@@ -195,10 +210,27 @@ int runTool(int argc, char** argv) {
     CLI::App* importer = app.add_subcommand("import", "create or change books from a CSV");
     importer->add_option("FILE", s.csv, "the CSV file")->required();
     importer->add_flag("-n,--dry-run", s.dryRun, "say what would happen; write nothing");
+    importer->add_flag("--isbn-digits", s.isbnDigits,
+                       "store an ISBN written with hyphens or spaces in its digits, as a scanner "
+                       "reads it");
     addCsvEncoding(importer, s, true);
     addSeparator(importer, s, true);
     addEncoding(importer, s, false);
     addDirectory(importer, s, true);
+
+    CLI::App* receive = app.add_subcommand(
+        "receive", "count a delivery into the stock: ISBN COPIES, or a CSV of isbn and copies");
+    receive
+        ->add_option("ITEMS", s.delivery,
+                     "ISBN COPIES (below zero: sent back), or FILE.csv with the columns isbn "
+                     "and copies")
+        ->required()
+        ->expected(1, 2)
+        ->type_name("");
+    receive->add_flag("-n,--dry-run", s.dryRun, "say what would happen; write nothing");
+    addCsvEncoding(receive, s, true);
+    addSeparator(receive, s, true);
+    addEncoding(receive, s, false);
 
     CLI::App* remove = app.add_subcommand("remove", "take books out of the shop");
     remove->add_option("ISBN", s.isbns, "the books to remove")->required();
@@ -217,10 +249,32 @@ int runTool(int argc, char** argv) {
     CLI::Option* to = sales->add_option("--to", s.sales.to, "the last local day of a span");
     day->excludes(from)->excludes(to);
     sales->add_option("--till", s.sales.till, "only the changes of this till");
-    sales->add_option("--by", s.sales.by, "one table: by book, till, day or hour")
-        ->check(CLI::IsMember({"book", "till", "day", "hour"}));
+    sales->add_option("--by", s.sales.by, "one table: by book, till, day, hour or drawer")
+        ->check(CLI::IsMember({"book", "till", "day", "hour", "drawer"}));
     sales->add_flag("--csv", s.sales.csv, "CSV for a spreadsheet (UTF-8)");
     addEncoding(sales, s, true);
+
+    CLI::App* counter = app.add_subcommand(
+        "count", "a till's drawer on record: its float at the start, the cash counted at the end");
+    counter->add_option("--till", s.drawerTill, "the till whose drawer it is")->required();
+    CLI::Option* floatOption = counter->add_option(
+        "--float", s.drawerFloat, "the cash put in the drawer at the start (\"150.00\")");
+    CLI::Option* countedOption = counter->add_option("--counted", s.drawerCounted,
+                                                     "the cash counted in the drawer at the end");
+    floatOption->excludes(countedOption);
+
+    CLI::App* report = app.add_subcommand(
+        "report", "the day's page: the figures and charts of a day or span as one HTML file");
+    CLI::Option* reportDay =
+        report->add_option("--day", s.sales.day, "the local day YYYY-MM-DD (default: today)");
+    CLI::Option* reportFrom =
+        report->add_option("--from", s.sales.from, "the first local day of a span");
+    CLI::Option* reportTo = report->add_option("--to", s.sales.to, "the last local day of a span");
+    reportDay->excludes(reportFrom)->excludes(reportTo);
+    report->add_option("--till", s.sales.till, "only the changes of this till");
+    report->add_option("--below", s.pageBelow, "the reorder list: stock below N (default 5)");
+    report->add_option("--html", s.page, "write the page to FILE")->required()->type_name("FILE");
+    addEncoding(report, s, false);
 
     CLI::App* journal = app.add_subcommand("journal", "the shop's changes on record, line by line");
     journal->add_option("--tail", s.tail, "only the last N lines")->check(CLI::PositiveNumber);
@@ -265,6 +319,17 @@ int runTool(int argc, char** argv) {
         ->check(CLI::Range(1, 3600));
     addDirectory(selftest, s, true);
 
+    CLI::App* backup = app.add_subcommand(
+        "backup", "the whole shop into one archive, as one moment while the tills sell");
+    backup->add_option("FILE", s.archive, "the archive (tar; .gz, .xz, .zst, .bz2 compress it)")
+        ->required();
+    addDirectory(backup, s, false);
+
+    CLI::App* restore =
+        app.add_subcommand("restore", "make a new shop from a backup, byte for byte, and check it");
+    restore->add_option("FILE", s.archive, "the archive written by backup")->required();
+    restore->add_option("DIR", s.target, "an empty or new directory for the shop")->required();
+
     addShopOption(app, s);
     // Words the tool does not take stay with it instead of failing the parse, so that a
     // command it does not know is told as such, with the list of commands; anything
@@ -287,6 +352,8 @@ int runTool(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        if (counter->parsed() && floatOption->count() + countedOption->count() == 0)
+            throw CLI::ValidationError("count needs --float AMOUNT or --counted AMOUNT");
         if (shopNamings(app) > 1)
             throw CLI::ValidationError("the shop directory is given more than once");
         if (exporter->parsed() && s.decimalComma && separatorOf(s.separator) != ';' &&
@@ -308,10 +375,26 @@ int runTool(int argc, char** argv) {
     if (!app.remaining().empty()) return extras();
 
     // Files named on the command line are taken from where the tool was started.
+    if (restore->parsed()) return shop::restoreShop(s.archive, s.target, shop::localeEncoding());
+    if (backup->parsed()) s.archive = std::filesystem::absolute(s.archive).string();
+    if (report->parsed()) s.page = std::filesystem::absolute(s.page).string();
     std::string csvBytes;
     if (importer->parsed() && !readWholeFile(s.csv, &csvBytes)) {
         shop::say(s.csv, std::strerror(errno));
         return shop::kExitProblem;
+    }
+    std::vector<shop::Delivery> delivered;
+    if (receive->parsed() && s.delivery.size() == 2)
+        delivered.push_back({s.delivery[0], s.delivery[1], ""});
+    if (receive->parsed() && s.delivery.size() == 1) {
+        std::string bytes;
+        if (!readWholeFile(s.delivery[0], &bytes)) {
+            shop::say(s.delivery[0], std::strerror(errno));
+            return shop::kExitProblem;
+        }
+        if (!shop::readDeliveries(s.delivery[0], bytes, s.encoding,
+                                  {s.csvEncoding, separatorOf(s.separator)}, &delivered))
+            return shop::kExitProblem;
     }
     FILE* out = stdout;
     if (exporter->parsed() && !s.output.empty()) {
@@ -331,15 +414,20 @@ int runTool(int argc, char** argv) {
     for (const CLI::App* command : app.get_subcommands())
         if (const CLI::Option* option = command->get_option_no_throw("--encoding"))
             given = given || option->count() > 0;
-    const bool toTerminal = !(exporter->parsed() || importer->parsed() ||
-                              (sales->parsed() && s.sales.csv) || (journal->parsed() && s.csvOut));
+    const bool toTerminal =
+        !(exporter->parsed() || importer->parsed() || (sales->parsed() && s.sales.csv) ||
+          (journal->parsed() && s.csvOut) || (list->parsed() && s.listCsv) || report->parsed());
     const Encoding encoding = given || !toTerminal ? s.encoding : shop::localeEncoding();
 
     int status = shop::kExitOk;
     if (check->parsed()) status = shop::checkShop(encoding);
     if (list->parsed())
-        status = below->count() > 0 ? shop::listBooksBelow(s.below, encoding)
+        status = below->count() > 0 ? shop::listBooksBelow(
+                                          s.below, list->count("--to") > 0 ? &s.reorderTo : nullptr,
+                                          s.listCsv, encoding)
                                     : shop::listBooks(s.all, encoding);
+    // Prices include the shop's tax; its settings say at what rate.
+    if (sales->parsed() || report->parsed()) s.sales.taxRate = shopSettings().taxRate;
     if (sales->parsed()) status = shop::salesReport(s.sales, encoding);
     if (journal->parsed()) status = shop::showJournal(s.tail, s.csvOut, encoding);
     if (voider->parsed()) status = shop::voidLine(s.line);
@@ -355,10 +443,17 @@ int runTool(int argc, char** argv) {
             out);
     if (importer->parsed())
         status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
-                                   {s.csvEncoding, separatorOf(s.separator)});
+                                   {s.csvEncoding, separatorOf(s.separator)}, s.isbnDigits);
     if (remove->parsed()) status = shop::removeBooks(s.isbns, s.force);
     if (catalog->parsed()) status = shop::makeCatalog();
+    if (receive->parsed()) status = shop::receiveBooks(delivered, s.dryRun, encoding);
+    if (counter->parsed())
+        status = floatOption->count() > 0
+                     ? shop::countDrawer(s.drawerTill, JournalKind::drawerFloat, s.drawerFloat)
+                     : shop::countDrawer(s.drawerTill, JournalKind::drawerCounted, s.drawerCounted);
     if (selftest->parsed()) status = shop::selfTestShared(s.rounds, s.waitSeconds);
+    if (backup->parsed()) status = shop::backupShop(s.archive);
+    if (report->parsed()) status = shop::dayPage(s.sales, s.pageBelow, s.page, encoding);
     if (out != stdout && std::fclose(out) != 0) {
         shop::say(s.output, std::strerror(errno));
         status = shop::kExitProblem;

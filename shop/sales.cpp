@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
-#include <unordered_map>
 
 #include "shop.h"
 
@@ -38,64 +37,62 @@ std::string today() {
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
 }
-// The drawer's figures of a till, a day or an hour.
-struct Takings {
-    long long sales = 0;
-    long long copies = 0;     // sold
-    long long netCopies = 0;  // sold, less those returned and voided
-    // Summed wide: amounts near the 64-bit limit add up without wrapping.
-    CentsSum takings;
-    CentsSum returns;
-    CentsSum voids;
-    long long customers = 0;  // customer sales ended here
-    CentsSum cash;            // of the lines of customer sales paid in cash
-    CentsSum card;            // ... and by card
-
-    void add(const JournalLine& line) {
-        netCopies += line.quantity;
-        switch (line.kind) {
-            case JournalKind::sale:
-                ++sales;
-                copies += line.quantity;
-                takings += line.cents;
-                break;
-            case JournalKind::returned: returns += line.cents; break;
-            case JournalKind::voided: voids += line.cents; break;
-            default: break;
-        }
-    }
-    Row row(const std::string& key) const {
-        return {key,
-                std::to_string(sales),
-                std::to_string(copies),
-                takings.text(),
-                returns.text(),
-                voids.text(),
-                (takings + returns + voids).text(),
-                std::to_string(customers),
-                cash.text(),
-                card.text()};
-    }
-};
-
-// The lines of one customer sale in one group, summed until the journal tells
-// how the sale was paid (its payment line comes after them).
-struct SaleInGroup {
-    long long sale;
-    std::string group;
-    bool operator<(const SaleInGroup& o) const {
-        return sale != o.sale ? sale < o.sale : group < o.group;
-    }
-};
-
-struct BookTotal {
-    std::string name;  // as stored, from the book's last line in the report
-    long long copies = 0;
-    CentsSum amount;
-};
 }  // namespace
 
-int salesReport(const SalesOptions& o, Encoding encoding) {
+void Takings::add(const JournalLine& line) {
+    netCopies += line.quantity;
+    switch (line.kind) {
+        case JournalKind::sale:
+            ++sales;
+            copies += line.quantity;
+            takings += line.cents;
+            break;
+        case JournalKind::returned: returns += line.cents; break;
+        case JournalKind::voided: voids += line.cents; break;
+        default: break;
+    }
+}
+
+Row Takings::row(const std::string& key, bool withTax) const {
+    Row cells{key,
+              std::to_string(sales),
+              std::to_string(copies),
+              takings.text(),
+              returns.text(),
+              voids.text(),
+              net().text(),
+              std::to_string(customers),
+              cash.text(),
+              card.text()};
+    if (withTax) {
+        cells.push_back(tax.text());
+        cells.push_back((net() - tax).text());
+    }
+    return cells;
+}
+
+Row takingsHeading(const std::string& key, bool withTax) {
+    Row heading{key,     "Sales", "Copies",    "Takings", "Returns",
+                "Voids", "Net",   "Customers", "cash",    "card"};
+    if (withTax) {
+        heading.push_back("Tax");
+        heading.push_back("Net of tax");
+    }
+    return heading;
+}
+
+Row Drawer::row(const std::string& till, const std::string& day) const {
+    return {till,
+            day,
+            floated ? cents(floatCents) : "",
+            cash.text(),
+            expected().text(),
+            counted ? cents(countedCents) : "",
+            counted ? ((CentsSum() += countedCents) - expected()).text() : ""};
+}
+
+int sumSales(const SalesOptions& o, SalesSums* sums) {
+    *sums = {};
     std::string from = o.day.empty() ? today() : o.day;
     std::string to = from;
     if (!o.from.empty() || !o.to.empty()) {
@@ -107,83 +104,121 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
         say(!dayStart(from, 0, &start) ? from : to, "not a date (YYYY-MM-DD)");
         return kExitUsage;
     }
-
-    std::map<std::string, Takings> groups;  // till, day or hour
-    std::unordered_map<std::string, BookTotal> books;
-    std::vector<std::string> bookOrder;
-    Takings total;
+    sums->from = from;
+    sums->to = to;
     LocalTimes local;
-    const bool byBook = o.by == "book";
-    const bool byTill = o.by.empty() || o.by == "till";
     std::string key;
-    // Each line of a customer sale counts as cash or card in its own group once
-    // the sale's payment line is read; a sale never ended counts in neither.
-    std::map<SaleInGroup, CentsSum> unpaid;
-    std::map<long long, JournalPayment> payments;
-    auto groupOf = [&](const JournalLine& line) {
-        if (byTill) return std::string(line.till);
-        if (o.by == "day") return local.of(line.time).substr(0, 10);
-        if (o.by == "hour") return local.of(line.time).substr(0, 13) + ":00";
-        return std::string();
+    // Where a line's amount goes: its till, day and hour.
+    struct Place {
+        std::string till, day, hour;
+        std::int64_t cents;
     };
+    // A customer sale's lines count as cash or card once its payment line is read
+    // (it comes after them); a sale never ended counts in neither.
+    std::map<long long, std::vector<Place>> customerSales;
+    std::map<long long, JournalPayment> payments;
+    // Tax is rounded once a receipt, on its total: a customer sale is one receipt,
+    // and a line sold on its own (a return, a void) is a receipt of its own.
+    std::map<long long, Place> receipts;
     const bool ok = readForReport([&](const JournalLine& line) {
         if (line.kind == JournalKind::paid && line.sale > 0) payments[line.sale] = line.payment;
-        const bool paid = line.kind == JournalKind::paid;
-        if (!journalKindCounts(line.kind) && !paid) return;
         if (line.time < start || line.time >= end) return;
         if (!o.till.empty() && line.till != o.till) return;
-        if (paid) {
-            ++total.customers;
-            if (!byBook) ++groups[groupOf(line)].customers;
+        const std::string when = local.of(line.time);
+        const Place place{std::string(line.till), when.substr(0, 10), when.substr(0, 13) + ":00",
+                          line.cents};
+        if (line.kind == JournalKind::drawerFloat || line.kind == JournalKind::drawerCounted) {
+            // A recount takes the place of the count before it; so does a float.
+            Drawer& drawer = sums->drawers[{place.till, place.day}];
+            const bool isFloat = line.kind == JournalKind::drawerFloat;
+            (isFloat ? drawer.floated : drawer.counted) = true;
+            (isFloat ? drawer.floatCents : drawer.countedCents) = line.cents;
+            sums->drawerLines = true;
             return;
         }
-        if (line.sale > 0) {
-            unpaid[{line.sale, ""}] += line.cents;
-            if (!byBook) unpaid[{line.sale, groupOf(line)}] += line.cents;
+        if (line.kind == JournalKind::paid) {
+            for (Takings* t : {&sums->total, &sums->tills[place.till], &sums->days[place.day],
+                               &sums->hours[place.hour]})
+                ++t->customers;
+            return;
         }
-        total.add(line);
-        if (o.by.empty() || byBook) {
-            key.assign(line.isbn);
-            auto [it, added] = books.try_emplace(key);
-            if (added) bookOrder.push_back(key);
-            it->second.name.assign(line.name);
-            it->second.copies += line.quantity;
-            it->second.amount += line.cents;
+        if (!journalKindCounts(line.kind)) return;
+        sums->total.add(line);
+        key.assign(line.isbn);
+        BookTotal& book = sums->books[key];
+        book.name.assign(line.name);
+        book.copies += line.quantity;
+        book.amount += line.cents;
+        sums->tills[place.till].add(line);
+        sums->days[place.day].add(line);
+        sums->hours[place.hour].add(line);
+        sums->drawers[{place.till, place.day}].cash += line.cents;
+        if (line.sale > 0) customerSales[line.sale].push_back(place);
+        if (o.taxRate > 0) {
+            auto [receipt, added] =
+                receipts.try_emplace(line.sale > 0 ? line.sale : -line.seq, place);
+            if (!added) receipt->second.cents += line.cents;
         }
-        if (!byBook) groups[groupOf(line)].add(line);
     });
-    if (!ok) return kExitProblem;
-    for (const auto& [saleInGroup, amount] : unpaid) {
-        auto paid = payments.find(saleInGroup.sale);
+    for (const auto& [sale, places] : customerSales) {
+        auto paid = payments.find(sale);
         if (paid == payments.end()) continue;
-        // The empty group is the whole report's.
-        Takings& t = saleInGroup.group.empty() ? total : groups[saleInGroup.group];
-        (paid->second == JournalPayment::cash ? t.cash : t.card) += amount;
+        const bool card = paid->second == JournalPayment::card;
+        for (const Place& p : places) {
+            for (Takings* t :
+                 {&sums->total, &sums->tills[p.till], &sums->days[p.day], &sums->hours[p.hour]})
+                (card ? t->card : t->cash) += p.cents;
+            // What a card paid is not in the drawer.
+            if (card) sums->drawers[{p.till, p.day}].cash += -p.cents;
+        }
     }
+    for (const auto& [number, receipt] : receipts) {
+        const std::int64_t tax = taxContained(receipt.cents, o.taxRate);
+        for (Takings* t : {&sums->total, &sums->tills[receipt.till], &sums->days[receipt.day],
+                           &sums->hours[receipt.hour]})
+            t->tax += tax;
+    }
+    return ok ? kExitOk : kExitProblem;
+}
 
-    std::vector<Row> tables[2];
-    if (!byBook) {
+int salesReport(const SalesOptions& o, Encoding encoding) {
+    SalesSums sums;
+    if (int status = sumSales(o, &sums); status != kExitOk) return status;
+    const std::string& from = sums.from;
+    const std::string& to = sums.to;
+    const Takings& total = sums.total;
+    const bool byBook = o.by == "book";
+    const bool byTill = o.by.empty() || o.by == "till";
+    const std::map<std::string, Takings>& groups = byTill          ? sums.tills
+                                                   : o.by == "day" ? sums.days
+                                                                   : sums.hours;
+
+    const bool byDrawer = o.by == "drawer";
+    std::vector<Row> tables[3];
+    if (byDrawer || (o.by.empty() && sums.drawerLines)) {
+        tables[2].push_back({"Till", "Day", "Float", "Cash", "Expected", "Counted", "Over/short"});
+        for (const auto& [key, drawer] : sums.drawers)
+            tables[2].push_back(drawer.row(key.first, key.second));
+    }
+    if (!byBook && !byDrawer) {
         const char* heading = byTill ? "Till" : o.by == "day" ? "Day" : "Hour";
-        tables[0].push_back({heading, "Sales", "Copies", "Takings", "Returns", "Voids", "Net",
-                             "Customers", "cash", "card"});
-        for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name));
-        tables[0].push_back(total.row("Total"));
+        const bool tax = o.taxRate > 0;
+        tables[0].push_back(takingsHeading(heading, tax));
+        for (const auto& [name, takings] : groups) tables[0].push_back(takings.row(name, tax));
+        tables[0].push_back(total.row("Total", tax));
     }
     if (o.by.empty() || byBook) {
         tables[1].push_back({"ISBN", "Name", "Copies", "Amount"});
-        std::sort(bookOrder.begin(), bookOrder.end());
-        for (const std::string& isbn : bookOrder) {
-            const BookTotal& b = books[isbn];
+        for (const auto& [isbn, b] : sums.books) {
             tables[1].push_back(
                 {isbn, shownText(b.name, encoding), std::to_string(b.copies), b.amount.text()});
         }
-        tables[1].push_back({"Total", "", std::to_string(total.netCopies),
-                             (total.takings + total.returns + total.voids).text()});
+        tables[1].push_back({"Total", "", std::to_string(total.netCopies), total.net().text()});
     }
     if (o.csv) {
         // One table: the one asked for, or the tills'.
         CsvWriter writer(stdout);
-        for (const Row& row : tables[byBook ? 1 : 0]) writer.row(row);
+        for (const Row& row : tables[byBook ? 1 : byDrawer ? 2 : 0]) writer.row(row);
         return writer.finish() ? kExitOk : kExitProblem;
     }
     std::printf("Sales %s%s%s (local time)%s%s\n\n", from.c_str(), from == to ? "" : " to ",
@@ -196,6 +231,7 @@ int salesReport(const SalesOptions& o, Encoding encoding) {
         std::vector<bool> right(table[0].size(), true);
         right[0] = false;
         if (&table == &tables[1]) right[1] = false;
+        if (&table == &tables[2]) right[1] = false;
         printTable(table, right);
     }
     return kExitOk;

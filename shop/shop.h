@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,25 +203,121 @@ int checkShop(Encoding encoding);
 int listBooks(bool all, Encoding encoding);
 int findBooks(const std::string& text, Encoding encoding);
 int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out);
+// Warns of an ISBN written with hyphens or spaces, or with a wrong check digit;
+// with isbnDigits one written with separators is stored in its digits.
 int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
-                const CsvReading& reading = {});
+                const CsvReading& reading = {}, bool isbnDigits = false);
 // Removes listed books, and files the index does not list that read as books
 // (any file with --force).
 int removeBooks(const std::vector<std::string>& isbns, bool force);
 // Makes the search catalog anew from every listed book.
 int makeCatalog();
-// The books whose stock is below `below`, as list shows them.
-int listBooksBelow(double below, Encoding encoding);
+// Puts a till's float (the cash put in at the start) or its counted cash (at the
+// end) on record, an amount in exact cents ("150", "150.5", "150.50").
+int countDrawer(const std::string& till, JournalKind kind, const std::string& amount);
+
+// One book of a delivery: its ISBN and copies as given, and where they were
+// given (FILE:LINE, or "" on the command line).
+struct Delivery {
+    std::string isbn;
+    std::string copies;
+    std::string where;
+};
+// The rows of a delivery's CSV (columns isbn and copies), read as import reads a
+// CSV; false (said) when the file is no such CSV.
+bool readDeliveries(const std::string& file, const std::string& bytes, Encoding encoding,
+                    const CsvReading& reading, std::vector<Delivery>* books);
+// Counts each delivery into its book's stock (copies below zero: sent back), one
+// locked update a book, on record as a delivery. A book not in the shop, copies
+// that are no whole number or a stock that is no number is refused with its line;
+// nothing else stops. With dryRun nothing is written.
+int receiveBooks(const std::vector<Delivery>& books, bool dryRun, Encoding encoding);
+// The reorder list: the listed books whose stock is below `below`, each
+// publisher's together (publishers in byte order), the fewest copies first.
+// False when a book or a stock could not be read (said).
+struct ReorderBook {
+    ShopBook book;
+    double stock;
+};
+bool reorderList(double below, std::vector<ReorderBook>* books);
+// The copies that bring a stock up to `to`, whole copies, none when it is there.
+long long copiesToOrder(double stock, double to);
+// The reorder list as a table or CSV; with to, how many copies to order of each.
+int listBooksBelow(double below, const double* to, bool csv, Encoding encoding);
 
 struct SalesOptions {
     std::string day;   // YYYY-MM-DD, local time; empty: today (unless from or to)
     std::string from;  // a span of local days, both included
     std::string to;
     std::string till;  // only this till's lines
-    std::string by;    // "", "book", "till", "day" or "hour"
+    std::string by;    // "", "book", "till", "day", "hour" or "drawer"
     bool csv = false;
+    int taxRate = 0;  // the shop's tax rate in hundredths of a percent; 0: no tax shown
 };
+// The drawer's figures of a till, a day or an hour, summed from the journal's lines.
+struct Takings {
+    long long sales = 0;
+    long long copies = 0;     // sold
+    long long netCopies = 0;  // sold, less those returned and voided
+    // Summed wide: amounts near the 64-bit limit add up without wrapping.
+    CentsSum takings;
+    CentsSum returns;
+    CentsSum voids;
+    long long customers = 0;  // customer sales ended here
+    CentsSum cash;            // of the lines of customer sales paid in cash
+    CentsSum card;            // ... and by card
+    CentsSum tax;             // the tax the net holds, summed from each receipt's
+
+    void add(const JournalLine& line);
+    CentsSum net() const { return takings + returns + voids; }
+    // Its row of sales' till, day and hour tables: key, sales, copies, takings,
+    // returns, voids, net, customers, cash, card; with a tax rate also the tax
+    // and the net less it.
+    Row row(const std::string& key, bool withTax = false) const;
+};
+// The heading of a table of Takings rows, its first column named key.
+Row takingsHeading(const std::string& key, bool withTax);
+struct BookTotal {
+    std::string name;  // as stored, from the book's last line in the span
+    long long copies = 0;
+    CentsSum amount;
+};
+// A till's drawer on one day: its float and count, as the last of each line
+// says, and the cash its sales took.
+struct Drawer {
+    bool floated = false;
+    std::int64_t floatCents = 0;
+    bool counted = false;
+    std::int64_t countedCents = 0;
+    CentsSum cash;  // every line but those of customer sales paid by card
+
+    CentsSum expected() const {
+        CentsSum all = cash;
+        return all += floatCents;
+    }
+    // Its row of the drawers' table: till, day, float, cash, expected, counted,
+    // over or short (the last two empty until it is counted).
+    Row row(const std::string& till, const std::string& day) const;
+};
+// Everything sales and the day's page show of a span, summed once.
+struct SalesSums {
+    std::string from, to;  // the local days, both included
+    Takings total;
+    std::map<std::string, Takings> tills;
+    std::map<std::string, Takings> days;     // "2026-12-24"
+    std::map<std::string, Takings> hours;    // "2026-12-24 14:00", local time
+    std::map<std::string, BookTotal> books;  // by ISBN
+    std::map<std::pair<std::string, std::string>, Drawer> drawers;  // by till and day
+    bool drawerLines = false;  // a float or a count is on record in the span
+};
+// Sums the lines of the options' span (and till) that count. kExitOk; kExitUsage
+// for a day that is no date; kExitProblem when the journal can't be read (said).
+int sumSales(const SalesOptions& options, SalesSums* sums);
 int salesReport(const SalesOptions& options, Encoding encoding);
+// The day's page: the span's figures as sales --csv has them, charts of the
+// takings by hour, per till, by cash and card and of the ten best-selling
+// books, and the reorder list of the books below `below`, written to FILE.
+int dayPage(const SalesOptions& options, double below, const std::string& file, Encoding encoding);
 // The journal's lines (the last `tail` when above zero), as a table or CSV.
 int showJournal(long tail, bool csv, Encoding encoding);
 int voidLine(long long seq);
@@ -238,5 +335,11 @@ int saySettingsProblems(const SettingsRead& read);
 // under the shop lock that read and write as a sale does. kExitOk when no turn
 // met a stale read, a lost update, a failed lock exclusion, ESTALE or a torn file.
 int selfTestShared(int rounds, int waitSeconds);
+// The whole shop, as one moment while the tills sell, into the archive FILE (tar,
+// compressed where its name ends in .gz, .tgz, .xz, .zst or .bz2).
+int backupShop(const std::string& file);
+// A backup into an empty or new directory, byte for byte, then checked. An entry
+// that is no flat file of a shop refuses the whole archive, and nothing is left.
+int restoreShop(const std::string& file, const std::string& directory, Encoding encoding);
 
 }  // namespace shop

@@ -81,6 +81,12 @@ TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
          "7\t2026-12-25T14:03:09Z\ttill-1\tsettle\t9780000000019\t\t12.50\t\t10\t8\tX\t3\n"},
         {"a remove has no figures", fields(JournalKind::remove, 0, 0, "X"),
          "7\t2026-12-25T14:03:09Z\ttill-1\tremove\t9780000000019\t\t\t\t10\t8\tX\t\n"},
+        {"a drawer's count touches no book",
+         {7, "2026-12-25T14:03:09Z", "till-1", JournalKind::drawerCounted, "", 0, "", 18150, "", "",
+          "", 0},
+         "7\t2026-12-25T14:03:09Z\ttill-1\tcounted\t\t\t\t181.50\t\t\t\t\n"},
+        {"a delivery has its copies and no amount", fields(JournalKind::delivery, -2, 0, "X"),
+         "7\t2026-12-25T14:03:09Z\ttill-1\tdelivery\t9780000000019\t-2\t\t\t10\t8\tX\t\n"},
         {"Latin-1 bytes are kept", fields(JournalKind::sale, 1, 1250, "Caf\xE9|Noir|\xC0"),
          "7\t2026-12-25T14:03:09Z\ttill-1\tsale\t9780000000019\t1\t12.50\t12.50\t10\t8\t"
          "Caf\xE9|Noir|\xC0\t\n"},
@@ -95,10 +101,12 @@ TEST(JournalLineFormat, WritesAndReadsBackEveryKindOfLine) {
         EXPECT_EQ(line.kind, c.fields.kind);
         EXPECT_EQ(line.till, "till-1");
         EXPECT_EQ(line.name, c.fields.name);
-        EXPECT_EQ(line.before, "10");
-        EXPECT_EQ(line.after, "8");
-        if (journalKindCounts(c.fields.kind)) {
+        EXPECT_EQ(line.before, c.fields.before);
+        EXPECT_EQ(line.after, c.fields.after);
+        if (journalKindHasQuantity(c.fields.kind)) {
             EXPECT_EQ(line.quantity, c.fields.quantity);
+        }
+        if (journalKindCounts(c.fields.kind)) {
             EXPECT_EQ(line.cents, c.fields.cents);
         }
         if (journalKindCounts(c.fields.kind) || journalKindPrices(c.fields.kind)) {
@@ -149,6 +157,14 @@ TEST(JournalLineFormat, RefusesWhatIsNoJournalLine) {
         {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\t2\t12.50\t25\t10\t8\tS\t", "no amount"},
         {"7\t2026-12-25T14:03:09Z\tt\tsave\t111\t2\t\t\t10\t8\tS\t",
          "a quantity or amount on a line that does not count"},
+        {"7\t2026-12-25T14:03:09Z\tt\tfloat\t111\t\t\t150.00\t\t\t\t",
+         "a drawer's line with a book or without its amount"},
+        {"7\t2026-12-25T14:03:09Z\tt\tcounted\t\t\t\t\t\t\t\t",
+         "a drawer's line with a book or without its amount"},
+        {"7\t2026-12-25T14:03:09Z\tt\tdelivery\t111\tten\t\t\t10\t8\tS\t",
+         "no quantity, or a price or amount on a line that does not count"},
+        {"7\t2026-12-25T14:03:09Z\tt\tdelivery\t111\t2\t12.50\t25.00\t10\t8\tS\t",
+         "no quantity, or a price or amount on a line that does not count"},
         {"7\t2026-12-25T14:03:09Z\tt\tsale\t111\t2\t12.50\t25.00\t1 0\t8\tS\t", "no valid stock"},
         {"7\t2026-12-25T14:03:09Z\tt\tvoid\t111\t-2\t12.50\t-25.00\t8\t10\tS\t",
          "no valid reference"},

@@ -33,7 +33,8 @@ TEST(SettingsTest, NoSettingsMeansEveryDefault) {
     EXPECT_EQ(read.settings.receiptWidth, 42);
     EXPECT_EQ(read.settings.doubleClickMs, 500);
     EXPECT_EQ(originsOf(read),
-              "shop-name=Tavora@0\nshop-address=@0\nreceipt-width=42@0\ndouble-click-ms=500@0\n");
+              "shop-name=Tavora@0\nshop-address=@0\nreceipt-width=42@0\ndouble-click-ms=500@0\n"
+              "tax-rate=0@0\n");
 }
 
 TEST(SettingsTest, LinesAreTakenWithTheirNumbersAndCommentsAndBlanksSkipped) {
@@ -44,14 +45,17 @@ TEST(SettingsTest, LinesAreTakenWithTheirNumbersAndCommentsAndBlanksSkipped) {
         "shop-address = Rua Nova 12, Unit #3\n"
         "  shop-address=1100 Lisboa\n"
         "receipt-width = 32\n"
-        "double-click-ms = 0\n");
+        "double-click-ms = 0\n"
+        "tax-rate = 6.5\n");
     EXPECT_EQ(problemsOf(read), "");
     EXPECT_EQ(read.settings.shopName, "Livraria da Praça");
     EXPECT_EQ(read.settings.receiptWidth, 32);
     EXPECT_EQ(read.settings.doubleClickMs, 0);
+    EXPECT_EQ(read.settings.taxRate, 650);
     EXPECT_EQ(originsOf(read),
               "shop-name=Livraria da Praça@3\nshop-address=Rua Nova 12, Unit #3@4\n"
-              "shop-address=1100 Lisboa@5\nreceipt-width=32@6\ndouble-click-ms=0@7\n");
+              "shop-address=1100 Lisboa@5\nreceipt-width=32@6\ndouble-click-ms=0@7\n"
+              "tax-rate=6.5@8\n");
 }
 
 TEST(SettingsTest, ABadLineIsNamedAndItsKeyKeepsItsDefault) {
@@ -66,7 +70,7 @@ TEST(SettingsTest, ABadLineIsNamedAndItsKeyKeepsItsDefault) {
         "shop-name = Twice\n"
         "shop-address = a\tb\n"
         "double-click-ms = 300\n" +
-        std::string("shop-address = ") + std::string(1100, 'x') + "\n");
+        std::string("shop-address = ") + std::string(1100, 'x') + "\n" + "tax-rate = 6%\n");
     EXPECT_EQ(problemsOf(read),
               "1: receipt-width must be 42, 48 or 32, not \"40\"\n"
               "2: double-click-ms must be a whole number of milliseconds from 0 to 5000, not "
@@ -78,8 +82,11 @@ TEST(SettingsTest, ABadLineIsNamedAndItsKeyKeepsItsDefault) {
               "6: shop-name is empty\n"
               "8: shop-name is already set on line 7\n"
               "9: shop-address holds a control character\n"
-              "11: longer than 1024 bytes\n");
+              "11: longer than 1024 bytes\n"
+              "12: tax-rate must be a percentage from 0 to 100 with at most two places, not "
+              "\"6%\"\n");
     EXPECT_EQ(read.settings.receiptWidth, 42);
+    EXPECT_EQ(read.settings.taxRate, 0);
     EXPECT_EQ(read.settings.doubleClickMs, 300);
     EXPECT_EQ(read.settings.shopName, "Ok");
     EXPECT_TRUE(read.settings.shopAddress.empty());

@@ -209,8 +209,9 @@ TEST_F(Check, UsageErrorsExitTwoAndHelpAndVersionZero) {
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.err,
                   "tavora-shop: unknown command \"frobnicate\"; the commands are check, list, "
-                  "find, export, import, remove, catalog, sales, journal, void, settle, "
-                  "receipt, settings, selftest\nRun with --help "
+                  "find, export, import, receive, remove, catalog, sales, count, report, "
+                  "journal, void, settle, receipt, settings, selftest, backup, restore\nRun with "
+                  "--help "
                   "for more information.\n");
     }
     EXPECT_NE(run({"--frobnicate"}, false).err.find("not expected: --frobnicate"),

@@ -51,11 +51,6 @@ protected:
         ::unsetenv("TAVORA_TILL");
         ToolTest::TearDown();
     }
-    Result tool(std::vector<std::string> args) {
-        args.push_back("-C");
-        args.push_back(shop_);
-        return run(args, false);
-    }
 
     std::string oldTz_;
     bool hadTz_ = false;
@@ -284,15 +279,38 @@ TEST_F(JournalTool, VoidOfASaleThatDidNotReachItsBookLeavesTheStock) {
     }
 }
 
-TEST_F(JournalTool, ListBelowIsTheReorderList) {
-    put("index.txt", "111 222 333 ");
+TEST_F(JournalTool, ListBelowIsTheReorderListByPublisherAndStock) {
+    put("index.txt", "111 222 333 444 ");
     put("333", "Low 1.00 0 A B\n");
-    Result r = run({"list", "--below", "5"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "ISBN  Name       Price  Stock  Author   Publisher\n"
-              "222   Caf\xC3\xA9 Noir  19.99  4      Ann Ong  Bay Press\n"
-              "333   Low        1.00   0      A        B\n");
+    put("444", "Last 2.00 -2. Lin|Ho Bay|Press\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases{
+        {{"list", "--below", "5"},
+         "Publisher  ISBN  Name       Author   Stock\n"
+         "B          333   Low        A            0\n"
+         "Bay Press  444   Last       Lin Ho     -2.\n"
+         "           222   Caf\xC3\xA9 Noir  Ann Ong      4\n"},
+        {{"list", "--below", "8", "--to", "10"},
+         "Publisher  ISBN  Name       Author   Stock  Order\n"
+         "B          333   Low        A            0     10\n"
+         "Bay Press  444   Last       Lin Ho     -2.     12\n"
+         "           222   Caf\xC3\xA9 Noir  Ann Ong      4      6\n"
+         "           111   Sea Birds  Lin Ho       7      3\n"},
+        {{"list", "--below", "5", "--to", "3", "--csv"},
+         "Publisher,ISBN,Name,Author,Stock,Order\r\n"
+         "B,333,Low,A,0,3\r\n"
+         "Bay Press,444,Last,Lin Ho,-2.,5\r\n"
+         "Bay Press,222,Caf\xC3\xA9 Noir,Ann Ong,4,0\r\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(run({"list", "--to", "3"}).status, 2);
 }
 
 TEST_F(JournalTool, CheckComparesEachBookWithItsLastLine) {

@@ -36,11 +36,6 @@ protected:
         ::unsetenv("TZ");
         ToolTest::TearDown();
     }
-    Result tool(std::vector<std::string> args) {
-        args.push_back("-C");
-        args.push_back(shop_);
-        return run(args, false);
-    }
 };
 
 TEST_F(ReceiptTool, SalesCountsTheCustomerSalesAndTheirCashAndCardByEachLinesTill) {
@@ -116,7 +111,8 @@ TEST_F(ReceiptTool, SettingsShowWhereEachCameFromAndCheckNamesTheBadLines) {
               "shop-name        Livraria  .tavora-settings:2\n"
               "shop-address               default\n"
               "receipt-width    42        default\n"
-              "double-click-ms  300       .tavora-settings:4\n");
+              "double-click-ms  300       .tavora-settings:4\n"
+              "tax-rate         0         default\n");
     const char* bad =
         "tavora-shop: .tavora-settings:3: receipt-width must be 42, 48 or 32, not \"40\"; its "
         "default is used\n";

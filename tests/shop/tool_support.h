@@ -65,6 +65,12 @@ protected:
         int status = waitFor(start(args, top_));
         return {status, fileBytes(top_ + "/out"), fileBytes(top_ + "/err")};
     }
+    // Runs tavora-shop on the shop named with -C, for the commands that take no DIR.
+    Result tool(std::vector<std::string> args) {
+        args.push_back("-C");
+        args.push_back(shop_);
+        return run(args, false);
+    }
 
     void put(const std::string& name, const std::string& bytes) {
         putBytes(shop_ + "/" + name, bytes);
