@@ -69,16 +69,21 @@ TEST_F(Receive, RefusesEachBadLineWithItsLineAndGoesOn) {
         EXPECT_EQ(r.status, 1);
         const std::string at = "tavora-shop: " + csv + ":";
         const std::string run = dryRun ? " (dry run)" : "";
-        EXPECT_EQ(r.err, at + "2: 111: 5 copies received" + run + ", stock -3. -> 2\n" + at +
-                             "3: 999: not in the shop\n" + at +
-                             "4: 222: copies \"two\" is not a whole number of copies\n" + at +
-                             "5: 222: copies \"2.5\" is not a whole number of copies\n" + at +
-                             "6: 222: copies \"0\" is not a whole number of copies\n" + at +
-                             "7: 333: stock \"ten\" is not a number\n" + at +
-                             "8: ../x: not a valid book name\n" + at + "9: 444: 1 copy sent back" +
-                             run + ", stock 2 -> 1\n" + "tavora-shop: " +
-                             (dryRun ? "dry run, nothing written: would be " : "") +
-                             "2 received, 6 refused\n");
+        std::string expected;
+        for (const std::string& line :
+             {std::string("2: 111: 5 copies received").append(run).append(", stock -3. -> 2"),
+              std::string("3: 999: not in the shop"),
+              std::string("4: 222: copies \"two\" is not a whole number of copies"),
+              std::string("5: 222: copies \"2.5\" is not a whole number of copies"),
+              std::string("6: 222: copies \"0\" is not a whole number of copies"),
+              std::string("7: 333: stock \"ten\" is not a number"),
+              std::string("8: ../x: not a valid book name"),
+              std::string("9: 444: 1 copy sent back").append(run).append(", stock 2 -> 1")})
+            expected.append(at).append(line).append("\n");
+        expected.append("tavora-shop: ")
+            .append(dryRun ? "dry run, nothing written: would be " : "")
+            .append("2 received, 6 refused\n");
+        EXPECT_EQ(r.err, expected);
         if (dryRun) {
             EXPECT_EQ(books(), before);
         }
