@@ -1,7 +1,9 @@
 // report --html, the day's page: its figures equal sales --csv to the cent, it
 // needs nothing from outside, and a real browser (headless Chromium) renders it
 // with its charts drawn.
-#include <regex>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include "tool_support.h"
 
@@ -40,16 +42,28 @@ std::vector<std::vector<std::string>> pageTable(const std::string& html, const s
     const size_t start = html.find("<table id=\"" + id + "\">");
     if (start == std::string::npos) return rows;
     const std::string table = html.substr(start, html.find("</table>", start) - start);
-    const std::regex row("<tr[^>]*>(.*?)</tr>"), cell("<t[dh][^>]*>(.*?)</t[dh]>");
-    for (auto r = std::sregex_iterator(table.begin(), table.end(), row);
-         r != std::sregex_iterator(); ++r) {
-        const std::string cells = (*r)[1];
-        std::vector<std::string> texts;
-        for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell);
-             c != std::sregex_iterator(); ++c)
-            texts.push_back((*c)[1]);
-        rows.push_back(texts);
-    }
+    // The texts between each opening tag that starts with one of the names and its
+    // closing tag (no nesting of the same tag in the page's tables).
+    auto between = [](const std::string& text, std::initializer_list<const char*> opens,
+                      std::initializer_list<const char*> closes) {
+        std::vector<std::string> parts;
+        size_t at = 0;
+        for (;;) {
+            size_t open = std::string::npos;
+            for (const char* name : opens) open = std::min(open, text.find(name, at));
+            if (open == std::string::npos) break;
+            const size_t body = text.find('>', open);
+            if (body == std::string::npos) break;
+            size_t close = std::string::npos;
+            for (const char* name : closes) close = std::min(close, text.find(name, body));
+            if (close == std::string::npos) break;
+            parts.push_back(text.substr(body + 1, close - body - 1));
+            at = close;
+        }
+        return parts;
+    };
+    for (const std::string& cells : between(table, {"<tr"}, {"</tr>"}))
+        rows.push_back(between(cells, {"<td", "<th"}, {"</td>", "</th>"}));
     return rows;
 }
 
