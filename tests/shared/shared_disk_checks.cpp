@@ -198,6 +198,9 @@ TEST_F(SharedShop, TwoTillWindowsOnTheTwoMountsKeepEverySale) {
     constexpr int kStock = 960, kRounds = 15;
     shopsupport::putBytes(a_ + "/111", "Sea|Birds 12.50 960 Lin|Ho Bay|Press\n");
     shopsupport::putBytes(a_ + "/index.txt", "111 ");
+    // Each till presses Total again on the same book well within a double click's
+    // time, and each press is a sale of its own here.
+    shopsupport::putBytes(a_ + "/.tavora-settings", "double-click-ms = 0\n");
     App a(kTavora, a_);
     App b(kTavora, b_);
     ASSERT_TRUE(a.waitForWindow()) << a.errorOutput();
