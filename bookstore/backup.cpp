@@ -11,11 +11,11 @@
 #include <map>
 #include <set>
 
-#include "inspect.h"
 #include "journal_format.h"
 #include "lockfile.h"
 #include "record.h"
 #include "shopfile.h"
+#include "survey.h"
 
 using namespace shopfile;
 

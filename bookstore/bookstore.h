@@ -7,7 +7,6 @@
 #include "decimal.h"         // the grammar of numbers
 #include "import_group.h"    // the import's saves in groups
 #include "index.h"           // "index.txt"
-#include "inspect.h"         // the shop as it is, for the shop tool
 #include "isbn.h"            // which names are ISBNs, their digits and check digits
 #include "journal.h"         // the shop journal: a line for every change of a book
 #include "lockfile.h"        // the shop lock
@@ -20,6 +19,7 @@
 #include "settings.h"        // the shop's settings file
 #include "shareddisk.h"      // the shop's disk, for tills on several machines
 #include "store.h"           // the locked update
+#include "survey.h"          // the shop as it is, for the shop tool
 #include "tax.h"             // the tax a price holds
 #include "void.h"            // a sale or return taken back
 #include "walk.h"            // the search's walk of the index

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect.h"
 #include "record.h"
+#include "survey.h"
 #include "walk.h"
 
 constexpr const char* kCatalogName = ".tavora-catalog";

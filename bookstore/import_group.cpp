@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "index.h"
-#include "inspect.h"
 #include "journal.h"
 #include "lockfile.h"
+#include "survey.h"
 #include "tempfile.h"
 
 using namespace shopfile;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "inspect.h"
 #include "journal.h"
 #include "lockfile.h"
+#include "survey.h"
 #include "tempfile.h"
 #include "tokens.h"
 

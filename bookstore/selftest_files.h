@@ -2,9 +2,9 @@
 // as a sale reads and writes a book.
 #pragma once
 
-#include "inspect.h"
 #include "lockfile.h"
 #include "record.h"
+#include "survey.h"
 
 // The self-test's files: hidden names beginning ".tavora-selftest.", which the
 // name check refuses as ISBNs, at most 49 bytes of letters, digits, ".", "-" and

@@ -1,5 +1,5 @@
 // The shop directory's entries, and its book files and index read as they are.
-#include "inspect.h"
+#include "survey.h"
 
 #include <dirent.h>
 #include <fcntl.h>
