@@ -38,5 +38,8 @@ run_ctest() {
 cmake -S . -B "$build" ${TAVORA_CMAKE_FLAGS:-}
 cmake --build "$build" -j"$jobs"
 # --timeout bounds every test that sets no time limit of its own.
-run_ctest -L unit -j"$jobs" --timeout 300 --output-on-failure
+# At most 8 at once: many unit tests sell, import and back up beside real locks and
+# synced writes, and more of them at a time make the disk, not the code, exceed a
+# lock's 5 s wait.
+run_ctest -L unit -j"$(( jobs < 8 ? jobs : 8 ))" --timeout 300 --output-on-failure
 run_ctest -LE unit -j"$(( jobs < 8 ? jobs : 8 ))" --timeout 300 --output-on-failure
