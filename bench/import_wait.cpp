@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
         FILE* index = std::fopen("index.txt", "wb");
         if (!index) return 1;
         for (long i = 0; i < entries; ++i) std::fprintf(index, "97800%08ld ", i);
+        // On the disk before the till starts, as an index the shop wrote itself is:
+        // else the import's first sync carries its megabytes beside the till's.
+        std::fflush(index);
+        ::fsync(::fileno(index));
         std::fclose(index);
     }
     if (!writeTillBook()) return 1;
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
     int stop = -1, report = -1;
     pid_t till = startTill(&stop, &report);
     ::usleep(500000);
-    const double floor = stopTill(till, stop, report);
+    const TillFigures floor = stopTill(till, stop, report);
 
     // Groups of 50 books, one of them the till's, its price changed each round.
     std::vector<TypedBook> books;
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
             if (!tills) books.back().typed[2] = "5";
         }
     std::vector<SaveResult> results(books.size());
+    lockholds::state.holds.clear();
     till = startTill(&stop, &report);
     ::usleep(100000);
     const auto start = Clock::now();
@@ -61,12 +66,13 @@ int main(int argc, char** argv) {
         done += taken;
     }
     const double importMillis = millisSince(start);
-    const double longest = stopTill(till, stop, report);
+    const TillFigures beside = stopTill(till, stop, report);
 
     std::printf("import of %zu books in groups of 50 over an index of %ld entries: %.0f ms\n",
                 books.size(), entries, importMillis);
-    std::printf("a till's longest sale beside it: %.1f ms; with no import: %.1f ms (floor)\n",
-                longest, floor);
+    printTill("beside the import", beside);
+    printTill("floor, alone", floor);
+    lockholds::printHolds("the import");
     std::filesystem::remove_all(dir);
     return 0;
 }
