@@ -81,8 +81,7 @@ inline void printHolds(const char* who) {
     double total = 0;
     for (const Hold& x : h) total += x.millis;
     std::printf("%s: %zu holds of the shop lock, %.0f ms in all", who, h.size(), total);
-    if (!h.empty())
-        std::printf(", median %.1f ms; the longest:", h[h.size() / 2].millis);
+    if (!h.empty()) std::printf(", median %.1f ms; the longest:", h[h.size() / 2].millis);
     std::printf("\n");
     for (size_t i = 0; i < h.size() && i < 3; ++i)
         std::printf("  %.1f ms (%d syncs %.1f ms, %lld bytes read)\n", h[i].millis, h[i].syncs,

@@ -65,9 +65,8 @@ inline pid_t startTill(int* stop, int* report) {
             if (sale > figures.longestSale) {
                 figures.longestSale = sale;
                 figures.longestSaleWait = lockholds::state.lastWait;
-                figures.longestSaleSyncs = lockholds::state.holds.empty()
-                                               ? -1
-                                               : lockholds::state.holds.back().syncMillis;
+                figures.longestSaleSyncs =
+                    lockholds::state.holds.empty() ? -1 : lockholds::state.holds.back().syncMillis;
             }
             lockholds::state.holds.clear();
             fd_set set;
@@ -99,9 +98,10 @@ inline TillFigures stopTill(pid_t pid, int stop, int report) {
 }
 
 inline void printTill(const char* what, const TillFigures& f) {
-    std::printf("a till %s: longest sale %.1f ms (its wait %.1f ms, its syncs %.1f ms); "
-                "longest wait %.1f ms\n",
-                what, f.longestSale, f.longestSaleWait, f.longestSaleSyncs, f.longestWait);
+    std::printf(
+        "a till %s: longest sale %.1f ms (its wait %.1f ms, its syncs %.1f ms); "
+        "longest wait %.1f ms\n",
+        what, f.longestSale, f.longestSaleWait, f.longestSaleSyncs, f.longestWait);
 }
 
 // Makes a fresh shop directory under the system's temporary one and goes into it.

@@ -109,8 +109,8 @@ namespace {
 // (cut back, or another file at the name) is read from its first line.
 bool goesOn(const JournalPlace& place, const struct stat& st) {
     const FileId now = idOf(st);
-    return place.file.exists && now.device == place.file.device &&
-           now.inode == place.file.inode && st.st_size >= place.end;
+    return place.file.exists && now.device == place.file.device && now.inode == place.file.inode &&
+           st.st_size >= place.end;
 }
 
 }  // namespace
