@@ -1,10 +1,10 @@
 // A till's longest wait for the shop lock beside voids over a journal of N lines
 // (argv[1], default 2000000), in a temporary shop: a till process sells one copy
 // at a time while voids take back sales near the journal's start, one after the
-// other (argv[2] of them, default 3); printed beside the floor, the same till with
-// no void running, with each void's own time and the void's holds of the lock.
-// The void reads the journal before it takes the lock, so the wait should not grow
-// with N.
+// other (argv[2] of them, default 3), then the first again; printed beside the
+// floor, the same till with no void running, with each void's own time and the
+// voids' holds of the lock. The void reads the journal before it takes the lock,
+// so the wait should not grow with N.
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +71,13 @@ int main(int argc, char** argv) {
         std::printf("void of line %ld over a journal of %ld lines: %.0f ms (%s)\n", v, lines,
                     millisSince(start), said.empty() ? "voided" : said.c_str());
         allVoided = allVoided && said.empty();
+    }
+    {
+        // Made again, a void looks for a cut void of the line to settle.
+        const auto start = Clock::now();
+        const std::string said = voidJournalLine(1);
+        std::printf("void of line 1 again: %.0f ms (%s)\n", millisSince(start), said.c_str());
+        allVoided = allVoided && said == "journal line 1 is already void";
     }
     ::usleep(100000);
     const TillFigures beside = stopTill(till, stop, report);
