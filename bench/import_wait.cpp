@@ -1,10 +1,11 @@
-// A till's longest sale beside an import over an index of N entries (argv[1],
-// default 2000000), in a temporary shop: the till sells one of the imported books
-// all along, so that the import's groups meet its sales and save those books
-// again alone; printed beside the floor, the same till's longest sale with no
-// import running, and the import's own time. The import reads the index before it
-// takes the shop lock, and under it only when another program changed it, so the
-// wait should not grow with N.
+// A till's longest sale and longest wait for the shop lock beside an import over
+// an index of N entries (argv[1], default 2000000), in a temporary shop: the till
+// sells one of the imported books all along, so that the import's groups meet its
+// sales and save those books again alone; printed beside the floor, the same till
+// selling as long with no import running, with the import's own time and its
+// holds of the lock. The import reads the index before it takes the shop lock,
+// and under it only when another program changed it, so the wait should not grow
+// with N.
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +40,6 @@ int main(int argc, char** argv) {
     if (!writeTillBook()) return 1;
 
     int stop = -1, report = -1;
-    pid_t till = startTill(&stop, &report);
-    ::usleep(500000);
-    const TillFigures floor = stopTill(till, stop, report);
 
     // Groups of 50 books, one of them the till's, its price changed each round.
     std::vector<TypedBook> books;
@@ -54,8 +52,9 @@ int main(int argc, char** argv) {
             if (!tills) books.back().typed[2] = "5";
         }
     std::vector<SaveResult> results(books.size());
-    lockholds::state.holds.clear();
-    till = startTill(&stop, &report);
+    lockholds::forget();
+    const auto selling = Clock::now();
+    const pid_t till = startTill(&stop, &report);
     ::usleep(100000);
     const auto start = Clock::now();
     size_t done = 0;
@@ -67,6 +66,7 @@ int main(int argc, char** argv) {
     }
     const double importMillis = millisSince(start);
     const TillFigures beside = stopTill(till, stop, report);
+    const TillFigures floor = sellAlone(millisSince(selling));
 
     std::printf("import of %zu books in groups of 50 over an index of %ld entries: %.0f ms\n",
                 books.size(), entries, importMillis);

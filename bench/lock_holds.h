@@ -61,6 +61,12 @@ F real(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+// Forgets the holds and syncs so far (the bench's own setting up).
+inline void forget() {
+    state.holds.clear();
+    state.longestFreeSync = state.freeSyncMillis = 0;
+}
+
 inline void beginSale() { state.saleStart = Clock::now(); }
 
 inline void countSync(Clock::time_point start) {

@@ -46,6 +46,7 @@ struct TillFigures {
     double longestWait = -1;  // from the sale's start to the shop lock taken
     // The longest sale's own wait, and its syncs under the lock.
     double longestSaleWait = -1, longestSaleSyncs = -1;
+    long sales = 0;
 };
 
 // A till that sells until told to stop (the pipe closes), then writes its figures.
@@ -55,13 +56,14 @@ inline pid_t startTill(int* stop, int* report) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(stopPipe[1]);
-        TillFigures figures{0, 0, 0, 0};
+        TillFigures figures{0, 0, 0, 0, 0};
         lockholds::state.holds.clear();
         for (;;) {
             const auto start = Clock::now();
             lockholds::beginSale();
             if (!sellOne()) ::_exit(1);
             const double sale = millisSince(start);
+            ++figures.sales;
             if (sale > figures.longestSale) {
                 figures.longestSale = sale;
                 figures.longestSaleWait = lockholds::state.lastWait;
@@ -97,11 +99,19 @@ inline TillFigures stopTill(pid_t pid, int stop, int report) {
     return figures;
 }
 
+// The floor: the same till selling alone, as long as it sold beside the work.
+inline TillFigures sellAlone(double millis) {
+    int stop = -1, report = -1;
+    const pid_t till = startTill(&stop, &report);
+    ::usleep(static_cast<useconds_t>(millis * 1000));
+    return stopTill(till, stop, report);
+}
+
 inline void printTill(const char* what, const TillFigures& f) {
     std::printf(
-        "a till %s: longest sale %.1f ms (its wait %.1f ms, its syncs %.1f ms); "
+        "a till %s: %ld sales, the longest %.1f ms (its wait %.1f ms, its syncs %.1f ms); "
         "longest wait %.1f ms\n",
-        what, f.longestSale, f.longestSaleWait, f.longestSaleSyncs, f.longestWait);
+        what, f.sales, f.longestSale, f.longestSaleWait, f.longestSaleSyncs, f.longestWait);
 }
 
 // Makes a fresh shop directory under the system's temporary one and goes into it.

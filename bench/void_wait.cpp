@@ -2,8 +2,8 @@
 // (argv[1], default 2000000), in a temporary shop: a till process sells one copy
 // at a time while voids take back sales near the journal's start, one after the
 // other (argv[2] of them, default 3), then the first again; printed beside the
-// floor, the same till with no void running, with each void's own time and the
-// voids' holds of the lock. The void reads the journal before it takes the lock,
+// floor, the same till selling as long with no void running, with each void's own
+// time and the voids' holds of the lock. The void reads the journal before it takes the lock,
 // so the wait should not grow with N.
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -57,12 +57,10 @@ int main(int argc, char** argv) {
     }
 
     int stop = -1, report = -1;
-    pid_t till = startTill(&stop, &report);
-    ::usleep(500000);
-    const TillFigures floor = stopTill(till, stop, report);
 
-    lockholds::state.holds.clear();
-    till = startTill(&stop, &report);
+    lockholds::forget();
+    const auto selling = Clock::now();
+    const pid_t till = startTill(&stop, &report);
     ::usleep(100000);
     bool allVoided = true;
     for (long v = 1; v <= voids; ++v) {
@@ -81,6 +79,7 @@ int main(int argc, char** argv) {
     }
     ::usleep(100000);
     const TillFigures beside = stopTill(till, stop, report);
+    const TillFigures floor = sellAlone(millisSince(selling));
 
     printTill("beside the voids", beside);
     printTill("floor, alone", floor);
