@@ -1,11 +1,11 @@
 // For the lock-wait benchmarks only: every hold of the shop lock in this process,
 // timed from the flock that takes it to the close that lets it go, with the syncs
 // and the bytes read inside it. The store's calls of flock, close, fsync, syncfs,
-// read and pread land here first (the store is linked statically into the bench),
-// so the figures come from the code as it runs, with no switch in the store.
+// read and pread land first in lock_holds.cpp (the store is linked statically
+// into the bench), so the figures come from the code as it runs, with no switch
+// in the store.
 #pragma once
 
-#include <dlfcn.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -56,11 +56,6 @@ inline bool isShopLock(int fd) {
     return slash != nullptr && std::strcmp(slash + 1, ".tavora.lock") == 0;
 }
 
-template <typename F>
-F real(const char* name) {
-    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
 // Forgets the holds and syncs so far (the bench's own setting up).
 inline void forget() {
     state.holds.clear();
@@ -97,69 +92,3 @@ inline void printHolds(const char* who) {
 }
 
 }  // namespace lockholds
-
-extern "C" {
-
-int flock(int fd, int operation) noexcept {
-    using namespace lockholds;
-    static const auto next = real<int (*)(int, int)>("flock");
-    const int result = next(fd, operation);
-    if (result == 0 && (operation & LOCK_EX) != 0 && state.fd < 0 && isShopLock(fd)) {
-        state.fd = fd;
-        state.since = Clock::now();
-        state.now = Hold{};
-        if (state.saleStart != Clock::time_point{}) {
-            state.lastWait = millisBetween(state.saleStart, state.since);
-            state.longestWait = std::max(state.longestWait, state.lastWait);
-            state.saleStart = Clock::time_point{};
-        }
-    }
-    return result;
-}
-
-int close(int fd) {
-    using namespace lockholds;
-    static const auto next = real<int (*)(int)>("close");
-    if (fd == state.fd) {
-        state.now.millis = millisBetween(state.since, Clock::now());
-        state.holds.push_back(state.now);
-        state.fd = -1;
-    }
-    return next(fd);
-}
-
-int fsync(int fd) {
-    using namespace lockholds;
-    static const auto next = real<int (*)(int)>("fsync");
-    const auto start = Clock::now();
-    const int result = next(fd);
-    countSync(start);
-    return result;
-}
-
-int syncfs(int fd) noexcept {
-    using namespace lockholds;
-    static const auto next = real<int (*)(int)>("syncfs");
-    const auto start = Clock::now();
-    const int result = next(fd);
-    countSync(start);
-    return result;
-}
-
-ssize_t read(int fd, void* data, size_t size) {
-    using namespace lockholds;
-    static const auto next = real<ssize_t (*)(int, void*, size_t)>("read");
-    const ssize_t n = next(fd, data, size);
-    if (state.fd >= 0 && n > 0) state.now.bytesRead += n;
-    return n;
-}
-
-ssize_t pread(int fd, void* data, size_t size, off_t offset) {
-    using namespace lockholds;
-    static const auto next = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    const ssize_t n = next(fd, data, size, offset);
-    if (state.fd >= 0 && n > 0) state.now.bytesRead += n;
-    return n;
-}
-
-}  // extern "C"
