@@ -11,6 +11,13 @@ F real(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+int timedSync(int (*next)(int), int fd) {
+    const auto start = lockholds::Clock::now();
+    const int result = next(fd);
+    lockholds::countSync(start);
+    return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -44,21 +51,13 @@ int close(int fd) {
 }
 
 int fsync(int fd) {
-    using namespace lockholds;
     static const auto next = real<int (*)(int)>("fsync");
-    const auto start = Clock::now();
-    const int result = next(fd);
-    countSync(start);
-    return result;
+    return timedSync(next, fd);
 }
 
 int syncfs(int fd) noexcept {
-    using namespace lockholds;
     static const auto next = real<int (*)(int)>("syncfs");
-    const auto start = Clock::now();
-    const int result = next(fd);
-    countSync(start);
-    return result;
+    return timedSync(next, fd);
 }
 
 ssize_t read(int fd, void* data, size_t size) {
