@@ -107,8 +107,7 @@ struct CellForm {
 std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, const CellForm& form,
                       TypedBook* book) {
     if (row.width > slots.size())
-        return std::to_string(row.width) + " cells, the header has " +
-               std::to_string(slots.size());
+        return std::to_string(row.width) + " cells, the header has " + std::to_string(slots.size());
     for (size_t c = 0; c < row.cells.size(); ++c) {
         std::string& text = slots[c] < 0 ? book->isbn : book->typed[slots[c]];
         const std::string column = std::string("column ") + columnName(slots[c]);
@@ -346,8 +345,9 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
         // The file changed or failed since the first read: the rows before the
         // fault are imported, and said so below.
         say(fault.kind == CsvFault::unreadable ? file : file + ":" + std::to_string(fault.line),
-            csvFaultText(fault, form.csv) + " on its second read: the rows from here on not "
-                                            "imported");
+            csvFaultText(fault, form.csv) +
+                " on its second read: the rows from here on not "
+                "imported");
     }
     if (dryRun && booksDone > 0) progress.show(booksDone + refusedRows);
     if (aside != nullptr) {

@@ -366,8 +366,9 @@ int runTool(int argc, char** argv) {
     if (report->parsed()) s.page = std::filesystem::absolute(s.page).string();
     // The CSV is a file of the user's, not of the shop: opened before the tool
     // goes to the shop, and read a block at a time, as often as its command needs.
-    const std::string csvPath =
-        importer->parsed() ? s.csv : receive->parsed() && s.delivery.size() == 1 ? s.delivery[0] : "";
+    const std::string csvPath = importer->parsed()                            ? s.csv
+                                : receive->parsed() && s.delivery.size() == 1 ? s.delivery[0]
+                                                                              : "";
     std::unique_ptr<FILE, int (*)(FILE*)> csvFile(nullptr, std::fclose);
     if (!csvPath.empty()) {
         csvFile.reset(shop::openCsvFile(csvPath));
@@ -387,8 +388,7 @@ int runTool(int argc, char** argv) {
     if (receive->parsed() && s.delivery.size() == 1) {
         // Read through once before any stock changes: a file that is no delivery's
         // CSV, or is malformed anywhere, changes nothing.
-        if (!shop::readDeliveries(csvPath, csv, s.encoding, &reading,
-                                  [](const shop::Delivery&) {}))
+        if (!shop::readDeliveries(csvPath, csv, s.encoding, &reading, [](const shop::Delivery&) {}))
             return shop::kExitProblem;
         delivered = [&](const std::function<void(const shop::Delivery&)>& visit) {
             return shop::readDeliveries(csvPath, csv, s.encoding, &reading, visit);

@@ -102,7 +102,7 @@ bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out);
 // ---------------------------------------------------------------- CSV
 
 struct CsvRow {
-    int line;  // where the row begins, from 1
+    int line;                        // where the row begins, from 1
     std::vector<std::string> cells;  // the first kCsvHeldCells of them
     size_t width = 0;                // how many cells the row has
     bool blank = true;               // every cell empty, those not held too

@@ -380,9 +380,9 @@ public:
                 ok_ = false;
             } else if (parser_.entry_pos > kCsvCellBound) {
                 // The cell begun is already too long: its start is all that is kept.
-                *builder_.fault = {CsvFault::longCell, builder_.row.line,
-                                   std::string(reinterpret_cast<const char*>(parser_.entry_buf),
-                                               kQuotedBytes)};
+                *builder_.fault = {
+                    CsvFault::longCell, builder_.row.line,
+                    std::string(reinterpret_cast<const char*>(parser_.entry_buf), kQuotedBytes)};
                 ok_ = false;
             }
             if (newline != nullptr) ++line_;
