@@ -232,8 +232,7 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
         },
         &fault);
     if (!parsed) {
-        say(fault.kind == CsvFault::unreadable ? file : file + ":" + std::to_string(fault.line),
-            csvFaultText(fault, form.csv));
+        sayCsvFault(file, fault, form.csv);
         return kExitProblem;
     }
     if (!header) {
@@ -344,10 +343,8 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
     if (!again) {
         // The file changed or failed since the first read: the rows before the
         // fault are imported, and said so below.
-        say(fault.kind == CsvFault::unreadable ? file : file + ":" + std::to_string(fault.line),
-            csvFaultText(fault, form.csv) +
-                " on its second read: the rows from here on not "
-                "imported");
+        sayCsvFault(file, fault, form.csv,
+                    " on its second read: the rows from here on not imported");
     }
     if (dryRun && booksDone > 0) progress.show(booksDone + refusedRows);
     if (aside != nullptr) {

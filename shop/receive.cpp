@@ -180,8 +180,7 @@ bool readDeliveries(const std::string& file, CsvInput& csv, Encoding encoding, C
         },
         &fault);
     if (!read) {
-        say(fault.kind == CsvFault::unreadable ? file : file + ":" + std::to_string(fault.line),
-            csvFaultText(fault, reading->encoding));
+        sayCsvFault(file, fault, reading->encoding);
         return false;
     }
     if (!columns) {

@@ -115,6 +115,9 @@ struct CsvFault {
 };
 // What a message says of the fault (after FILE:LINE, or FILE when unreadable).
 std::string csvFaultText(const CsvFault& fault, CsvEncoding encoding);
+// Says it so, with more after it.
+void sayCsvFault(const std::string& file, const CsvFault& fault, CsvEncoding encoding,
+                 const std::string& more = "");
 // Reads RFC 4180 CSV (LF or CRLF, a leading byte-order mark dropped) from its
 // start with the separator between cells, each row visited as it ends. False on
 // a fault (a quote out of place, a cell longer than kCsvCellBound, a failed

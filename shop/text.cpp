@@ -312,6 +312,12 @@ std::string csvFaultText(const CsvFault& fault, CsvEncoding encoding) {
     return "";
 }
 
+void sayCsvFault(const std::string& file, const CsvFault& fault, CsvEncoding encoding,
+                 const std::string& more) {
+    say(fault.kind == CsvFault::unreadable ? file : file + ":" + std::to_string(fault.line),
+        csvFaultText(fault, encoding) + more);
+}
+
 namespace {
 
 // What quotedCell shows of a cell, and one byte more to show that it goes on.
