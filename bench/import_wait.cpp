@@ -5,7 +5,7 @@
 // selling as long with no import running, with the import's own time and its
 // holds of the lock. The import reads the index before it takes the shop lock,
 // and under it only when another program changed it, so the wait should not grow
-// with N.
+// with N. Then the same beside new books saved one at a time over that index.
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +73,24 @@ int main(int argc, char** argv) {
     printTill("beside the import", beside);
     printTill("floor, alone", floor);
     lockholds::printHolds("the import");
+
+    // Then new books saved one at a time, as the update screen saves them: each
+    // looks the index through for its ISBN before it lists it.
+    lockholds::forget();
+    const auto saving = Clock::now();
+    const pid_t saveTill = startTill(&stop, &report);
+    ::usleep(100000);
+    for (int i = 0; i < 20; ++i) {
+        const std::string isbn = "6" + std::to_string(i);
+        const char* const typed[kTypedBookFields] = {"Tide", "3.00", "5", "Ann", "Kite"};
+        if (saveTypedBook(isbn.c_str(), typed) != SaveStatus::saved) return 1;
+    }
+    const TillFigures besideSaves = stopTill(saveTill, stop, report);
+    const TillFigures savesFloor = sellAlone(millisSince(saving));
+    std::printf("20 new books saved one at a time: %.0f ms with the till\n", millisSince(saving));
+    printTill("beside the saves", besideSaves);
+    printTill("floor, alone", savesFloor);
+    lockholds::printHolds("the saves");
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -2,7 +2,6 @@
 // line written by every change and by none that failed, the void, and journals
 // that are not what they should be.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -648,57 +646,6 @@ TEST_F(JournalTest, VoidFindsTheLineByNumberAndContent) {
               "check names them");
 }
 
-// Whether process pid has the shop's lock file open: a void does once it has
-// read the journal and goes for the lock.
-bool opensTheLock(pid_t pid) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ignored;
-    for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
-        const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
-        if (target.size() >= 13 && target.compare(target.size() - 13, 13, "/.tavora.lock") == 0)
-            return true;
-    }
-    return false;
-}
-
-// A void of line seq in another process, which finds the shop lock held by this
-// one: once it waits for the lock, meanwhile() changes the shop and the lock is
-// let go. The void's answer.
-std::string voidWhileLocked(long long seq, const std::function<void()>& meanwhile) {
-    int go[2], answer[2];
-    if (::pipe(go) != 0 || ::pipe(answer) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        char start;
-        if (::read(go[0], &start, 1) != 1) ::_exit(1);
-        const std::string said = voidJournalLine(seq);
-        const bool sent =
-            ::write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(go[0]);
-    ::close(answer[1]);
-    // Locked after the fork, so that the child shares no descriptor of the lock.
-    const int keeper = ::open(".tavora.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    EXPECT_EQ(::flock(keeper, LOCK_EX), 0);
-    EXPECT_EQ(::write(go[1], "g", 1), 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (!opensTheLock(child) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(opensTheLock(child)) << "the void never went for the lock";
-    meanwhile();
-    ::close(keeper);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-    ::close(answer[0]);
-    ::close(go[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return said;
-}
-
 // The void reads the journal before it takes the shop lock and under it only the
 // lines appended since: whatever happened to the journal while it waited for the
 // lock, it takes back the line on record when it has the lock, once.
@@ -747,7 +694,9 @@ TEST_F(JournalTest, VoidTakesBackTheLineOnRecordWhenItHasTheLock) {
         ASSERT_EQ(sell("111", 3), UpdateStatus::written);  // line 1: 10 -> 7
         ASSERT_EQ(sell("111", 2), UpdateStatus::written);  // line 2: 7 -> 5
         const std::string journal = fileBytes(kJournalName);
-        EXPECT_EQ(voidWhileLocked(2, [&] { c.meanwhile(journal); }), c.answer);
+        EXPECT_EQ(
+            answerWhileLocked([] { return voidJournalLine(2); }, [&] { c.meanwhile(journal); }),
+            c.answer);
         EXPECT_EQ(fileBytes("111"), c.book);
     }
 }
