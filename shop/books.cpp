@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
 
 #include "catalog.h"
 #include "shop.h"
@@ -17,9 +16,8 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
     auto say = [tell](const std::string& where, const std::string& what) {
         if (tell) shop::say(where, what);
     };
-    std::vector<IndexToken> tokens;
-    bool endsWithSeparator;
-    FileState indexState = readIndexTokens(&tokens, &endsWithSeparator);
+    ListedWalk index;
+    FileState indexState = index.open();
     bool ok = true;
     if (indexState == FileState::linked) {
         say(kIndexFile, "has a second hard link");
@@ -28,34 +26,21 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
         say(kIndexFile, "cannot be read");
         ok = false;
     }
-    // The names point into tokens and entries, which outlive them.
-    std::vector<const std::string*> names;
-    names.reserve(tokens.size());
-    std::unordered_set<std::string_view> listed(tokens.size());
-    for (const IndexToken& token : tokens)
-        if (!token.tooLong && isValidBookName(token.text.c_str()) &&
-            listed.insert(token.text).second)
-            names.push_back(&token.text);
     std::vector<ShopEntry> entries;
     if (all && !listShopEntries(&entries)) {
         say(".", "cannot read the shop directory");
         ok = false;
     }
-    for (const ShopEntry& entry : entries)
-        if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
-            listed.count(entry.name) == 0)
-            names.push_back(&entry.name);
     // One book at a time: a shop of 100,000 books is never held whole.
     ShopBook book;
-    for (const std::string* name : names) {
-        const std::string& isbn = *name;
+    auto show = [&](const std::string& isbn) {
         int fields;
         bool whole;
         switch (inspectBookFile(isbn.c_str(), &book.record, &fields, &whole)) {
             case FileState::ok:
                 book.isbn = isbn;
                 visit(book);
-                if (whole) continue;
+                if (whole) return;
                 // Shown as far as it was read, and told, as check tells it.
                 say(isbn, kNotWhole);
                 break;
@@ -65,7 +50,22 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
             case FileState::unreadable: say(isbn, "cannot be read"); break;
         }
         ok = false;
+    };
+    // The listed books in the order first listed, then the book files not listed.
+    ListedEntries isListed(entries);
+    const bool read =
+        index.walk([&](const IndexEntry& entry) { isListed.mark(entry); },
+                   [&](const ListedPass& pass) {
+                       pass.forEach([&](const char* isbn, std::uint64_t) { show(isbn); });
+                   });
+    if (!read) {
+        say(kIndexFile, "cannot be read");
+        ok = false;
     }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].kind == EntryKind::regular && isValidBookName(entries[i].name.c_str()) &&
+            !isListed.listed(i))
+            show(entries[i].name);
     return ok;
 }
 
