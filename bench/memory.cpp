@@ -1,8 +1,10 @@
 // tavora-shop's peak memory as the shop's data grows: a journal of N lines
-// (argv[1], default 1000000) and a CSV of R rows (argv[2], default 1000000) in a
-// temporary shop of 5,000 books, each command's peak resident memory (the
-// kernel's high-water mark of the child, from wait4) beside a floor that reads
-// the same file (cat), against the target of 64 MiB.
+// (argv[1], default 1000000), a CSV of R rows (argv[2], default 1000000) and an
+// index of E entries (argv[3], default 2000000; argv[4] names in the second
+// index, default E / 10) in a temporary shop of 5,000 books, each command's peak
+// resident memory (the kernel's high-water mark of the child, from wait4) beside
+// a floor that reads the same file (cat), against the target of 64 MiB.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +23,41 @@ bool write(const std::string& path, const std::string& bytes) {
     return shopsupport::putBytes(path, bytes);
 }
 
+struct Command {
+    const char* what;
+    std::vector<std::string> args;
+    int status = 0;  // the exit status it should end with (1: it names problems)
+};
+
+void measure(const Command& c) {
+    const shopsupport::Run run =
+        shopsupport::waitFor(shopsupport::startProgram(c.args, "/dev/null", "/dev/null"));
+    const int status = run.status;
+    const double peak = run.peakMiB;
+    std::printf("%-28s %8.1f MiB %8.1f s  %s%s\n", c.what, peak, run.millis / 1000,
+                c.args[0] == "cat"  ? ""
+                : peak < kTargetMiB ? "(under 64 MiB)"
+                                    : "(OVER 64 MiB)",
+                status == c.status || c.args[0] == "cat" ? "" : "  [unexpected exit status]");
+}
+
+// An index of `entries` entries over `names` names, in turn (the first 5,000 the
+// shop's books, the rest books with no file), written as made.
+bool writeIndex(const std::string& path, long entries, long names) {
+    FILE* index = std::fopen(path.c_str(), "wb");
+    if (index == nullptr) return false;
+    for (long e = 0; e < entries; ++e)
+        if (std::fprintf(index, "%ld ", 9780000000000L + e % names) < 0) return false;
+    return std::fclose(index) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
+    const long indexEntries = argc > 3 ? std::atol(argv[3]) : 2000000;
+    const long indexNames = argc > 4 ? std::atol(argv[4]) : indexEntries / 10;
     const shopsupport::TempDir dir("tavora_bench_memory");
     if (dir.path().empty()) return 1;
     const std::string& top = dir.path();
@@ -71,10 +103,6 @@ int main(int argc, char** argv) {
         std::fprintf(csv, "%ld,Book %d,1.00,1,A,B\n", 9790000000000L + r, book(random));
     if (std::fclose(csv) != 0) return 1;
 
-    struct Command {
-        const char* what;
-        std::vector<std::string> args;
-    };
     const std::string tool = shopsupport::shopProgram();
     const Command commands[] = {
         {"floor: cat of the journal", {"cat", shop + "/" + kJournalName}},
@@ -90,16 +118,35 @@ int main(int argc, char** argv) {
     };
     std::printf("tavora-shop peak memory: a journal of %ld lines, a CSV of %ld rows, %d books\n",
                 lines, rows, kBooks);
-    for (const Command& c : commands) {
-        const shopsupport::Run run =
-            shopsupport::waitFor(shopsupport::startProgram(c.args, "/dev/null", "/dev/null"));
-        const int status = run.status;
-        const double peak = run.peakMiB;
-        std::printf("%-28s %8.1f MiB  %s%s\n", c.what, peak,
-                    c.args[0] == "cat"  ? ""
-                    : peak < kTargetMiB ? "(under 64 MiB)"
-                                        : "(OVER 64 MiB)",
-                    status == 0 || c.args[0] == "cat" ? "" : "  [exit status not 0]");
+    for (const Command& c : commands) measure(c);
+
+    // A long index: first the shop's books listed again and again, as the update
+    // screen lists a book each time it takes a record for a new one; then as many
+    // entries over more names than one pass over the index holds, most of them
+    // books with no file, which check, list and export name one line each. An
+    // import of 1,000 rows changing listed books looks up the index's names.
+    const std::string changes = top + "/changes.csv";
+    FILE* few = std::fopen(changes.c_str(), "wb");
+    if (few == nullptr) return 1;
+    std::fputs("isbn,name,price,quantity,author,publisher\n", few);
+    for (int r = 0; r < 1000; ++r)
+        std::fprintf(few, "%ld,Book %d,2.00,100,A,B\n", 9780000000000L + r, r);
+    if (std::fclose(few) != 0) return 1;
+    const std::string indexPath = shop + "/index.txt";
+    for (const long names : {static_cast<long>(kBooks), indexNames}) {
+        if (!writeIndex(indexPath, indexEntries, names)) return 1;
+        std::printf("\nan index of %ld entries over %ld names (%ld books)\n", indexEntries, names,
+                    std::min<long>(names, kBooks));
+        // Listed more than once, or with no file: problems, named.
+        const Command indexCommands[] = {
+            {"floor: cat of the index", {"cat", indexPath}},
+            {"check", {tool, "check", "-C", shop}, 1},
+            {"list --all", {tool, "list", "--all", "-C", shop}, names > kBooks ? 1 : 0},
+            {"export --all", {tool, "export", "--all", "-C", shop}, names > kBooks ? 1 : 0},
+            {"import -n (1,000 rows)", {tool, "import", "-n", changes, "-C", shop}},
+            {"import (1,000 rows)", {tool, "import", changes, "-C", shop}},
+        };
+        for (const Command& c : indexCommands) measure(c);
     }
     return 0;
 }

@@ -10,8 +10,6 @@ namespace {
 
 using namespace tooltest;
 
-const char* const kBook = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
-
 // Runs the tool with at most this many names a pass (0: the default).
 class PassNames {
 public:
