@@ -95,17 +95,12 @@ NameTable::NameTable(std::size_t maxNames)
 }
 
 void NameTable::clear() {
-    keys_.clear();
-    times_.clear();
+    names_.clear();
     arena_.clear();
     slots_.assign(1024, 0);
 }
 
-void NameTable::reserve(std::size_t names) {
-    names = std::min(names, maxNames_);
-    keys_.reserve(names);
-    times_.reserve(names);
-}
+void NameTable::reserve(std::size_t names) { names_.reserve(std::min(names, maxNames_)); }
 
 NameTable::Probe NameTable::probe(const char* name, std::size_t length) const {
     std::uint64_t key;
@@ -122,7 +117,7 @@ std::size_t NameTable::lookup(const Probe& p, std::size_t* slot) const {
             return npos;
         }
         const std::size_t at = held - 1;
-        const std::uint64_t key = keys_[at];
+        const std::uint64_t key = names_[at].key;
         if (p.key != kUnpacked
                 ? key == p.key
                 : (key & kUnpacked) != 0 && std::strcmp(&arena_[key & ~kUnpacked], p.name) == 0)
@@ -131,7 +126,7 @@ std::size_t NameTable::lookup(const Probe& p, std::size_t* slot) const {
 }
 
 std::uint64_t NameTable::hashOf(std::size_t at) const {
-    const std::uint64_t key = keys_[at];
+    const std::uint64_t key = names_[at].key;
     if ((key & kUnpacked) == 0) return mix(key);
     const char* name = &arena_[key & ~kUnpacked];
     return hashText(name, std::strlen(name));
@@ -140,7 +135,7 @@ std::uint64_t NameTable::hashOf(std::size_t at) const {
 void NameTable::grow() {
     slots_.assign(slots_.size() * 2, 0);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = 0; at < keys_.size(); ++at) {
+    for (std::size_t at = 0; at < names_.size(); ++at) {
         std::size_t s = hashOf(at) & mask;
         while (slots_[s] != 0) s = (s + 1) & mask;
         slots_[s] = static_cast<std::uint32_t>(at + 1);
@@ -158,24 +153,23 @@ std::size_t NameTable::findOrAdd(const char* name, std::size_t length) {
     const std::size_t at = lookup(p, &slot);
     if (at != npos) return at;
     const bool packed = p.key != kUnpacked;
-    if (!keys_.empty() &&
-        (keys_.size() >= maxNames_ || (!packed && arena_.size() + length + 1 > maxArena_)))
+    if (!names_.empty() &&
+        (names_.size() >= maxNames_ || (!packed && arena_.size() + length + 1 > maxArena_)))
         return npos;
     std::uint64_t key = p.key;
     if (!packed) {
         key = kUnpacked | arena_.size();
         arena_.append(name, length).push_back('\0');
     }
-    keys_.push_back(key);
-    times_.push_back(0);
-    slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+    names_.push_back({key, 0});
+    slots_[slot] = static_cast<std::uint32_t>(names_.size());
     // Half full at most, so that a probe ends soon.
-    if (keys_.size() * 2 > slots_.size()) grow();
-    return keys_.size() - 1;
+    if (names_.size() * 2 > slots_.size()) grow();
+    return names_.size() - 1;
 }
 
 std::size_t NameTable::name(std::size_t at, char out[kFieldSize]) const {
-    const std::uint64_t key = keys_[at];
+    const std::uint64_t key = names_[at].key;
     if ((key & kUnpacked) == 0) return unpack(key, out);
     const char* name = &arena_[key & ~kUnpacked];
     const std::size_t length = std::strlen(name);

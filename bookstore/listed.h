@@ -108,11 +108,11 @@ public:
     // The name's place, added when missing; npos when it is missing and the table
     // is full (a table always takes its first name).
     std::size_t findOrAdd(const char* name, std::size_t length);
-    std::size_t size() const { return keys_.size(); }
+    std::size_t size() const { return names_.size(); }
     // Writes the name into out and returns its length.
     std::size_t name(std::size_t at, char out[kFieldSize]) const;
-    std::uint64_t& times(std::size_t at) { return times_[at]; }
-    std::uint64_t times(std::size_t at) const { return times_[at]; }
+    std::uint64_t& times(std::size_t at) { return names_[at].times; }
+    std::uint64_t times(std::size_t at) const { return names_[at].times; }
 
 private:
     struct Probe;
@@ -122,8 +122,11 @@ private:
     void grow();
 
     std::size_t maxNames_, maxArena_;
-    std::vector<std::uint64_t> keys_;   // packed, or kUnpacked with the arena offset
-    std::vector<std::uint64_t> times_;  // 0: left out of the pass
+    struct Name {
+        std::uint64_t key;    // packed, or kUnpacked with the arena offset
+        std::uint64_t times;  // 0: left out of the pass
+    };
+    std::vector<Name> names_;
     std::vector<std::uint32_t> slots_;  // open addressing: place + 1, 0 when free
     std::string arena_;                 // unpacked names, each ending in a zero byte
 };

@@ -12,11 +12,13 @@
 
 namespace shop {
 
-bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit, bool tell) {
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit, bool tell,
+                 ListedWalk* walk) {
     auto say = [tell](const std::string& where, const std::string& what) {
         if (tell) shop::say(where, what);
     };
-    ListedWalk index;
+    ListedWalk own;
+    ListedWalk& index = walk != nullptr ? *walk : own;
     FileState indexState = index.open();
     bool ok = true;
     if (indexState == FileState::linked) {
@@ -126,11 +128,15 @@ void printBooks(bool all, Encoding encoding,
     std::vector<size_t> widths;
     measureRow(header, &widths);
     size_t count = 0;
-    *ok = forEachBook(all, [&](const ShopBook& book) {
-        if (!shows(book, true)) return;
-        measureRow(shownRow(book, encoding), &widths);
-        ++count;
-    });
+    ListedWalk index;
+    *ok = forEachBook(
+        all,
+        [&](const ShopBook& book) {
+            if (!shows(book, true)) return;
+            measureRow(shownRow(book, encoding), &widths);
+            ++count;
+        },
+        true, &index);
     const std::vector<bool> right(header.size(), false);
     printRow(header, widths, right);
     // A book added since the first walk is left out: its width was not measured.
@@ -143,7 +149,7 @@ void printBooks(bool all, Encoding encoding,
                 ++printed;
             }
         },
-        false);
+        false, &index);
 }
 
 }  // namespace
