@@ -70,21 +70,11 @@ bool holdsZeroByte(const TypedBook& book) {
 // What a dry run's earlier rows of an ISBN would leave: a second row sees it.
 using WouldHold = std::unordered_map<std::string, std::pair<BookRecord, int>>;
 
-// 2^25 bits a filter: 4 MiB, with one bit in 32 set by a million ISBNs.
-constexpr size_t kFilterBits = size_t{1} << 25;
-
-size_t filterBit(const std::string& isbn) {
-    return std::hash<std::string>{}(isbn) & (kFilterBits - 1);
-}
-bool testBit(const std::vector<std::uint64_t>& bits, size_t bit) {
-    return (bits[bit / 64] >> (bit % 64) & 1) != 0;
-}
-
 // Reads and merges one book as a save would, and (writing) puts its new file
 // aside under its group name. *result says what the save makes of it; true when
 // the book goes on to the locked pass.
-bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold,
-                 const DryRunMemory* memory, Prepared* p, SaveResult* result) {
+bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, bool comesAgain,
+                 Prepared* p, SaveResult* result) {
     const TypedTexts typed(book);
     if (holdsZeroByte(book)) {
         *result = {SaveOutcome::refused, SaveStatus::invalidCharacters};
@@ -138,8 +128,7 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold,
             return false;
         }
     }
-    if (!write && (memory == nullptr || memory->mayComeAgain(book.isbn)))
-        wouldHold[book.isbn] = {p->merged, kTypedBookFields};
+    if (!write && comesAgain) wouldHold[book.isbn] = {p->merged, kTypedBookFields};
     return true;
 }
 
@@ -243,17 +232,42 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
 
 }  // namespace
 
-DryRunMemory::DryRunMemory() : seen_(kFilterBits / 64), twice_(kFilterBits / 64) {}
+DryRunMemory::DryRunMemory()
+    : marks_(std::make_unique<SortAside<Mark>>(size_t{1} << 19)),
+      again_(std::make_unique<SortAside<std::uint64_t>>(size_t{1} << 20)) {}
 
 void DryRunMemory::mark(const std::string& isbn) {
-    const size_t bit = filterBit(isbn);
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    if ((seen_[bit / 64] & mask) != 0) twice_[bit / 64] |= mask;
-    seen_[bit / 64] |= mask;
+    marks_->add({std::hash<std::string>{}(isbn), marked_++});
 }
 
-bool DryRunMemory::mayComeAgain(const std::string& isbn) const {
-    return testBit(twice_, filterBit(isbn));
+void DryRunMemory::sortMarks() {
+    sorted_ = true;
+    // In hash order, each mark but the last of its hash is followed by its ISBN
+    // (two ISBNs of one 64-bit hash only keep a book more).
+    Mark mark;
+    bool have = marks_->next(&mark);
+    while (have) {
+        Mark following;
+        have = marks_->next(&following);
+        if (have && following.hash == mark.hash) again_->add(mark.place);
+        mark = following;
+    }
+    const bool failed = marks_->failed();
+    marks_.reset();
+    if (failed) {
+        // Not known: every book is kept.
+        again_.reset();
+        return;
+    }
+    moreAgain_ = again_->next(&nextAgain_);
+}
+
+bool DryRunMemory::comesAgain() {
+    if (!sorted_) sortMarks();
+    const std::uint64_t place = asked_++;
+    if (again_ == nullptr || again_->failed() || place >= marked_) return true;
+    while (moreAgain_ && nextAgain_ < place) moreAgain_ = again_->next(&nextAgain_);
+    return moreAgain_ && nextAgain_ == place;
 }
 
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
@@ -282,7 +296,11 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         // A second row of one ISBN must see the first one written.
         if (write && !seen.insert(books[n].isbn).second) break;
         Prepared p{n, {}, 0, {}, {}};
-        if (prepareBook(books[n], write, wouldHold, memory, &p, &results[n])) prepared.push_back(p);
+        const bool comesAgain = write || memory == nullptr || memory->comesAgain();
+        if (prepareBook(books[n], write, wouldHold, comesAgain, &p, &results[n]))
+            prepared.push_back(p);
+        // Its last row: what it would leave is needed no more.
+        if (!write && !comesAgain) wouldHold.erase(books[n].isbn);
     }
     if (!write) return n;
     // A group whose import lock was lost (its file removed or replaced while it was
