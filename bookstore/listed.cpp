@@ -258,8 +258,8 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
                       const std::function<void(const ListedPass& pass)>& pass) {
     if (!scan_->opened()) return true;
     NameTable& names = *names_;
-    // Each name has its count up to here (a token's length and its separator)
-    // reserved at most; the table grows to the pass's bound only for a long index.
+    // Room for as many names as the index can hold (a byte and a separator each),
+    // up to a pass's bound: reserved, not touched, until names fill it.
     names.reserve(static_cast<std::size_t>(scan_->file().st_size / 2 + 1));
     IndexScan::Token t;
     std::uint64_t startOffset = 0, startNumber = 0;

@@ -72,8 +72,8 @@ public:
     bool endsWithSeparator() const;
 
     // each (may be empty) sees every token once, in order, before any pass; then
-    // pass sees each pass's names. False when a read failed, after passing what
-    // was read before.
+    // pass sees each pass's names. False when a read failed: each has seen the
+    // tokens before the failure, pass no name of the pass it failed in.
     bool walk(const std::function<void(const IndexEntry& entry)>& each,
               const std::function<void(const ListedPass& pass)>& pass);
 
