@@ -183,9 +183,9 @@ bool recordAndList(const TypedBook* books, const std::vector<const Prepared*>& r
 }
 
 // Under the shop lock: each book still as it was read gets its new file by a
-// rename; one that changed meanwhile is saved alone. synced: the group's files
-// reached the disk (else every book is saved alone).
-void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, bool synced,
+// rename; one that changed meanwhile is saved alone. The group's files reached
+// the disk.
+void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared,
                  SaveResult* results) {
     ListedLookup& listed = listedNow(books, prepared);
     std::vector<const Prepared*> renames;
@@ -194,8 +194,7 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
     for (const Prepared& p : prepared) {
         const TypedBook& book = books[p.book];
         int nowFields = 0;
-        const bool unchanged = unchangedSince(book, p, &nowFields);
-        if (!synced || !unchanged) {
+        if (!unchangedSince(book, p, &nowFields)) {
             abandonTemporary(p.temp);
             results[p.book] = saveAlone(book, nowFields);
             if (results[p.book].status == SaveStatus::saved) listed.add(book.isbn);
@@ -228,6 +227,29 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
     }
     if (!renames.empty() && !syncDirectory())
         for (const Prepared* p : renames) results[p->book] = kWriteFailed;
+}
+
+// A group whose files can't be trusted has each book saved alone, each in a hold
+// of the shop lock of its own: the single save of a new book looks the index
+// through for it, and one hold for the group would last as long as all their
+// looks. Returns how many books were taken: those before the first whose lock
+// could not be had.
+size_t saveEachAlone(const TypedBook* books, const std::vector<Prepared>& prepared, size_t taken,
+                     SaveResult* results) {
+    for (const Prepared& p : prepared) abandonTemporary(p.temp);
+    // The saves append to the index between holds, as any other program may.
+    listedIndex.known = false;
+    for (const Prepared& p : prepared) {
+        const TypedBook& book = books[p.book];
+        ShopLock lock;
+        if (!lock.held()) return p.book;
+        BookRecord now;
+        int nowFields = 0;
+        bool whole = true;
+        inspectBookFile(book.isbn.c_str(), &now, &nowFields, &whole);
+        results[p.book] = saveAlone(book, nowFields);
+    }
+    return taken;
 }
 
 }  // namespace
@@ -305,7 +327,8 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     if (!write) return n;
     // A group whose import lock was lost (its file removed or replaced while it was
     // held) may share its files' names with another import's: each book is saved alone.
-    const bool synced = importLock->held() && syncFileSystem() && importLock->stillHeld();
+    if (!importLock->held() || !syncFileSystem() || !importLock->stillHeld())
+        return saveEachAlone(books, prepared, n, results);
 
     // The index is read before the lock, while tills go on selling; under it, it is
     // read again only when another program changed it meanwhile.
@@ -316,6 +339,6 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         for (const Prepared& p : prepared) abandonTemporary(p.temp);
         return 0;
     }
-    commitGroup(books, prepared, synced, results);
+    commitGroup(books, prepared, results);
     return n;
 }

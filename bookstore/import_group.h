@@ -30,10 +30,12 @@ struct SaveResult {
 // system; then under the shop lock the group's new ISBNs are appended to the
 // index in one write, each book still as it was read is renamed into place (one
 // that changed meanwhile is saved again as a single save), and the directory is
-// synced. Stops after maxMillis of work or before an ISBN the group already
-// holds; returns how many books it took (at least one), or 0 when the import's
-// lock or the shop lock could not be had within the lock's wait, in which case
-// nothing was written and no result filled. With write false nothing
+// synced. A group whose files can't be trusted (the import's lock lost, or the
+// sync refused) is saved book by book instead, each a single save with a hold of
+// the lock of its own. Stops after maxMillis of work or before an ISBN the group
+// already holds; returns how many books it took (at least one), or 0 when the
+// import's lock or the shop lock could not be had within the lock's wait, in
+// which case nothing was written and no result filled. With write false nothing
 // is written (and no lock taken) and the results say what would happen, a second
 // book of one ISBN seeing what the first would leave; given a DryRunMemory, that
 // holds over the calls of one dry run.
