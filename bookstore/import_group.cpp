@@ -238,7 +238,7 @@ size_t saveEachAlone(const TypedBook* books, const std::vector<Prepared>& prepar
                      SaveResult* results) {
     for (const Prepared& p : prepared) abandonTemporary(p.temp);
     // The saves append to the index between holds, as any other program may.
-    listedIndex.known = false;
+    listedIndex.forget();
     for (const Prepared& p : prepared) {
         const TypedBook& book = books[p.book];
         ShopLock lock;
