@@ -660,6 +660,10 @@ bool rebuildCatalog(size_t* entries) {
 
 CatalogReport inspectCatalog() {
     CatalogReport report;
+    // With no catalog there is nothing to compare, and no reason to hold the
+    // index's names, which a long index makes many.
+    struct stat st;
+    if (!statName(kCatalogName, &st) && errno == ENOENT) return report;
     Search search;
     search.prepare(false);
     const std::vector<std::string_view>& listed = search.listed.isbns;
