@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -67,14 +69,12 @@ bool holdsZeroByte(const TypedBook& book) {
            book.isbn.find('\0') != std::string::npos;
 }
 
-// What a dry run's earlier rows of an ISBN would leave: a second row sees it.
-using WouldHold = std::unordered_map<std::string, std::pair<BookRecord, int>>;
-
 // Reads and merges one book as a save would, and (writing) puts its new file
-// aside under its group name. *result says what the save makes of it; true when
-// the book goes on to the locked pass.
-bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, bool comesAgain,
-                 Prepared* p, SaveResult* result) {
+// aside under its group name; a dry run's row starts from what its earlier rows
+// would leave, when earlier (p->seen holds it then). *result says what the save makes of it; true
+// when the book goes on to the locked pass.
+bool prepareBook(const TypedBook& book, bool write, DryRunMemory* dryRun, bool earlier, Prepared* p,
+                 SaveResult* result) {
     const TypedTexts typed(book);
     if (holdsZeroByte(book)) {
         *result = {SaveOutcome::refused, SaveStatus::invalidCharacters};
@@ -86,13 +86,9 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, bool c
         *result = {SaveOutcome::refused, refusal};
         return false;
     }
-    auto earlier = wouldHold.find(book.isbn);
     FileState state = FileState::ok;
     bool whole = true;
-    if (earlier != wouldHold.end())
-        std::tie(p->seen, p->seenFields) = earlier->second;
-    else
-        state = inspectBookFile(book.isbn.c_str(), &p->seen, &p->seenFields, &whole);
+    if (!earlier) state = inspectBookFile(book.isbn.c_str(), &p->seen, &p->seenFields, &whole);
     // Only a regular file with this one name is replaced, as by a single save.
     struct stat old;
     bool replacing = false;
@@ -128,7 +124,7 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, bool c
             return false;
         }
     }
-    if (!write && comesAgain) wouldHold[book.isbn] = {p->merged, kTypedBookFields};
+    if (dryRun != nullptr) dryRun->leave(p->merged, kTypedBookFields);
     return true;
 }
 
@@ -254,42 +250,130 @@ size_t saveEachAlone(const TypedBook* books, const std::vector<Prepared>& prepar
 
 }  // namespace
 
-DryRunMemory::DryRunMemory()
-    : marks_(std::make_unique<SortAside<Mark>>(size_t{1} << 19)),
-      again_(std::make_unique<SortAside<std::uint64_t>>(size_t{1} << 20)) {}
+DryRunMemory::DryRunMemory(size_t queueBytes, size_t markRunItems)
+    : marks_(std::make_unique<SortAside<Mark>>(markRunItems)),
+      named_(std::make_unique<SortAside<NamedMark>>(
+          std::max<size_t>(markRunItems * sizeof(Mark) / sizeof(NamedMark), 2))),
+      links_(std::make_unique<SortAside<Link>>(markRunItems * 2)),
+      queue_(queueBytes / sizeof(Left)) {}
+
+bool DryRunMemory::NamedMark::operator<(const NamedMark& other) const {
+    const int order = std::strcmp(name, other.name);
+    return order != 0 ? order < 0 : place < other.place;
+}
+
+namespace {
+
+// Whether a name can stand whole in a field: its rows are the only ones that
+// may leave a book.
+bool fitsField(const std::string& isbn) {
+    return isbn.size() < static_cast<size_t>(kFieldSize) && isbn.find('\0') == std::string::npos;
+}
+
+}  // namespace
 
 void DryRunMemory::mark(const std::string& isbn) {
-    marks_->add({std::hash<std::string>{}(isbn), marked_++});
+    const std::uint64_t place = marked_++;
+    std::uint64_t key;
+    if (packIsbnName(isbn.c_str(), isbn.size(), &key)) {
+        marks_->add({key, place});
+    } else if (fitsField(isbn)) {
+        NamedMark named{};
+        std::memcpy(named.name, isbn.c_str(), isbn.size() + 1);
+        named.place = place;
+        named_->add(named);
+    }
+    // A longer name, or one with a zero byte, names no book: its rows are
+    // refused and leave nothing.
 }
 
 void DryRunMemory::sortMarks() {
     sorted_ = true;
-    // In hash order, each mark but the last of its hash is followed by its ISBN
-    // (two ISBNs of one 64-bit hash only keep a book more).
+    // In the sorted order, each mark but the last of its name is followed by the
+    // next row of that name.
     Mark mark;
-    bool have = marks_->next(&mark);
-    while (have) {
+    for (bool have = marks_->next(&mark); have;) {
         Mark following;
         have = marks_->next(&following);
-        if (have && following.hash == mark.hash) again_->add(mark.place);
+        if (have && following.key == mark.key) links_->add({mark.place, following.place});
         mark = following;
     }
-    const bool failed = marks_->failed();
+    NamedMark named;
+    for (bool have = named_->next(&named); have;) {
+        NamedMark following;
+        have = named_->next(&following);
+        if (have && std::strcmp(following.name, named.name) == 0)
+            links_->add({named.place, following.place});
+        named = following;
+    }
+    const bool failed = marks_->failed() || named_->failed();
     marks_.reset();
+    named_.reset();
     if (failed) {
-        // Not known: every book is kept.
-        again_.reset();
+        // Not known: every row's ISBN is kept.
+        links_.reset();
         return;
     }
-    moreAgain_ = again_->next(&nextAgain_);
+    moreLinks_ = links_->next(&nextLink_);
 }
 
-bool DryRunMemory::comesAgain() {
+bool DryRunMemory::startRow(const std::string& isbn, BookRecord* record, int* fields) {
     if (!sorted_) sortMarks();
-    const std::uint64_t place = asked_++;
-    if (again_ == nullptr || again_->failed() || place >= marked_) return true;
-    while (moreAgain_ && nextAgain_ < place) moreAgain_ = again_->next(&nextAgain_);
-    return moreAgain_ && nextAgain_ == place;
+    isbn_ = isbn;
+    place_ = asked_++;
+    known_ = links_ != nullptr && !links_->failed() && place_ < marked_;
+    if (known_) {
+        while (moreLinks_ && nextLink_.place < place_) moreLinks_ = links_->next(&nextLink_);
+        known_ = !links_->failed();
+    }
+    hasNext_ = known_ && moreLinks_ && nextLink_.place == place_;
+    next_ = nextLink_.next;
+    holds_ = false;
+    // What waits for this row, checked to be of its ISBN: a CSV that changed
+    // between the reads gives its rows in other places.
+    Left left;
+    while (queue_.top(&left) && left.place <= place_) {
+        queue_.pop();
+        if (left.place == place_ && fitsField(isbn) && std::strcmp(left.isbn, isbn.c_str()) == 0) {
+            held_ = left.record;
+            heldFields_ = left.fields;
+            holds_ = true;
+        }
+    }
+    if (!holds_) {
+        const auto kept = unknown_.find(isbn);
+        if (kept != unknown_.end()) {
+            std::tie(held_, heldFields_) = kept->second;
+            holds_ = true;
+        }
+    }
+    if (holds_) {
+        *record = held_;
+        *fields = heldFields_;
+    }
+    return holds_;
+}
+
+void DryRunMemory::leave(const BookRecord& record, int fields) {
+    held_ = record;
+    heldFields_ = fields;
+    holds_ = true;
+}
+
+void DryRunMemory::endRow() {
+    if (!holds_) return;
+    if (!known_) {
+        unknown_[isbn_] = {held_, heldFields_};
+    } else if (hasNext_ && fitsField(isbn_)) {
+        Left left{};
+        left.place = next_;
+        left.fields = heldFields_;
+        std::memcpy(left.isbn, isbn_.c_str(), isbn_.size() + 1);
+        left.record = held_;
+        queue_.push(left);
+    }
+    // Its last row: what it would leave is needed no more.
+    holds_ = false;
 }
 
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
@@ -310,19 +394,19 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
     std::unordered_set<std::string> seen;
     // A dry run writes nothing, so a second row of one ISBN sees the first
     // one's result here instead.
-    WouldHold ownWouldHold;
-    WouldHold& wouldHold = memory != nullptr ? memory->wouldHold : ownWouldHold;
+    std::optional<DryRunMemory> ownMemory;
+    DryRunMemory* dryRun = nullptr;
+    if (!write) dryRun = memory != nullptr ? memory : &ownMemory.emplace();
     size_t n = 0;
     for (; n < count; ++n) {
         if (n > 0 && Clock::now() - start >= std::chrono::milliseconds(maxMillis)) break;
         // A second row of one ISBN must see the first one written.
         if (write && !seen.insert(books[n].isbn).second) break;
         Prepared p{n, {}, 0, {}, {}};
-        const bool comesAgain = write || memory == nullptr || memory->comesAgain();
-        if (prepareBook(books[n], write, wouldHold, comesAgain, &p, &results[n]))
-            prepared.push_back(p);
-        // Its last row: what it would leave is needed no more.
-        if (!write && !comesAgain) wouldHold.erase(books[n].isbn);
+        const bool earlier =
+            dryRun != nullptr && dryRun->startRow(books[n].isbn, &p.seen, &p.seenFields);
+        if (prepareBook(books[n], write, dryRun, earlier, &p, &results[n])) prepared.push_back(p);
+        if (dryRun != nullptr) dryRun->endRow();
     }
     if (!write) return n;
     // A group whose import lock was lost (its file removed or replaced while it was

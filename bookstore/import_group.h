@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "record.h"
 #include "save.h"
 #include "sortaside.h"
 
@@ -38,40 +39,85 @@ struct SaveResult {
 // which case nothing was written and no result filled. With write false nothing
 // is written (and no lock taken) and the results say what would happen, a second
 // book of one ISBN seeing what the first would leave; given a DryRunMemory, that
-// holds over the calls of one dry run.
+// holds over the calls of one dry run (each book given once, in the order marked).
 class DryRunMemory;
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
                       SaveResult* results, DryRunMemory* memory = nullptr);
 
-// What the earlier groups of a dry run would leave, for the later ones: kept only
-// for an ISBN that comes again, from its row until its last row. A first look
-// over every ISBN of the run, in the order the books will be given (mark), is
-// sorted aside (in a temporary file, a run of fixed size at a time) into which
-// rows are followed by another of their ISBN, so that the memory grows neither
-// with the rows nor with the ISBNs, only with those given again further on.
+// What the earlier rows of a dry run would leave, for the later rows of their
+// ISBN, in a fixed memory however many rows come again and however far apart. A
+// first look over every ISBN of the run, in the order the books will be given
+// (mark), is sorted aside (in a temporary file, a run of fixed size at a time),
+// which tells each row the place of its ISBN's next row; what a row would leave
+// then waits in a queue held the same way, under that place, until that row
+// comes. Where the next row is not known (a temporary file failed, or a row past
+// those marked), what the row leaves is kept in memory by its ISBN instead.
 class DryRunMemory {
 public:
-    DryRunMemory();
+    // queueBytes: how much of what the rows leave is held before it is put aside;
+    // markRunItems: how many marks are sorted at a time.
+    explicit DryRunMemory(size_t queueBytes = size_t{4} << 20,
+                          size_t markRunItems = size_t{1} << 19);
     void mark(const std::string& isbn);
-    // Whether the next book's ISBN (in the order marked) comes again after it;
-    // true when that is not known.
-    bool comesAgain();
-    std::unordered_map<std::string, std::pair<BookRecord, int>> wouldHold;
+
+    // The next row, in the order marked: true, with what the earlier rows of its
+    // ISBN would leave it, when there are such rows.
+    bool startRow(const std::string& isbn, BookRecord* record, int* fields);
+    // What this row would leave its ISBN, when it would change it.
+    void leave(const BookRecord& record, int fields);
+    // Done with the row: what its ISBN holds goes on to its next row.
+    void endRow();
+
+    // How many runs what the rows leave was put aside in (only for tests to see).
+    size_t runsPutAside() const { return queue_.runsPutAside(); }
 
 private:
-    // A book as marked: its ISBN's hash and its place, sorted by both.
+    // A row as marked: its ISBN packed, or by name when it can't be.
     struct Mark {
-        std::uint64_t hash, place;
+        std::uint64_t key, place;
         bool operator<(const Mark& other) const {
-            return hash != other.hash ? hash < other.hash : place < other.place;
+            return key != other.key ? key < other.key : place < other.place;
         }
     };
+    struct NamedMark {
+        char name[kFieldSize];
+        std::uint64_t place;
+        bool operator<(const NamedMark& other) const;
+    };
+    // A row and its ISBN's next row.
+    struct Link {
+        std::uint64_t place, next;
+        bool operator<(const Link& other) const { return place < other.place; }
+    };
+    // What a row leaves, waiting for the row at place.
+    struct Left {
+        std::uint64_t place;
+        int fields;
+        char isbn[kFieldSize];
+        BookRecord record;
+        bool operator<(const Left& other) const { return place < other.place; }
+    };
     void sortMarks();
+    void linkRow(std::uint64_t place, std::uint64_t next);
+
     std::unique_ptr<SortAside<Mark>> marks_;
-    std::unique_ptr<SortAside<std::uint64_t>> again_;  // the places followed by their ISBN
+    std::unique_ptr<SortAside<NamedMark>> named_;
+    std::unique_ptr<SortAside<Link>> links_;  // null when the links are not known
+    QueueAside<Left> queue_;
+    std::unordered_map<std::string, std::pair<BookRecord, int>> unknown_;
     std::uint64_t marked_ = 0;
     std::uint64_t asked_ = 0;
-    std::uint64_t nextAgain_ = 0;
-    bool moreAgain_ = false;
+    Link nextLink_{0, 0};
+    bool moreLinks_ = false;
     bool sorted_ = false;
+
+    // The row between startRow and endRow.
+    std::string isbn_;
+    std::uint64_t place_ = 0;
+    std::uint64_t next_ = 0;
+    bool known_ = false;  // whether the next row of its ISBN is known
+    bool hasNext_ = false;
+    bool holds_ = false;  // whether held_ is what its ISBN would hold after it
+    BookRecord held_{};
+    int heldFields_ = 0;
 };

@@ -66,6 +66,10 @@ std::uint64_t hashText(const char* text, std::size_t length) {
 
 }  // namespace
 
+bool packIsbnName(const char* name, std::size_t length, std::uint64_t* key) {
+    return pack(name, length, key);
+}
+
 std::size_t listedNamesPerPass() {
     const char* set = std::getenv("TAVORA_INDEX_PASS_NAMES");
     if (set != nullptr && *set != '\0') {

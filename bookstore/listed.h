@@ -24,6 +24,10 @@ struct IndexReader;
 // when set to a smaller count (which only makes more passes), else 1,048,576.
 std::size_t listedNamesPerPass();
 
+// A name of at most 17 ISBN characters (digits, and X) as a number below 2^63,
+// one to one, leading zeros kept; false for any other name.
+bool packIsbnName(const char* name, std::size_t length, std::uint64_t* key);
+
 // One token of the index, as a walk reads it.
 struct IndexEntry {
     const char* text;      // cut to 49 bytes; a zero byte in it ends it there

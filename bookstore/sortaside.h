@@ -1,5 +1,6 @@
 // Items sorted in a fixed memory however many there are: runs sorted in memory and
-// put aside in a temporary file, then merged back a small buffer a run.
+// put aside in a temporary file, then merged back a small buffer a run; and a
+// queue that gives its least item first, held the same way.
 #pragma once
 
 #include <algorithm>
@@ -124,4 +125,124 @@ private:
     std::priority_queue<std::pair<T, size_t>, std::vector<std::pair<T, size_t>>, Later> heads_;
     bool merging_ = false;
     bool failed_ = false;
+};
+
+// A queue giving its least item first, in a fixed memory however many wait: a
+// heap in memory up to heldItems, put aside in a temporary file as a sorted run
+// each time it is full; the least is the heap's or one of the runs' heads (a
+// small buffer a run). An item pushed is never less than the last one taken,
+// so a run, read from its start, never falls behind. When a run can't be put
+// aside the heap grows instead, and nothing is lost; one that can't be read
+// back is (failed() then says so).
+template <typename T>
+class QueueAside {
+    static_assert(std::is_trivially_copyable<T>::value, "items are put aside as bytes");
+
+public:
+    explicit QueueAside(size_t heldItems = size_t{1} << 14)
+        : heldItems_(std::max<size_t>(heldItems, 1)) {}
+    ~QueueAside() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    QueueAside(const QueueAside&) = delete;
+    QueueAside& operator=(const QueueAside&) = delete;
+
+    void push(const T& item) {
+        if (heap_.size() >= heldItems_ && !cannotPutAside_) putAside();
+        heap_.push_back(item);
+        std::push_heap(heap_.begin(), heap_.end(), Later{});
+    }
+    // The least item, left in the queue; false when it is empty.
+    bool top(T* item) const {
+        const bool inHeap = !heap_.empty();
+        const bool inRuns = !heads_.empty();
+        if (!inHeap && !inRuns) return false;
+        if (inHeap && (!inRuns || !(heads_.top().first < heap_.front())))
+            *item = heap_.front();
+        else
+            *item = heads_.top().first;
+        return true;
+    }
+    // Takes the least item away (after top() gave one).
+    void pop() {
+        if (!heap_.empty() && (heads_.empty() || !(heads_.top().first < heap_.front()))) {
+            std::pop_heap(heap_.begin(), heap_.end(), Later{});
+            heap_.pop_back();
+            return;
+        }
+        if (heads_.empty()) return;
+        const size_t r = heads_.top().second;
+        heads_.pop();
+        T following;
+        if (take(r, &following)) heads_.push({following, r});
+    }
+    bool failed() const { return lost_; }
+    size_t runsPutAside() const { return runs_.size(); }
+
+private:
+    struct Run {
+        long begin, end;  // item offsets in the file
+        std::vector<T> buf;
+        size_t at = 0;
+    };
+    // A run's read buffer, small: there is one for every run.
+    static constexpr size_t kBufferItems = std::max<size_t>(8192 / sizeof(T), 1);
+
+    void putAside() {
+        if (file_ == nullptr) file_ = std::tmpfile();
+        std::sort(heap_.begin(), heap_.end());
+        const long begin = written_;
+        if (file_ == nullptr ||
+            std::fseek(file_, begin * static_cast<long>(sizeof(T)), SEEK_SET) != 0 ||
+            std::fwrite(heap_.data(), sizeof(T), heap_.size(), file_) != heap_.size() ||
+            std::fflush(file_) != 0) {
+            // Held in memory from now on.
+            cannotPutAside_ = true;
+            std::make_heap(heap_.begin(), heap_.end(), Later{});
+            return;
+        }
+        written_ += static_cast<long>(heap_.size());
+        heap_.clear();
+        runs_.push_back({begin, written_, {}, 0});
+        T first;
+        if (take(runs_.size() - 1, &first)) heads_.push({first, runs_.size() - 1});
+    }
+
+    bool take(size_t r, T* item) {
+        Run& run = runs_[r];
+        if (run.at == run.buf.size()) {
+            const long left = run.end - run.begin;
+            if (left == 0) {
+                run.buf = std::vector<T>();  // done with: its buffer goes
+                return false;
+            }
+            run.buf.resize(std::min<size_t>(kBufferItems, static_cast<size_t>(left)));
+            if (std::fseek(file_, run.begin * static_cast<long>(sizeof(T)), SEEK_SET) != 0 ||
+                std::fread(run.buf.data(), sizeof(T), run.buf.size(), file_) != run.buf.size()) {
+                lost_ = true;
+                run.buf = std::vector<T>();
+                return false;
+            }
+            run.begin += static_cast<long>(run.buf.size());
+            run.at = 0;
+        }
+        *item = run.buf[run.at++];
+        return true;
+    }
+
+    struct Later {
+        bool operator()(const T& a, const T& b) const { return b < a; }
+        bool operator()(const std::pair<T, size_t>& a, const std::pair<T, size_t>& b) const {
+            return b.first < a.first;
+        }
+    };
+
+    size_t heldItems_;
+    std::vector<T> heap_;  // a heap by Later: its least in front
+    FILE* file_ = nullptr;
+    long written_ = 0;
+    std::vector<Run> runs_;
+    std::priority_queue<std::pair<T, size_t>, std::vector<std::pair<T, size_t>>, Later> heads_;
+    bool cannotPutAside_ = false;
+    bool lost_ = false;
 };

@@ -1,14 +1,18 @@
-// Sorting aside in a fixed memory, and the dry run's memory of the rows whose
-// ISBN comes again, which is found that way.
+// Sorting aside and queueing aside in a fixed memory, and the dry run's memory of
+// what each row would leave the next row of its ISBN, which is found that way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "import_group.h"
 #include "sortaside.h"
+#include "store_support.h"
 
 namespace {
 
@@ -31,13 +35,164 @@ TEST(SortAside, GivesEveryItemInOrderOverAnyNumberOfRuns) {
         }
 }
 
-TEST(DryRunMemory, KnowsWhichRowsAreFollowedByTheirIsbn) {
-    DryRunMemory memory;
-    for (const char* isbn : {"111", "222", "111", "333", "222", "111"}) memory.mark(isbn);
-    std::vector<bool> again;
-    for (int row = 0; row < 7; ++row) again.push_back(memory.comesAgain());
-    // A row past those marked is not known, so kept.
-    EXPECT_EQ(again, (std::vector<bool>{true, true, true, false, false, false, true}));
+// Pushes and pops mixed as a dry run makes them (nothing pushed below the last
+// taken), against a queue held wholly in memory: the same items in the same
+// order, however many runs were put aside meanwhile.
+TEST(QueueAside, GivesTheLeastFirstOverAnyNumberOfRuns) {
+    std::mt19937 random(31);
+    for (size_t steps : {1, 5, 3000})
+        for (size_t heldItems : {1, 2, 7, 1 << 20}) {
+            SCOPED_TRACE(std::to_string(steps) + " steps, " + std::to_string(heldItems) + " held");
+            QueueAside<std::uint64_t> queue(heldItems);
+            std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> whole;
+            std::uint64_t floor = 0;
+            std::vector<std::uint64_t> out, expected;
+            for (size_t s = 0; s < steps; ++s) {
+                if (random() % 3 != 0 || whole.empty()) {
+                    const std::uint64_t item = floor + random() % 100;
+                    queue.push(item);
+                    whole.push(item);
+                    continue;
+                }
+                std::uint64_t least = 0;
+                ASSERT_TRUE(queue.top(&least));
+                queue.pop();
+                out.push_back(least);
+                expected.push_back(whole.top());
+                floor = whole.top();
+                whole.pop();
+            }
+            for (std::uint64_t least; queue.top(&least); queue.pop()) out.push_back(least);
+            for (; !whole.empty(); whole.pop()) expected.push_back(whole.top());
+            EXPECT_EQ(out, expected);
+            EXPECT_FALSE(queue.failed());
+            if (steps > 100 && heldItems < 10) {
+                EXPECT_GT(queue.runsPutAside(), 0U);
+            }
+        }
+}
+
+// A dry run's rows of one ISBN, each seeing what the earlier ones would leave,
+// with that held in a queue of one item (so put aside at every second one) and
+// the marks sorted two at a time: the outcomes are those of a dry run keeping
+// every book in memory, in any groups.
+class DryRunMemoryTest : public storetest::ShopTest {};
+
+struct Row {
+    const char* isbn;
+    const char* name;
+    const char* price;
+};
+
+char letterOf(const SaveResult& result) {
+    switch (result.outcome) {
+        case SaveOutcome::created: return 'C';
+        case SaveOutcome::changed: return 'c';
+        case SaveOutcome::unchanged: return 'U';
+        case SaveOutcome::refused: return 'R';
+    }
+    return '?';
+}
+
+TEST_F(DryRunMemoryTest, RowsSeeWhatTheEarlierRowsOfTheirIsbnWouldLeave) {
+    // A book on disk, which a dry run leaves as it is.
+    TypedBook onDisk{"900", {"Kept", "5.00", "2", "Al Bo", "Co Press"}};
+    SaveResult saved{};
+    ASSERT_EQ(saveTypedBooks(&onDisk, 1, true, 1000, &saved), 1U);
+    ASSERT_EQ(saved.outcome, SaveOutcome::created);
+
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        const char* outcomes;  // C created, c changed, U unchanged, R refused
+    };
+    const Case cases[] = {
+        {"adjacent", {{"111", "A", "1.00"}, {"111", "A", "1.00"}}, "CU"},
+        {"a price list twice",
+         {{"111", "A", "1.00"},
+          {"222", "B", "2.00"},
+          {"333", "C", "3.00"},
+          {"444", "D", "4.00"},
+          {"111", "A", "1.00"},
+          {"222", "B", "2.50"},
+          {"333", "C", "3.00"},
+          {"444", "D", "4.50"}},
+         "CCCCUcUc"},
+        {"three times, far apart",
+         {{"111", "A", "1.00"},
+          {"222", "B", "2.00"},
+          {"111", "A", "1.50"},
+          {"333", "C", "3.00"},
+          {"111", "A", "1.50"}},
+         "CCcCU"},
+        {"two interleaved",
+         {{"111", "A", "1.00"},
+          {"X-1", "B", "2.00"},
+          {"111", "A", "1.00"},
+          {"X-1", "B", "2.10"},
+          {"111", "A", "1.20"},
+          {"X-1", "B", "2.10"}},
+         "CCUccU"},
+        {"refused rows between",
+         {{"111", "A", "1.00"},
+          {"111", "A", "no price"},
+          {"222", "", "2.00"},
+          {"111", "A", "1.00"},
+          {"222", "B", "2.00"}},
+         "CRRUC"},
+        {"a book on disk",
+         {{"900", "Kept", "5.00"},
+          {"900", "Kept", "6.00"},
+          {"111", "A", "1.00"},
+          {"900", "Kept", "5.00"}},
+         "UcCc"},
+        {"leading zeros and a long name are other ISBNs",
+         {{"0111", "A", "1.00"},
+          {"111", "A", "1.00"},
+          {"0111", "A", "1.00"},
+          {"a-name-longer-than-seventeen", "L", "1.00"},
+          {"a-name-longer-than-seventeen", "L", "1.00"},
+          {"111", "A", "1.00"}},
+         "CCUCUU"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TypedBook> books;
+        for (const Row& row : c.rows)
+            books.push_back({row.isbn, {row.name, row.price, "2", "Al Bo", "Co Press"}});
+        std::vector<SaveResult> whole(books.size());
+        ASSERT_EQ(saveTypedBooks(books.data(), books.size(), false, 1000, whole.data()),
+                  books.size());
+        std::string expected;
+        for (const SaveResult& r : whole) expected += letterOf(r);
+        EXPECT_EQ(expected, c.outcomes) << c.what;
+
+        for (size_t group : {size_t{1}, size_t{2}, books.size()}) {
+            SCOPED_TRACE(std::string(c.what) + ", groups of " + std::to_string(group));
+            DryRunMemory memory(1, 2);
+            for (const TypedBook& book : books) memory.mark(book.isbn);
+            std::vector<SaveResult> results(books.size());
+            for (size_t done = 0; done < books.size();) {
+                const size_t count = std::min(group, books.size() - done);
+                ASSERT_EQ(saveTypedBooks(&books[done], count, false, 1000, &results[done], &memory),
+                          count);
+                done += count;
+            }
+            for (size_t b = 0; b < books.size(); ++b) {
+                EXPECT_EQ(letterOf(results[b]), letterOf(whole[b])) << "row " << b;
+                EXPECT_EQ(results[b].status, whole[b].status) << "row " << b;
+            }
+        }
+    }
+    // The far-apart rows went through the queue's runs.
+    DryRunMemory memory(1, 2);
+    for (const char* isbn : {"1", "2", "3", "1", "2", "3"}) memory.mark(isbn);
+    std::vector<TypedBook> books;
+    for (const char* isbn : {"1", "2", "3", "1", "2", "3"})
+        books.push_back({isbn, {"A", "1.00", "2", "Al Bo", "Co Press"}});
+    std::vector<SaveResult> results(books.size());
+    saveTypedBooks(books.data(), books.size(), false, 1000, results.data(), &memory);
+    EXPECT_GT(memory.runsPutAside(), 0U);
+    EXPECT_EQ(letterOf(results[5]), 'U');
 }
 
 }  // namespace
