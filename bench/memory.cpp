@@ -1,6 +1,7 @@
 // tavora-shop's peak memory as the shop's data grows: a journal of N lines
 // (argv[1], default 1000000), a CSV of R rows (argv[2], default 1000000) of new
-// books and one of as many rows of the shop's own books, CSVs with one cell of C
+// books, one of them given twice (R / 2 books, then the same again) and one of as
+// many rows of the shop's own books, CSVs with one cell of C
 // MB (argv[3], default 100) in a row and in the header, and an index of E entries
 // (argv[4], default 2000000; argv[5] names in the second index, default E / 10),
 // in a temporary shop of 5,000 books, each command's peak resident memory (the
@@ -116,6 +117,15 @@ int main(int argc, char** argv) {
         std::fprintf(own, "%ld,A Book of Some Length,%s,100,Ann Ong,Bay Press\n",
                      9780000000000L + r % kBooks, r >= rows - kBooks ? "18.99" : "19.99");
     if (std::fclose(own) != 0) return 1;
+    // A price list given twice, one after the other: every ISBN's rows far apart.
+    const std::string twicePath = top + "/twice.csv";
+    FILE* twice = std::fopen(twicePath.c_str(), "wb");
+    if (twice == nullptr) return 1;
+    std::fputs("isbn,name,price,quantity,author,publisher\n", twice);
+    for (long r = 0; r < rows; ++r)
+        std::fprintf(twice, "%ld,Book %ld,1.00,1,A,B\n", 9790000000000L + r % (rows / 2 + 1),
+                     r % (rows / 2 + 1));
+    if (std::fclose(twice) != 0) return 1;
     // One cell of C MB, in a row and in the header: each refused by its start.
     // Written a piece at a time, as this process's size is its children's start.
     auto writeWithCell = [cellMB](const std::string& path, const char* before, const char* after) {
@@ -146,6 +156,7 @@ int main(int argc, char** argv) {
         {"export", {tool, "export", "-C", shop}},
         {"floor: cat of the CSV", {"cat", csvPath}},
         {"import -n", {tool, "import", "-n", csvPath, "-C", shop}, 0},
+        {"import -n, a list twice", {tool, "import", "-n", twicePath, "-C", shop}, 0},
         {"import -n, one long cell", {tool, "import", "-n", longCellPath, "-C", shop}, 1},
         {"import -n, long header cell", {tool, "import", "-n", longHeaderPath, "-C", shop}, 1},
         {"import of the shop's books", {tool, "import", ownPath, "-C", shop}, 0},
