@@ -11,6 +11,37 @@
 #include <utility>
 #include <vector>
 
+// A sorted run put aside in a file, read back a buffer at a time.
+template <typename T>
+struct RunAside {
+    long begin, end;  // item offsets in the file: the next to read, and the end
+    std::vector<T> buf;
+    size_t at = 0;
+
+    // The run's next item; false at its end, or with *failed set when it could
+    // not be read. A run at its end lets its buffer go.
+    bool take(FILE* file, size_t bufferItems, T* item, bool* failed) {
+        if (at == buf.size()) {
+            const long left = end - begin;
+            if (left == 0 || *failed) {
+                buf = std::vector<T>();
+                return false;
+            }
+            buf.resize(std::min<size_t>(bufferItems, static_cast<size_t>(left)));
+            if (std::fseek(file, begin * static_cast<long>(sizeof(T)), SEEK_SET) != 0 ||
+                std::fread(buf.data(), sizeof(T), buf.size(), file) != buf.size()) {
+                *failed = true;
+                buf = std::vector<T>();
+                return false;
+            }
+            begin += static_cast<long>(buf.size());
+            at = 0;
+        }
+        *item = buf[at++];
+        return true;
+    }
+};
+
 template <typename T>
 class SortAside {
     static_assert(std::is_trivially_copyable<T>::value, "items are put aside as bytes");
@@ -50,11 +81,6 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    struct Run {
-        long begin, end;     // item offsets in the file
-        std::vector<T> buf;  // read ahead from begin
-        size_t at = 0;
-    };
     static constexpr size_t kBufferItems = 4096;
 
     void putAside() {
@@ -91,24 +117,7 @@ private:
         }
     }
 
-    // The next item of run r, read a buffer at a time.
-    bool take(size_t r, T* item) {
-        Run& run = runs_[r];
-        if (run.at == run.buf.size()) {
-            const long left = run.end - run.begin;
-            if (left == 0 || failed_) return false;
-            run.buf.resize(std::min<size_t>(kBufferItems, static_cast<size_t>(left)));
-            if (std::fseek(file_, run.begin * static_cast<long>(sizeof(T)), SEEK_SET) != 0 ||
-                std::fread(run.buf.data(), sizeof(T), run.buf.size(), file_) != run.buf.size()) {
-                failed_ = true;
-                return false;
-            }
-            run.begin += static_cast<long>(run.buf.size());
-            run.at = 0;
-        }
-        *item = run.buf[run.at++];
-        return true;
-    }
+    bool take(size_t r, T* item) { return runs_[r].take(file_, kBufferItems, item, &failed_); }
 
     struct Later {
         bool operator()(const std::pair<T, size_t>& a, const std::pair<T, size_t>& b) const {
@@ -121,7 +130,7 @@ private:
     size_t at_ = 0;  // of run_, when nothing was put aside
     FILE* file_ = nullptr;
     long written_ = 0;
-    std::vector<Run> runs_;
+    std::vector<RunAside<T>> runs_;
     std::priority_queue<std::pair<T, size_t>, std::vector<std::pair<T, size_t>>, Later> heads_;
     bool merging_ = false;
     bool failed_ = false;
@@ -180,11 +189,6 @@ public:
     size_t runsPutAside() const { return runs_.size(); }
 
 private:
-    struct Run {
-        long begin, end;  // item offsets in the file
-        std::vector<T> buf;
-        size_t at = 0;
-    };
     // A run's read buffer, small: there is one for every run.
     static constexpr size_t kBufferItems = std::max<size_t>(8192 / sizeof(T), 1);
 
@@ -208,27 +212,7 @@ private:
         if (take(runs_.size() - 1, &first)) heads_.push({first, runs_.size() - 1});
     }
 
-    bool take(size_t r, T* item) {
-        Run& run = runs_[r];
-        if (run.at == run.buf.size()) {
-            const long left = run.end - run.begin;
-            if (left == 0) {
-                run.buf = std::vector<T>();  // done with: its buffer goes
-                return false;
-            }
-            run.buf.resize(std::min<size_t>(kBufferItems, static_cast<size_t>(left)));
-            if (std::fseek(file_, run.begin * static_cast<long>(sizeof(T)), SEEK_SET) != 0 ||
-                std::fread(run.buf.data(), sizeof(T), run.buf.size(), file_) != run.buf.size()) {
-                lost_ = true;
-                run.buf = std::vector<T>();
-                return false;
-            }
-            run.begin += static_cast<long>(run.buf.size());
-            run.at = 0;
-        }
-        *item = run.buf[run.at++];
-        return true;
-    }
+    bool take(size_t r, T* item) { return runs_[r].take(file_, kBufferItems, item, &lost_); }
 
     struct Later {
         bool operator()(const T& a, const T& b) const { return b < a; }
@@ -241,7 +225,7 @@ private:
     std::vector<T> heap_;  // a heap by Later: its least in front
     FILE* file_ = nullptr;
     long written_ = 0;
-    std::vector<Run> runs_;
+    std::vector<RunAside<T>> runs_;
     std::priority_queue<std::pair<T, size_t>, std::vector<std::pair<T, size_t>>, Later> heads_;
     bool cannotPutAside_ = false;
     bool lost_ = false;
