@@ -212,7 +212,13 @@ private:
         if (take(runs_.size() - 1, &first)) heads_.push({first, runs_.size() - 1});
     }
 
-    bool take(size_t r, T* item) { return runs_[r].take(file_, kBufferItems, item, &lost_); }
+    // A run that can't be read loses its own items only.
+    bool take(size_t r, T* item) {
+        bool failed = false;
+        const bool taken = runs_[r].take(file_, kBufferItems, item, &failed);
+        lost_ = lost_ || failed;
+        return taken;
+    }
 
     struct Later {
         bool operator()(const T& a, const T& b) const { return b < a; }
