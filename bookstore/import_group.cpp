@@ -250,12 +250,16 @@ size_t saveEachAlone(const TypedBook* books, const std::vector<Prepared>& prepar
 
 }  // namespace
 
-DryRunMemory::DryRunMemory(size_t queueBytes, size_t markRunItems)
+size_t DryRunMemory::dryRunHeldBooks() {
+    return countFromEnvironment("TAVORA_DRY_RUN_HELD_BOOKS", size_t{1} << 14);
+}
+
+DryRunMemory::DryRunMemory(size_t heldBooks, size_t markRunItems)
     : marks_(std::make_unique<SortAside<Mark>>(markRunItems)),
       named_(std::make_unique<SortAside<NamedMark>>(
           std::max<size_t>(markRunItems * sizeof(Mark) / sizeof(NamedMark), 2))),
-      links_(std::make_unique<SortAside<Link>>(markRunItems * 2)),
-      queue_(queueBytes / sizeof(Left)) {}
+      links_(std::make_unique<SortAside<Link>>(markRunItems)),
+      queue_(heldBooks) {}
 
 bool DryRunMemory::NamedMark::operator<(const NamedMark& other) const {
     const int order = std::strcmp(name, other.name);

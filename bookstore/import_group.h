@@ -54,10 +54,12 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
 // those marked), what the row leaves is kept in memory by its ISBN instead.
 class DryRunMemory {
 public:
-    // queueBytes: how much of what the rows leave is held before it is put aside;
+    // heldBooks: how many of the books the rows leave are held before they are
+    // put aside (about 5 MiB of them: TAVORA_DRY_RUN_HELD_BOOKS when set to fewer);
     // markRunItems: how many marks are sorted at a time.
-    explicit DryRunMemory(size_t queueBytes = size_t{4} << 20,
+    explicit DryRunMemory(size_t heldBooks = dryRunHeldBooks(),
                           size_t markRunItems = size_t{1} << 19);
+    static size_t dryRunHeldBooks();
     void mark(const std::string& isbn);
 
     // The next row, in the order marked: true, with what the earlier rows of its

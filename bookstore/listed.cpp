@@ -70,14 +70,18 @@ bool packIsbnName(const char* name, std::size_t length, std::uint64_t* key) {
     return pack(name, length, key);
 }
 
-std::size_t listedNamesPerPass() {
-    const char* set = std::getenv("TAVORA_INDEX_PASS_NAMES");
+std::size_t countFromEnvironment(const char* variable, std::size_t most) {
+    const char* set = std::getenv(variable);
     if (set != nullptr && *set != '\0') {
         char* end = nullptr;
         const unsigned long long n = std::strtoull(set, &end, 10);
-        if (*end == '\0' && n >= 1 && n <= kDefaultPassNames) return static_cast<std::size_t>(n);
+        if (*end == '\0' && n >= 1 && n <= most) return static_cast<std::size_t>(n);
     }
-    return kDefaultPassNames;
+    return most;
+}
+
+std::size_t listedNamesPerPass() {
+    return countFromEnvironment("TAVORA_INDEX_PASS_NAMES", kDefaultPassNames);
 }
 
 namespace shopfile {

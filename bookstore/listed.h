@@ -23,6 +23,9 @@ struct IndexReader;
 // The most names one pass holds, about 24 MiB of them: TAVORA_INDEX_PASS_NAMES
 // when set to a smaller count (which only makes more passes), else 1,048,576.
 std::size_t listedNamesPerPass();
+// A variable's number when it is set to one from 1 up to most, else most: a
+// bound that tests may make smaller.
+std::size_t countFromEnvironment(const char* variable, std::size_t most);
 
 // A name of at most 17 ISBN characters (digits, and X) as a number below 2^63,
 // one to one, leading zeros kept; false for any other name.

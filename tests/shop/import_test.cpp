@@ -275,7 +275,7 @@ std::string toldWithoutProgress(const std::string& err) {
 
 // A dry run over more rows than are held at a time tells what the import then
 // does, row for row: a later row of an ISBN, thousands of rows on, sees what the
-// earlier ones would leave.
+// earlier ones would leave, also when that is put aside every book or three.
 TEST_F(Import, DryRunOfManyRowsWithRepeatedIsbnsTellsWhatTheImportDoes) {
     const struct {
         const char* what;
@@ -286,35 +286,39 @@ TEST_F(Import, DryRunOfManyRowsWithRepeatedIsbnsTellsWhatTheImportDoes) {
         {"each book three times, far apart", 6000, 2000},
         {"one book again and again", 5000, 1},
     };
-    for (const auto& c : cases) {
-        std::string text = "isbn,name,price,quantity,author,publisher\n";
-        int blank = 0;
-        for (int i = 0; i < c.rows; ++i) {
-            const std::string isbn = std::to_string(100000 + i % c.isbns);
-            if (i % 7 == 3)
-                text += isbn + ",," + std::to_string(i % 5 + 1) + ".00,,,\n";  // a price alone
-            else if (i % 97 == 5)
-                text += isbn + ",Bad,1 2,1,B,C\n";
-            else if (i % 500 == 9 && ++blank > 0)
-                text += "\n";
-            else
-                text += isbn + ",Book " + std::to_string(i % 4) + ",1.50,3,A,B\n";
+    for (const char* held : {"", "1", "3"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("dry run holding ") + (*held != '\0' ? held : "the usual"));
+            ::setenv("TAVORA_DRY_RUN_HELD_BOOKS", held, 1);
+            std::string text = "isbn,name,price,quantity,author,publisher\n";
+            int blank = 0;
+            for (int i = 0; i < c.rows; ++i) {
+                const std::string isbn = std::to_string(100000 + i % c.isbns);
+                if (i % 7 == 3)
+                    text += isbn + ",," + std::to_string(i % 5 + 1) + ".00,,,\n";  // a price alone
+                else if (i % 97 == 5)
+                    text += isbn + ",Bad,1 2,1,B,C\n";
+                else if (i % 500 == 9 && ++blank > 0)
+                    text += "\n";
+                else
+                    text += isbn + ",Book " + std::to_string(i % 4) + ",1.50,3,A,B\n";
+            }
+            std::string csv;
+            const Result dry = importFresh(text, {"-n"}, &csv);
+            put("100000", "Old 9.00 4 Au Pu\n");
+            put("index.txt", "100000 ");
+            const auto before = snapshot();
+            const Result dryAgain = run({"import", "-n", csv});
+            EXPECT_EQ(snapshot(), before) << c.what;
+            const Result real = run({"import", csv});
+            EXPECT_EQ(dryAgain.status, real.status) << c.what;
+            EXPECT_EQ(toldWithoutProgress(dryAgain.err), toldWithoutProgress(real.err)) << c.what;
+            EXPECT_NE(dry.err.find(" of " + std::to_string(c.rows - blank) + " rows\n"),
+                      std::string::npos)
+                << c.what << dry.err;
+            EXPECT_EQ(run({"check"}).status, 0) << c.what;
         }
-        std::string csv;
-        const Result dry = importFresh(text, {"-n"}, &csv);
-        put("100000", "Old 9.00 4 Au Pu\n");
-        put("index.txt", "100000 ");
-        const auto before = snapshot();
-        const Result dryAgain = run({"import", "-n", csv});
-        EXPECT_EQ(snapshot(), before) << c.what;
-        const Result real = run({"import", csv});
-        EXPECT_EQ(dryAgain.status, real.status) << c.what;
-        EXPECT_EQ(toldWithoutProgress(dryAgain.err), toldWithoutProgress(real.err)) << c.what;
-        EXPECT_NE(dry.err.find(" of " + std::to_string(c.rows - blank) + " rows\n"),
-                  std::string::npos)
-            << c.what << dry.err;
-        EXPECT_EQ(run({"check"}).status, 0) << c.what;
-    }
+    ::unsetenv("TAVORA_DRY_RUN_HELD_BOOKS");
 }
 
 // The same two books as spreadsheets write them: each encoding and separator,
