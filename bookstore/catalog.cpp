@@ -488,6 +488,14 @@ void appendEntry(std::string& out, std::string_view isbn, const Identity& id, st
     out += whole ? "\tw\n" : "\tc\n";
 }
 
+// Ends a catalog of the header and `count` entry lines with its last line.
+void seal(std::string* bytes, size_t count) {
+    char last[64];
+    std::snprintf(last, sizeof last, "end %zu %llx\n", count,
+                  static_cast<unsigned long long>(checksum(*bytes)));
+    *bytes += last;
+}
+
 // Replaces the catalog whole: a new file of a name of its own, renamed over the
 // old one, so that two searches writing at once leave one whole catalog or the
 // other, and a reader sees the old or the new. Not synced: a catalog a crash cut
@@ -527,10 +535,7 @@ bool writeCatalog(const std::vector<Book>& books, std::int64_t passStart, size_t
         }
         ++count;
     }
-    char last[64];
-    std::snprintf(last, sizeof last, "end %zu %llx\n", count,
-                  static_cast<unsigned long long>(checksum(out)));
-    out += last;
+    seal(&out, count);
     if (entries) *entries = count;
     return replaceCatalog(out);
 }
@@ -1048,3 +1053,16 @@ void setCatalogMarginForTests(std::chrono::milliseconds margin) {
 }
 
 size_t catalogBookReads() { return bookReads.load(); }
+
+std::string catalogOfLinesForTests(const std::string& lines) {
+    std::string bytes = std::string(kHeader) + lines;
+    seal(&bytes, static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')));
+    return bytes;
+}
+
+std::string catalogLinesForTests(const std::string& bytes) {
+    if (bytes.compare(0, kHeader.size(), kHeader) != 0 || bytes.size() < kHeader.size() + 2)
+        return {};
+    const size_t last = bytes.rfind('\n', bytes.size() - 2);
+    return last < kHeader.size() ? std::string() : bytes.substr(kHeader.size(), last + 1 - kHeader.size());
+}

@@ -88,3 +88,9 @@ void setCatalogMarginForTests(std::chrono::milliseconds margin);
 // How many book files this process's catalog searches and listings have opened
 // (the walk's opens not counted), for tests and the benchmark.
 size_t catalogBookReads();
+
+// For tests: a catalog of entry lines (each ending in a line end) made whole, as a
+// hand edit that made its last line good again would leave it; and the entry
+// lines of a catalog's bytes.
+std::string catalogOfLinesForTests(const std::string& lines);
+std::string catalogLinesForTests(const std::string& bytes);
