@@ -187,7 +187,10 @@ int main(int argc, char** argv) {
             {"import -n (1,000 rows)", {tool, "import", "-n", changes, "-C", shop}},
             {"import (1,000 rows)", {tool, "import", changes, "-C", shop}},
             // The catalog made first, over this index, then compared with every book.
-            {"check (with a catalog)", {tool, "check", "-C", shop}, 1, {tool, "catalog", "-C", shop}},
+            {"check (with a catalog)",
+             {tool, "check", "-C", shop},
+             1,
+             {tool, "catalog", "-C", shop}},
         };
         for (const Command& c : indexCommands) measure(c);
         // The other rows run without one, as a shop that never searched.

@@ -810,9 +810,8 @@ public:
 
     void compare(const ListedPass& pass) {
         names_.clear();
-        pass.forEach([&](const char* isbn, std::uint64_t) {
-            names_.findOrAdd(isbn, std::strlen(isbn));
-        });
+        pass.forEach(
+            [&](const char* isbn, std::uint64_t) { names_.findOrAdd(isbn, std::strlen(isbn)); });
         findLines();
         char line[kMaxLineBytes];
         size_t place = 0;
@@ -893,7 +892,7 @@ private:
     const CatalogFile& catalog_;
     CatalogReport* report_;
     std::function<void(const CatalogDisagreement&)> give_;
-    NameTable names_;          // the pass's names, in its order
+    NameTable names_;           // the pass's names, in its order
     std::vector<Found> found_;  // by place in names_
     size_t first_ = 0;          // the place in index order of the pass's first name
     size_t matched_ = 0;        // catalog lines of the passes' books
@@ -1064,5 +1063,6 @@ std::string catalogLinesForTests(const std::string& bytes) {
     if (bytes.compare(0, kHeader.size(), kHeader) != 0 || bytes.size() < kHeader.size() + 2)
         return {};
     const size_t last = bytes.rfind('\n', bytes.size() - 2);
-    return last < kHeader.size() ? std::string() : bytes.substr(kHeader.size(), last + 1 - kHeader.size());
+    return last < kHeader.size() ? std::string()
+                                 : bytes.substr(kHeader.size(), last + 1 - kHeader.size());
 }
