@@ -150,18 +150,49 @@ namespace {
 
 MuiFrameInputs& inputs = muiState.frame;
 
-void put(std::vector<unsigned char>& out, const void* bytes, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    out.insert(out.end(), p, p + size);
-}
+// Where the display's inputs go as they are read: a frame records them, a pointer move
+// compares them with the record as it reads, and stops at the first byte that differs,
+// without a copy of its own.
+class Recording {
+public:
+    explicit Recording(std::vector<unsigned char>& out) : out_(out) { out_.clear(); }
+    void put(const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        out_.insert(out_.end(), p, p + size);
+    }
+    static bool differs() { return false; }
 
-template <typename T>
-void putValue(std::vector<unsigned char>& out, const T& value) {
-    put(out, &value, sizeof value);
+private:
+    std::vector<unsigned char>& out_;
+};
+
+class Comparison {
+public:
+    explicit Comparison(const std::vector<unsigned char>& recorded) : recorded_(recorded) {}
+    void put(const void* bytes, std::size_t size) {
+        if (differs_) return;
+        if (size > recorded_.size() - at_ || std::memcmp(recorded_.data() + at_, bytes, size) != 0)
+            differs_ = true;
+        at_ += size;
+    }
+    bool differs() const { return differs_; }
+    // Equal: every byte read matched, and the record holds no more.
+    bool equal() const { return !differs_ && at_ == recorded_.size(); }
+
+private:
+    const std::vector<unsigned char>& recorded_;
+    std::size_t at_ = 0;
+    bool differs_ = false;
+};
+
+template <typename Sink, typename T>
+void putValue(Sink& out, const T& value) {
+    out.put(&value, sizeof value);
 }
 
 // A pointer's own value: which object, record or string it is, not what it points at.
-void putAddress(std::vector<unsigned char>& out, const void* p) {
+template <typename Sink>
+void putAddress(Sink& out, const void* p) {
     putValue(out, reinterpret_cast<std::uintptr_t>(p));
 }
 
@@ -174,27 +205,28 @@ std::size_t kindRecordSize(const muiObject* obj) {
 
 // A text list draws borrowed strings: the entries it reads, in the order it reads them
 // (up to its line count or the first null entry), and each shown string with its end.
-void putShownStrings(std::vector<unsigned char>& out, const muiObject* list) {
+template <typename Sink>
+void putShownStrings(Sink& out, const muiObject* list) {
     const auto* r = static_cast<const MuiTextListRecord*>(list->object);
     if (list->visible == 0 || !r->strings) return;
-    for (int i = 0; i < r->lines; ++i) {
+    for (int i = 0; i < r->lines && !out.differs(); ++i) {
         const char* s = r->strings[r->top + i];
         putAddress(out, s);
         if (!s) return;
-        put(out, s, std::strlen(s) + 1);
+        out.put(s, std::strlen(s) + 1);
     }
 }
 
 // Reads what the display callback reads into out; false when list 1 is missing or
 // empty, where the display would not clear the window and so its picture is not only
 // the toolkit's to know.
-bool readDisplayInputs(std::vector<unsigned char>& out) {
-    out.clear();
+template <typename Sink>
+bool readDisplayInputs(Sink& out) {
     muiCons* head = nullptr;
     if (!muiFindListCons(1, &head) || !head) return false;
     putValue(out, muiState.dispatch.windowWidth);
     putValue(out, muiState.dispatch.windowHeight);
-    for (muiCons* c = head; c; c = c->next) {
+    for (muiCons* c = head; c && !out.differs(); c = c->next) {
         const muiObject* obj = c->obj;
         putAddress(out, obj);
         putValue(out, obj->type);
@@ -202,7 +234,7 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
         for (int16_t f : {obj->active, obj->enable, obj->select, obj->locate, obj->visible})
             putValue(out, f);
         putAddress(out, obj->object);
-        if (obj->object) put(out, obj->object, kindRecordSize(obj));
+        if (obj->object) out.put(obj->object, kindRecordSize(obj));
         if (obj->type == muiTextList && obj->object) putShownStrings(out, obj);
     }
     return true;
@@ -223,10 +255,12 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
 // for a redisplay as every event does. Whoever makes the display read anything else
 // must add it to readDisplayInputs.
 void redisplayAfterMove(unsigned long callbacksBefore) {
-    const bool read = readDisplayInputs(inputs.now);
-    if (muiState.callbacksRun != callbacksBefore || !read || !inputs.drawnValid ||
-        inputs.now != inputs.drawn)
+    if (muiState.callbacksRun != callbacksBefore || !inputs.drawnValid) {
         glutPostRedisplay();
+        return;
+    }
+    Comparison now(inputs.drawn);
+    if (!readDisplayInputs(now) || !now.equal()) glutPostRedisplay();
 }
 
 }  // namespace
@@ -337,7 +371,8 @@ void muiDisplayCallback() {
     muiBeginBatch();
     muiDrawUIList(1);
     muiEndBatch();
-    inputs.drawnValid = readDisplayInputs(inputs.drawn);
+    Recording drawn(inputs.drawn);
+    inputs.drawnValid = readDisplayInputs(drawn);
     glutSwapBuffers();
 }
 
@@ -355,4 +390,5 @@ void muiInit() {
     muiState.reshape.installed = true;
     muiState.reshape.heard = false;
     muiTakeShiftTab();
+    muiDropMultiPointerEvents();
 }
