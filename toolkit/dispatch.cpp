@@ -263,12 +263,35 @@ void redisplayAfterMove(unsigned long callbacksBefore) {
     if (!readDisplayInputs(now) || !now.equal()) glutPostRedisplay();
 }
 
+// A handler that changes how an object looks draws it at once, into the back buffer,
+// for programs that dispatch events themselves. An event that comes from the window
+// ends in a frame of its own or none, and every frame of the toolkit's display clears
+// the back buffer and draws list 1 whole before it is shown, so that drawing could
+// never be seen: it is left out while the event is dispatched, once the display has
+// drawn a frame and while list 1 is not empty (an empty list 1 is not cleared). It was
+// a tenth of the CPU of a frame that a move over a button draws.
+class CoveredDraws {
+public:
+    CoveredDraws() {
+        muiCons* head = nullptr;
+        muiState.dispatch.drawsCovered = inputs.drawnValid && muiFindListCons(1, &head) && head;
+    }
+    ~CoveredDraws() { muiState.dispatch.drawsCovered = false; }
+    CoveredDraws(const CoveredDraws&) = delete;
+    CoveredDraws& operator=(const CoveredDraws&) = delete;
+};
+
+void dispatchFromWindow(int event, int key, int x, int y) {
+    const CoveredDraws covered;
+    muiHandleEvent(event, key, x, y);
+}
+
 }  // namespace
 
 void muiKeyboardCallback(unsigned char key, int x, int y) {
     // GLUT reports Shift+Tab as Tab with the Shift modifier, where the keyboard sends it.
     const bool backTab = key == muiKeyTab && (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
-    muiHandleEvent(muiEventKey, backTab ? int{muiKeyBackTab} : int{key}, x, flipY(y));
+    dispatchFromWindow(muiEventKey, backTab ? int{muiKeyBackTab} : int{key}, x, flipY(y));
     glutPostRedisplay();
 }
 
@@ -293,7 +316,7 @@ int editingKey(int special) {
 void muiSpecialCallback(int key, int x, int y) {
     const int edit = editingKey(key);
     if (edit != 0 && muiGetActiveUIList() != 0 && muiGetActiveTextbox()) {
-        muiHandleEvent(muiEventKey, edit, x, flipY(y));
+        dispatchFromWindow(muiEventKey, edit, x, flipY(y));
     } else if (muiState.dispatch.specialKey) {
         muiState.dispatch.specialKey(key, x, flipY(y));
     } else {
@@ -305,24 +328,24 @@ void muiSpecialCallback(int key, int x, int y) {
 void muiMouseCallback(int button, int state, int x, int y) {
     if (button == GLUT_LEFT_BUTTON) muiState.dispatch.leftButtonDown = (state == GLUT_DOWN) ? 1 : 0;
     if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
-        muiHandleEvent(muiEventMiddlePress, 0, x, flipY(y));
+        dispatchFromWindow(muiEventMiddlePress, 0, x, flipY(y));
         glutPostRedisplay();
     }
     if (button != GLUT_LEFT_BUTTON) return;
-    muiHandleEvent(state == GLUT_DOWN ? muiEventPress : muiEventRelease, 0, x, flipY(y));
+    dispatchFromWindow(state == GLUT_DOWN ? muiEventPress : muiEventRelease, 0, x, flipY(y));
     glutPostRedisplay();
 }
 
 void muiMotionCallback(int x, int y) {
     if (muiState.dispatch.leftButtonDown != 1) return;
     const unsigned long before = muiState.callbacksRun;
-    muiHandleEvent(muiEventDrag, 0, x, flipY(y));
+    dispatchFromWindow(muiEventDrag, 0, x, flipY(y));
     redisplayAfterMove(before);
 }
 
 void muiPassiveMotionCallback(int x, int y) {
     const unsigned long before = muiState.callbacksRun;
-    muiHandleEvent(muiEventLocate, 0, x, flipY(y));
+    dispatchFromWindow(muiEventLocate, 0, x, flipY(y));
     redisplayAfterMove(before);
 }
 

@@ -67,6 +67,7 @@ struct MuiDispatchState {
     int pressUnderWay = 0;               // 1 from a left press until the left release
     muiObject* pressedObject = nullptr;  // what that press landed on, none for empty space
     void (*specialKey)(int key, int x, int y) = nullptr;  // the program's special keys
+    bool drawsCovered = false;  // an event from the window: the next frame covers any drawing
 };
 
 // The program's own reshape callback, and whether the toolkit's still hears the resizes:
