@@ -1,8 +1,10 @@
 // tavora-shop's peak memory as the shop's data grows: a journal of N lines
-// (argv[1], default 1000000) and a CSV of R rows (argv[2], default 1000000) in a
-// temporary shop of 5,000 books, each command's peak resident memory (the
-// kernel's high-water mark of the child, from wait4) beside a floor that reads
-// the same file (cat), against the target of 64 MiB.
+// (argv[1], default 1000000), a CSV of R rows (argv[2], default 1000000) of new
+// books and one of as many rows of the shop's own books, and CSVs with one cell
+// of C MB (argv[3], default 100) in a row and in the header, in a temporary shop
+// of 5,000 books, each command's peak resident memory (the kernel's high-water
+// mark of the child, from wait4) beside a floor that reads the same file (cat),
+// against the target of 64 MiB.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,7 @@ bool write(const std::string& path, const std::string& bytes) {
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
+    const long cellMB = argc > 3 ? std::atol(argv[3]) : 100;
     const shopsupport::TempDir dir("tavora_bench_memory");
     if (dir.path().empty()) return 1;
     const std::string& top = dir.path();
@@ -70,10 +73,38 @@ int main(int argc, char** argv) {
     for (long r = 0; r < rows; ++r)
         std::fprintf(csv, "%ld,Book %d,1.00,1,A,B\n", 9790000000000L + r, book(random));
     if (std::fclose(csv) != 0) return 1;
+    // The shop's own books again, as they are, and in the last 5,000 rows with a
+    // new price: the real import reads every row and changes 5,000 books.
+    const std::string ownPath = top + "/own.csv";
+    FILE* own = std::fopen(ownPath.c_str(), "wb");
+    if (own == nullptr) return 1;
+    std::fputs("isbn,name,price,quantity,author,publisher\n", own);
+    for (long r = 0; r < rows; ++r)
+        std::fprintf(own, "%ld,A Book of Some Length,%s,100,Ann Ong,Bay Press\n",
+                     9780000000000L + r % kBooks, r >= rows - kBooks ? "18.99" : "19.99");
+    if (std::fclose(own) != 0) return 1;
+    // One cell of C MB, in a row and in the header: each refused by its start.
+    // Written a piece at a time, as this process's size is its children's start.
+    auto writeWithCell = [cellMB](const std::string& path, const char* before, const char* after) {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) return false;
+        std::fputs(before, out);
+        const std::string piece(1000000, 'x');
+        for (long mb = 0; mb < cellMB; ++mb) std::fputs(piece.c_str(), out);
+        std::fputs(after, out);
+        return std::fclose(out) == 0;
+    };
+    const std::string longCellPath = top + "/long-cell.csv";
+    const std::string longHeaderPath = top + "/long-header.csv";
+    if (!writeWithCell(longCellPath, "isbn,name,price,quantity,author,publisher\n9790000000000,",
+                       ",1.00,1,A,B\n") ||
+        !writeWithCell(longHeaderPath, "isbn,", "\n9790000000000,A\n"))
+        return 1;
 
     struct Command {
         const char* what;
         std::vector<std::string> args;
+        int status = 0;  // as it should end: a cell too long is refused
     };
     const std::string tool = shopsupport::shopProgram();
     const Command commands[] = {
@@ -86,20 +117,27 @@ int main(int argc, char** argv) {
         {"list", {tool, "list", "-C", shop}},
         {"export", {tool, "export", "-C", shop}},
         {"floor: cat of the CSV", {"cat", csvPath}},
-        {"import -n", {tool, "import", "-n", csvPath, "-C", shop}},
+        {"import -n", {tool, "import", "-n", csvPath, "-C", shop}, 0},
+        {"import -n, one long cell", {tool, "import", "-n", longCellPath, "-C", shop}, 1},
+        {"import -n, long header cell", {tool, "import", "-n", longHeaderPath, "-C", shop}, 1},
+        {"import of the shop's books", {tool, "import", ownPath, "-C", shop}, 0},
     };
-    std::printf("tavora-shop peak memory: a journal of %ld lines, a CSV of %ld rows, %d books\n",
-                lines, rows, kBooks);
+    std::printf(
+        "tavora-shop peak memory: a journal of %ld lines, CSVs of %ld rows and of a %ld MB cell, "
+        "%d "
+        "books\n",
+        lines, rows, cellMB, kBooks);
     for (const Command& c : commands) {
         const shopsupport::Run run =
             shopsupport::waitFor(shopsupport::startProgram(c.args, "/dev/null", "/dev/null"));
         const int status = run.status;
         const double peak = run.peakMiB;
-        std::printf("%-28s %8.1f MiB  %s%s\n", c.what, peak,
-                    c.args[0] == "cat"  ? ""
-                    : peak < kTargetMiB ? "(under 64 MiB)"
-                                        : "(OVER 64 MiB)",
-                    status == 0 || c.args[0] == "cat" ? "" : "  [exit status not 0]");
+        std::printf(
+            "%-28s %8.1f MiB  %s%s\n", c.what, peak,
+            c.args[0] == "cat"  ? ""
+            : peak < kTargetMiB ? "(under 64 MiB)"
+                                : "(OVER 64 MiB)",
+            status == c.status || c.args[0] == "cat" ? "" : "  [exit status not as it should be]");
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // A till process for the lock-wait benchmarks: it sells one copy of "111" at a
-// time until told to stop, and tells its longest sale, which is at least as long
-// as any hold of the shop lock it had to wait for.
+// time until told to stop, and tells its longest sale and its longest wait for the
+// shop lock, which is at least as long as any hold it had to wait for.
 #pragma once
 
 #include <sys/select.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bookstore.h"
+#include "lock_holds.h"
 
 namespace tillwait {
 
@@ -39,19 +40,37 @@ inline bool sellOne() {
                &note) == UpdateStatus::written;
 }
 
-// A till that sells until told to stop (the pipe closes), then writes its longest
-// sale in microseconds.
+// What a till tells when it stops, in milliseconds.
+struct TillFigures {
+    double longestSale = -1;
+    double longestWait = -1;  // from the sale's start to the shop lock taken
+    // The longest sale's own wait, and its syncs under the lock.
+    double longestSaleWait = -1, longestSaleSyncs = -1;
+    long sales = 0;
+};
+
+// A till that sells until told to stop (the pipe closes), then writes its figures.
 inline pid_t startTill(int* stop, int* report) {
     int stopPipe[2], reportPipe[2];
     if (::pipe(stopPipe) != 0 || ::pipe(reportPipe) != 0) std::exit(1);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(stopPipe[1]);
-        double longest = 0;
+        TillFigures figures{0, 0, 0, 0, 0};
+        lockholds::state.holds.clear();
         for (;;) {
             const auto start = Clock::now();
+            lockholds::beginSale();
             if (!sellOne()) ::_exit(1);
-            longest = std::max(longest, millisSince(start));
+            const double sale = millisSince(start);
+            ++figures.sales;
+            if (sale > figures.longestSale) {
+                figures.longestSale = sale;
+                figures.longestSaleWait = lockholds::state.lastWait;
+                figures.longestSaleSyncs =
+                    lockholds::state.holds.empty() ? -1 : lockholds::state.holds.back().syncMillis;
+            }
+            lockholds::state.holds.clear();
             fd_set set;
             FD_ZERO(&set);
             FD_SET(stopPipe[0], &set);
@@ -59,7 +78,8 @@ inline pid_t startTill(int* stop, int* report) {
             if (::select(stopPipe[0] + 1, &set, nullptr, nullptr, &none) > 0) break;
             ::usleep(1000);
         }
-        const bool sent = ::write(reportPipe[1], &longest, sizeof longest) == sizeof longest;
+        figures.longestWait = lockholds::state.longestWait;
+        const bool sent = ::write(reportPipe[1], &figures, sizeof figures) == sizeof figures;
         ::_exit(sent ? 0 : 1);
     }
     ::close(stopPipe[0]);
@@ -69,14 +89,29 @@ inline pid_t startTill(int* stop, int* report) {
     return pid;
 }
 
-inline double stopTill(pid_t pid, int stop, int report) {
+inline TillFigures stopTill(pid_t pid, int stop, int report) {
     ::close(stop);
-    double longest = -1;
-    if (::read(report, &longest, sizeof longest) != sizeof longest) longest = -1;
+    TillFigures figures;
+    if (::read(report, &figures, sizeof figures) != sizeof figures) figures = TillFigures{};
     ::close(report);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return longest;
+    return figures;
+}
+
+// The floor: the same till selling alone, as long as it sold beside the work.
+inline TillFigures sellAlone(double millis) {
+    int stop = -1, report = -1;
+    const pid_t till = startTill(&stop, &report);
+    ::usleep(static_cast<useconds_t>(millis * 1000));
+    return stopTill(till, stop, report);
+}
+
+inline void printTill(const char* what, const TillFigures& f) {
+    std::printf(
+        "a till %s: %ld sales, the longest %.1f ms (its wait %.1f ms, its syncs %.1f ms); "
+        "longest wait %.1f ms\n",
+        what, f.sales, f.longestSale, f.longestSaleWait, f.longestSaleSyncs, f.longestWait);
 }
 
 // Makes a fresh shop directory under the system's temporary one and goes into it.

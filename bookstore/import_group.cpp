@@ -98,21 +98,11 @@ bool holdsZeroByte(const TypedBook& book) {
 // What a dry run's earlier rows of an ISBN would leave: a second row sees it.
 using WouldHold = std::unordered_map<std::string, std::pair<BookRecord, int>>;
 
-// 2^25 bits a filter: 4 MiB, with one bit in 32 set by a million ISBNs.
-constexpr size_t kFilterBits = size_t{1} << 25;
-
-size_t filterBit(const std::string& isbn) {
-    return std::hash<std::string>{}(isbn) & (kFilterBits - 1);
-}
-bool testBit(const std::vector<std::uint64_t>& bits, size_t bit) {
-    return (bits[bit / 64] >> (bit % 64) & 1) != 0;
-}
-
 // Reads and merges one book as a save would, and (writing) puts its new file
 // aside under its group name. *result says what the save makes of it; true when
 // the book goes on to the locked pass.
-bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold,
-                 const DryRunMemory* memory, Prepared* p, SaveResult* result) {
+bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold, bool comesAgain,
+                 Prepared* p, SaveResult* result) {
     const TypedTexts typed(book);
     if (holdsZeroByte(book)) {
         *result = {SaveOutcome::refused, SaveStatus::invalidCharacters};
@@ -166,8 +156,7 @@ bool prepareBook(const TypedBook& book, bool write, WouldHold& wouldHold,
             return false;
         }
     }
-    if (!write && (memory == nullptr || memory->mayComeAgain(book.isbn)))
-        wouldHold[book.isbn] = {p->merged, kTypedBookFields};
+    if (!write && comesAgain) wouldHold[book.isbn] = {p->merged, kTypedBookFields};
     return true;
 }
 
@@ -222,9 +211,9 @@ bool recordAndList(const TypedBook* books, const std::vector<const Prepared*>& r
 }
 
 // Under the shop lock: each book still as it was read gets its new file by a
-// rename; one that changed meanwhile is saved alone. synced: the group's files
-// reached the disk (else every book is saved alone).
-void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, bool synced,
+// rename; one that changed meanwhile is saved alone. The group's files reached
+// the disk.
+void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared,
                  SaveResult* results) {
     std::unordered_set<std::string>& listed = listedNow();
     std::vector<const Prepared*> renames;
@@ -233,8 +222,7 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
     for (const Prepared& p : prepared) {
         const TypedBook& book = books[p.book];
         int nowFields = 0;
-        const bool unchanged = unchangedSince(book, p, &nowFields);
-        if (!synced || !unchanged) {
+        if (!unchangedSince(book, p, &nowFields)) {
             abandonTemporary(p.temp);
             results[p.book] = saveAlone(book, nowFields);
             if (results[p.book].status == SaveStatus::saved) listed.insert(book.isbn);
@@ -269,19 +257,67 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared, 
         for (const Prepared* p : renames) results[p->book] = kWriteFailed;
 }
 
-}  // namespace
-
-DryRunMemory::DryRunMemory() : seen_(kFilterBits / 64), twice_(kFilterBits / 64) {}
-
-void DryRunMemory::mark(const std::string& isbn) {
-    const size_t bit = filterBit(isbn);
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    if ((seen_[bit / 64] & mask) != 0) twice_[bit / 64] |= mask;
-    seen_[bit / 64] |= mask;
+// A group whose files can't be trusted has each book saved alone, each in a hold
+// of the shop lock of its own: the single save of a new book looks the index
+// through for it, and one hold for the group would last as long as all their
+// looks. Returns how many books were taken: those before the first whose lock
+// could not be had.
+size_t saveEachAlone(const TypedBook* books, const std::vector<Prepared>& prepared, size_t taken,
+                     SaveResult* results) {
+    for (const Prepared& p : prepared) abandonTemporary(p.temp);
+    // The saves append to the index between holds, as any other program may.
+    listedIndex.known = false;
+    for (const Prepared& p : prepared) {
+        const TypedBook& book = books[p.book];
+        ShopLock lock;
+        if (!lock.held()) return p.book;
+        BookRecord now;
+        int nowFields = 0;
+        bool whole = true;
+        inspectBookFile(book.isbn.c_str(), &now, &nowFields, &whole);
+        results[p.book] = saveAlone(book, nowFields);
+    }
+    return taken;
 }
 
-bool DryRunMemory::mayComeAgain(const std::string& isbn) const {
-    return testBit(twice_, filterBit(isbn));
+}  // namespace
+
+DryRunMemory::DryRunMemory()
+    : marks_(std::make_unique<SortAside<Mark>>(size_t{1} << 19)),
+      again_(std::make_unique<SortAside<std::uint64_t>>(size_t{1} << 20)) {}
+
+void DryRunMemory::mark(const std::string& isbn) {
+    marks_->add({std::hash<std::string>{}(isbn), marked_++});
+}
+
+void DryRunMemory::sortMarks() {
+    sorted_ = true;
+    // In hash order, each mark but the last of its hash is followed by its ISBN
+    // (two ISBNs of one 64-bit hash only keep a book more).
+    Mark mark;
+    bool have = marks_->next(&mark);
+    while (have) {
+        Mark following;
+        have = marks_->next(&following);
+        if (have && following.hash == mark.hash) again_->add(mark.place);
+        mark = following;
+    }
+    const bool failed = marks_->failed();
+    marks_.reset();
+    if (failed) {
+        // Not known: every book is kept.
+        again_.reset();
+        return;
+    }
+    moreAgain_ = again_->next(&nextAgain_);
+}
+
+bool DryRunMemory::comesAgain() {
+    if (!sorted_) sortMarks();
+    const std::uint64_t place = asked_++;
+    if (again_ == nullptr || again_->failed() || place >= marked_) return true;
+    while (moreAgain_ && nextAgain_ < place) moreAgain_ = again_->next(&nextAgain_);
+    return moreAgain_ && nextAgain_ == place;
 }
 
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
@@ -310,12 +346,17 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         // A second row of one ISBN must see the first one written.
         if (write && !seen.insert(books[n].isbn).second) break;
         Prepared p{n, {}, 0, {}, {}};
-        if (prepareBook(books[n], write, wouldHold, memory, &p, &results[n])) prepared.push_back(p);
+        const bool comesAgain = write || memory == nullptr || memory->comesAgain();
+        if (prepareBook(books[n], write, wouldHold, comesAgain, &p, &results[n]))
+            prepared.push_back(p);
+        // Its last row: what it would leave is needed no more.
+        if (!write && !comesAgain) wouldHold.erase(books[n].isbn);
     }
     if (!write) return n;
     // A group whose import lock was lost (its file removed or replaced while it was
     // held) may share its files' names with another import's: each book is saved alone.
-    const bool synced = importLock->held() && syncFileSystem() && importLock->stillHeld();
+    if (!importLock->held() || !syncFileSystem() || !importLock->stillHeld())
+        return saveEachAlone(books, prepared, n, results);
 
     // The index is read before the lock, while tills go on selling; under it, it is
     // read again only when another program changed it meanwhile.
@@ -326,6 +367,6 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         for (const Prepared& p : prepared) abandonTemporary(p.temp);
         return 0;
     }
-    commitGroup(books, prepared, synced, results);
+    commitGroup(books, prepared, results);
     return n;
 }

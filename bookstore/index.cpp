@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "lockfile.h"
@@ -21,6 +22,60 @@ bool readBookEntry(IndexReader* reader, char entry[kFieldSize]) {
         if (length == 0) return false;
         if (length <= kMaxToken && isValidBookName(entry)) return true;
     }
+}
+
+namespace {
+
+// Reads entries from the reader's place, the index's offset `from`, until one is
+// isbn. *end gets the offset after the last entry that whitespace ends. An entry
+// that the end of the file ends counts only under the lock (locked): without it,
+// it may be an append still being written.
+bool findEntry(IndexReader* reader, const char* isbn, off_t from, bool locked, off_t* end) {
+    ByteSource& src = reader->source;
+    char entry[kFieldSize];
+    *end = from;
+    while (skipSpace(src)) {
+        const size_t length = readToken(src, entry);
+        const bool last = src.pos == src.len && !src.fill();
+        if (last && !locked) break;
+        if (!last) *end = from + static_cast<off_t>(src.total - (src.len - src.pos));
+        if (length <= kMaxToken && std::strcmp(entry, isbn) == 0) return true;
+    }
+    return false;
+}
+
+bool sameIndexFile(const IndexLook& look, const struct stat& st) {
+    const FileId now = idOf(st);
+    return look.known && look.file.exists && now.device == look.file.device &&
+           now.inode == look.file.inode && st.st_size >= look.end;
+}
+
+}  // namespace
+
+void lookIndexFor(const char* isbn, IndexLook* look) {
+    *look = IndexLook{};
+    struct stat st;
+    const int fd = openShopFile(kIndexName, O_RDONLY, false, nullptr, &st);
+    if (fd < 0) return;
+    const std::unique_ptr<IndexReader> reader(new IndexReader(fd));
+    look->file = idOf(st);
+    look->listed = findEntry(reader.get(), isbn, 0, false, &look->end);
+    look->known = !reader->source.failed;
+}
+
+bool indexListsSince(const char* isbn, const IndexLook& look) {
+    struct stat st;
+    const int fd = openShopFile(kIndexName, O_RDONLY, false, nullptr, &st);
+    if (fd < 0) return false;
+    const std::unique_ptr<IndexReader> reader(new IndexReader(fd));
+    off_t from = 0;
+    if (sameIndexFile(look, st)) {
+        if (look.listed) return true;
+        from = look.end;
+        if (!seekTo(fd, from)) from = 0;
+    }
+    off_t end;
+    return findEntry(reader.get(), isbn, from, true, &end);
 }
 
 bool appendIndexEntries(const char* entries, size_t size) {

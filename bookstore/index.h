@@ -29,6 +29,26 @@ IndexReader* openIndexFile(bool create);
 // and entries failing the name check are passed over.
 bool readBookEntry(IndexReader* reader, char entry[kFieldSize]);
 
+// What a look through the index for one ISBN found, and where it ended: the file,
+// and the offset after its last entry that whitespace ends (an entry at the very
+// end may be an append still being written).
+struct IndexLook {
+    bool known = false;  // the index was read to its end
+    FileId file;
+    off_t end = 0;
+    bool listed = false;
+};
+
+// Looks the index through for isbn without the shop lock, while tills go on
+// selling, so that the look again under it (indexListsSince) has only the entries
+// appended since to read.
+void lookIndexFor(const char* isbn, IndexLook* look);
+
+// Under the shop lock: whether the index lists isbn. The entries after *look are
+// read when the index is the file it read, grown or as it was; anything else (a
+// look never made, the index cut back or replaced since) reads it whole.
+bool indexListsSince(const char* isbn, const IndexLook& look);
+
 // Appends entries (each with its separator) to the index in one write, beginning
 // with a space when the index's last byte is not whitespace (as an editor that
 // trims trailing blanks leaves it). A short write, or a sync that fails, is cut

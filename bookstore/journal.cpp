@@ -103,6 +103,18 @@ JournalRead readJournalFrom(off_t from, off_t* end,
     return JournalRead::ok;
 }
 
+namespace {
+
+// The same file, grown or as it was: the lines after the place. Anything else
+// (cut back, or another file at the name) is read from its first line.
+bool goesOn(const JournalPlace& place, const struct stat& st) {
+    const FileId now = idOf(st);
+    return place.file.exists && now.device == place.file.device && now.inode == place.file.inode &&
+           st.st_size >= place.end;
+}
+
+}  // namespace
+
 JournalRead readJournalSince(
     JournalPlace* place, const std::function<void(const JournalLine& line)>& visit,
     const std::function<void(long long lineNumber, const char* why)>& bad) {
@@ -110,14 +122,15 @@ JournalRead readJournalSince(
     struct stat st;
     const JournalRead state = openJournal(&file, false, nullptr, &st);
     if (state != JournalRead::ok) return state;
-    // The same file, grown or as it was: the lines after the place. Anything else
-    // (cut back, or another file at the name) is read from its first line.
-    const FileId now = idOf(st);
-    const bool same = place->file.exists && now.device == place->file.device &&
-                      now.inode == place->file.inode && st.st_size >= place->end;
+    const bool same = goesOn(*place, st);
     place->fromStart = place->file.exists && !same;
-    place->file = now;
+    place->file = idOf(st);
     return readJournalFrom(same ? place->end : 0, &place->end, visit, bad);
+}
+
+bool journalGoesOn(const JournalPlace& place) {
+    struct stat st;
+    return statName(kJournalName, &st) && goesOn(place, st);
 }
 
 // ---------------------------------------------------------------- the append

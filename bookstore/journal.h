@@ -73,6 +73,9 @@ struct JournalPlace {
 JournalRead readJournalSince(JournalPlace* place,
                              const std::function<void(const JournalLine& line)>& visit,
                              const std::function<void(long long lineNumber, const char* why)>& bad);
+// Whether a readJournalSince from *place now would read only lines appended since,
+// not the journal again from its first line.
+bool journalGoesOn(const JournalPlace& place);
 
 // Puts a till's drawer on record, touching no book: its float (the cash put in at
 // the start) or the cash counted at the end, in cents, for the till named. False

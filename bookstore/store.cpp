@@ -15,6 +15,12 @@ UpdateStatus updateBookRecord(
     const std::function<UpdateAction(BookRecord& record, const StoredBook& stored)>& change,
     ChangeNote* note) {
     if (!isValidBookName(isbn)) return UpdateStatus::invalidName;
+    // A new book is listed unless the index lists it already. Looked for before the
+    // lock, while tills go on selling, it leaves under the lock only the entries
+    // appended since to read, however long the index has grown.
+    IndexLook listed;
+    struct stat book;
+    if (!statName(isbn, &book) || book.st_size == 0) lookIndexFor(isbn, &listed);
     ShopLock lock;
 
     BookRecord record;
@@ -36,7 +42,8 @@ UpdateStatus updateBookRecord(
     // A new book is listed first, then written: a save cut off between the two
     // leaves a listed ISBN with no file, which the walk passes over and which the
     // next save of it, finding no token, completes without listing it again.
-    if (action == UpdateAction::writeAndIndex && !indexLists(isbn) && !appendIndexEntry(isbn))
+    if (action == UpdateAction::writeAndIndex && !indexListsSince(isbn, listed) &&
+        !appendIndexEntry(isbn))
         return UpdateStatus::writeFailed;
     Temporary temp;
     if (!prepareRecordFile(isbn, record, &temp, &read.file)) return UpdateStatus::writeFailed;

@@ -100,38 +100,52 @@ std::string journalProblem(JournalRead state) {
     return "";
 }
 
-// Reads what the journal says of line seq into *look. The journal is read whole
-// before the shop lock, while tills go on selling; under it only the lines
-// appended since are read, so a till waits for the void no longer however long
-// the journal has grown. "" when read, else the reason.
-std::string lookUp(long long seq, VoidLook* look, JournalPlace* place, bool locked) {
-    const auto visit = [&](const JournalLine& l) { look->visit(l); };
+// How often a void reads the journal again before the shop lock when it finds it
+// cut back under the lock (a change that failed took its line back), before it
+// reads it whole under the lock.
+constexpr int kReadsBeforeLock = 3;
+
+// Reads the journal's lines since *place into *look: all of it for a place never
+// read, and for a journal cut back or replaced since, into a look begun again.
+// "" when read, else the reason.
+std::string readOn(long long seq, VoidLook* look, JournalPlace* place) {
+    bool begunAgain = false;
+    const auto beginAgain = [&] {
+        *look = VoidLook{};
+        look->seq = seq;
+        begunAgain = true;
+    };
+    if (!place->file.exists) beginAgain();
+    const auto visit = [&](const JournalLine& l) {
+        if (place->fromStart && !begunAgain) beginAgain();
+        look->visit(l);
+    };
     const auto ignore = [](long long, const char*) {};
-    if (!locked) {
-        *look = VoidLook{};
-        look->seq = seq;
-    }
-    JournalRead state = readJournalSince(place, visit, ignore);
-    if (state == JournalRead::ok && place->fromStart && locked) {
-        // Cut back or replaced since the first read: read whole again, under the lock.
-        *look = VoidLook{};
-        look->seq = seq;
-        *place = JournalPlace{};
-        state = readJournalSince(place, visit, ignore);
-    }
+    const JournalRead state = readJournalSince(place, visit, ignore);
+    if (state == JournalRead::ok && place->fromStart && !begunAgain) beginAgain();
     return journalProblem(state);
 }
 
 // Looks line seq up before the shop lock and again under it, which *lock holds
 // after: no other void or settle of the line can come between the look and the
-// change. "" when the line is one line on record, else the reason.
+// change. The journal is read whole before the lock, while tills go on selling,
+// then once more for the lines they appended meanwhile; under the lock only the
+// last moment's lines are left to read, so a till waits for the void no longer
+// however long the journal has grown. "" when the line is one line on record,
+// else the reason.
 std::string lookLocked(long long seq, VoidLook* look, std::optional<ShopLock>* lock) {
     const std::string line = "journal line " + std::to_string(seq);
     JournalPlace place;
-    if (std::string problem = lookUp(seq, look, &place, false); !problem.empty()) return problem;
-    lock->emplace();
-    if (!(*lock)->held()) return "the shop is locked by another program";
-    if (std::string problem = lookUp(seq, look, &place, true); !problem.empty()) return problem;
+    for (int pass = 0; pass < 2; ++pass)
+        if (std::string problem = readOn(seq, look, &place); !problem.empty()) return problem;
+    for (int reads = 1;; ++reads) {
+        lock->emplace();
+        if (!(*lock)->held()) return "the shop is locked by another program";
+        if (journalGoesOn(place) || reads == kReadsBeforeLock) break;
+        lock->reset();
+        if (std::string problem = readOn(seq, look, &place); !problem.empty()) return problem;
+    }
+    if (std::string problem = readOn(seq, look, &place); !problem.empty()) return problem;
     if (look->carriers == 0) return line + " does not exist";
     if (look->carriers > 1)
         return line + " is not one line: " + std::to_string(look->carriers) +
@@ -157,7 +171,10 @@ std::string voidJournalLine(long long seq, long long* voidSeq, bool* stockBack, 
                ", not a sale or return";
     if (long long by = look.voidedBy(); by != 0) {
         // The void itself may have been cut off before the book: made again, it
-        // settles that void, so the stock comes back once.
+        // settles that void, so the stock comes back once. The settle looks its
+        // line up itself, the journal read whole before it takes the lock, so this
+        // lock is let go first.
+        lock.reset();
         long long settleSeq = 0;
         const std::string refusal = settleJournalLine(by, &settleSeq);
         if (refusal.empty()) {

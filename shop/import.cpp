@@ -30,6 +30,10 @@ const Column kColumnsKnown[] = {{"isbn", -1},    {"name", 0},   {"price", 1},
 constexpr size_t kGroupBooks = 256;
 constexpr int kGroupMillis = 50;
 constexpr size_t kProgressAbove = 1000;
+// Rows and books are held until their group is saved: at most this many of
+// them, and this many bytes of the books' texts.
+constexpr size_t kHeldBooks = 4096;
+constexpr size_t kHeldBytes = 8 * 1024 * 1024;
 
 std::string lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -40,6 +44,12 @@ std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+size_t bytesOf(const TypedBook& book) {
+    size_t bytes = book.isbn.size();
+    for (const std::string& text : book.typed) bytes += text.size();
+    return bytes;
 }
 
 bool isKnownName(const std::string& cell) {
@@ -96,9 +106,8 @@ struct CellForm {
 // The row as typed texts, or the reason it can't be one.
 std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, const CellForm& form,
                       TypedBook* book) {
-    if (row.cells.size() > slots.size())
-        return std::to_string(row.cells.size()) + " cells, the header has " +
-               std::to_string(slots.size());
+    if (row.width > slots.size())
+        return std::to_string(row.width) + " cells, the header has " + std::to_string(slots.size());
     for (size_t c = 0; c < row.cells.size(); ++c) {
         std::string& text = slots[c] < 0 ? book->isbn : book->typed[slots[c]];
         const std::string column = std::string("column ") + columnName(slots[c]);
@@ -126,11 +135,6 @@ std::string bookOfRow(const CsvRow& row, const std::vector<int>& slots, const Ce
         if (number && form.separator != ',') text = withDecimalPoint(text);
     }
     return "";
-}
-
-bool isBlank(const CsvRow& row) {
-    return std::all_of(row.cells.begin(), row.cells.end(),
-                       [](const std::string& cell) { return cell.empty(); });
 }
 
 class Progress {
@@ -170,12 +174,12 @@ std::string readAs(const CellForm& form) {
 
 }  // namespace
 
-int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
+int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding encoding,
                 const CsvReading& reading, bool isbnDigits) {
     const CellForm form{
         encoding,
-        reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding,
-        reading.separator != 0 ? reading.separator : findSeparator(bytes, isKnownName)};
+        reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(csv) : reading.encoding,
+        reading.separator != 0 ? reading.separator : findSeparator(csv, isKnownName)};
     // A first look over the whole file, holding no row: it is well formed, its
     // header is known, and how many rows it has (and, for a dry run, which ISBNs
     // come more than once) is known before anything is written.
@@ -206,18 +210,18 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     };
     std::optional<CsvRow> header;
     bool headerRead = false;
-    int errorLine = 0;
+    CsvFault fault;
     size_t rowCount = 0;
     size_t refusedRows = 0;  // rows that are no book
-    const bool parsed = parseCsv(
-        bytes,
+    const bool parsed = readCsv(
+        csv, form.separator,
         [&](CsvRow&& row) {
             if (!header) {
                 headerRead = readHeader(file, row, form.csv, &slots, false);
                 header = std::move(row);
                 return;
             }
-            if (!headerRead || isBlank(row)) return;
+            if (!headerRead || row.blank) return;
             ++rowCount;
             TypedBook book;
             std::vector<std::string> warnings;
@@ -226,9 +230,9 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
             else if (memory)
                 memory->mark(book.isbn);
         },
-        &errorLine, form.separator);
+        &fault);
     if (!parsed) {
-        say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
+        sayCsvFault(file, fault, form.csv);
         return kExitProblem;
     }
     if (!header) {
@@ -257,6 +261,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
     std::deque<Pending> pending;   // rows not told yet
     std::vector<TypedBook> books;  // their books
     std::vector<SaveResult> results;
+    size_t heldBytes = 0;  // of the books' texts
     size_t booksDone = 0;
     // Once a lock could not be had, the shop is busy beyond the lock's wait: the
     // import stops there rather than wait that long again for every group.
@@ -300,21 +305,23 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
                 const TypedBook& book = books[next];
                 const SaveResult& result = results[next++];
                 ++counts[static_cast<int>(result.outcome)];
-                if (result.outcome == SaveOutcome::refused)
-                    tell(where,
-                         (encoding == Encoding::latin1 ? latin1ToUtf8(book.isbn) : book.isbn) +
-                             ": " + saveStatusText(result.status));
+                if (result.outcome == SaveOutcome::refused) {
+                    const std::string isbn = shortText(book.isbn);
+                    tell(where, (encoding == Encoding::latin1 ? latin1ToUtf8(isbn) : isbn) + ": " +
+                                    saveStatusText(result.status));
+                }
             }
             pending.pop_front();
         }
         books.erase(books.begin(), books.begin() + static_cast<std::ptrdiff_t>(next));
+        heldBytes = 0;
+        for (const TypedBook& book : books) heldBytes += bytesOf(book);
     };
-    constexpr size_t kHeldBooks = 4096;
     bool atHeader = true;
-    parseCsv(
-        bytes,
+    const bool again = readCsv(
+        csv, form.separator,
         [&](CsvRow&& row) {
-            if (atHeader || isBlank(row)) {
+            if (atHeader || row.blank) {
                 atHeader = false;
                 return;
             }
@@ -322,11 +329,23 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
             std::vector<std::string> warnings;
             std::string refusal = bookOf(row, &book, &warnings);
             pending.push_back({row.line, refusal, std::move(warnings)});
-            if (refusal.empty()) books.push_back(std::move(book));
-            if (books.size() >= kHeldBooks || stopped) save(false);
+            if (refusal.empty()) {
+                heldBytes += bytesOf(book);
+                books.push_back(std::move(book));
+            }
+            // Many refused rows, or long cells, save the books held as a smaller
+            // group: a book is saved alike in any group.
+            const bool full = pending.size() >= kHeldBooks || heldBytes >= kHeldBytes;
+            if (full || books.size() >= kHeldBooks || stopped) save(full);
         },
-        &errorLine, form.separator);
+        &fault);
     save(true);
+    if (!again) {
+        // The file changed or failed since the first read: the rows before the
+        // fault are imported, and said so below.
+        sayCsvFault(file, fault, form.csv,
+                    " on its second read: the rows from here on not imported");
+    }
     if (dryRun && booksDone > 0) progress.show(booksDone + refusedRows);
     if (aside != nullptr) {
         std::rewind(aside);
@@ -352,7 +371,7 @@ int importBooks(const std::string& file, const std::string& bytes, bool dryRun, 
                  counts[static_cast<int>(SaveOutcome::changed)],
                  counts[static_cast<int>(SaveOutcome::unchanged)],
                  counts[static_cast<int>(SaveOutcome::refused)]);
-    return counts[static_cast<int>(SaveOutcome::refused)] == 0 ? kExitOk : kExitProblem;
+    return counts[static_cast<int>(SaveOutcome::refused)] == 0 && again ? kExitOk : kExitProblem;
 }
 
 }  // namespace shop

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "shop.h"
 
@@ -144,21 +145,6 @@ void addEncoding(CLI::App* command, Settings& s, bool terminal) {
                               : "latin-1 (the windows' bytes, the default) or utf-8 (bytes "
                                 "unchanged)")
         ->transform(CLI::CheckedTransformer(names, CLI::ignore_case));
-}
-
-// Reads the CSV named on the command line: a file of the user's, not of the shop.
-bool readWholeFile(const std::string& path, std::string* bytes) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return false;
-    // Grown by doubling, the string would hold its old and new copies at once.
-    struct stat st;
-    if (::fstat(::fileno(in), &st) == 0 && st.st_size > 0)
-        bytes->reserve(static_cast<size_t>(st.st_size));
-    char buf[64 * 1024];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes->append(buf, n);
-    bool ok = std::ferror(in) == 0;
-    return std::fclose(in) == 0 && ok;
 }
 
 int runTool(int argc, char** argv) {
@@ -378,23 +364,35 @@ int runTool(int argc, char** argv) {
     if (restore->parsed()) return shop::restoreShop(s.archive, s.target, shop::localeEncoding());
     if (backup->parsed()) s.archive = std::filesystem::absolute(s.archive).string();
     if (report->parsed()) s.page = std::filesystem::absolute(s.page).string();
-    std::string csvBytes;
-    if (importer->parsed() && !readWholeFile(s.csv, &csvBytes)) {
-        shop::say(s.csv, std::strerror(errno));
-        return shop::kExitProblem;
-    }
-    std::vector<shop::Delivery> delivered;
-    if (receive->parsed() && s.delivery.size() == 2)
-        delivered.push_back({s.delivery[0], s.delivery[1], ""});
-    if (receive->parsed() && s.delivery.size() == 1) {
-        std::string bytes;
-        if (!readWholeFile(s.delivery[0], &bytes)) {
-            shop::say(s.delivery[0], std::strerror(errno));
+    // The CSV is a file of the user's, not of the shop: opened before the tool
+    // goes to the shop, and read a block at a time, as often as its command needs.
+    const std::string csvPath = importer->parsed()                            ? s.csv
+                                : receive->parsed() && s.delivery.size() == 1 ? s.delivery[0]
+                                                                              : "";
+    std::unique_ptr<FILE, int (*)(FILE*)> csvFile(nullptr, std::fclose);
+    if (!csvPath.empty()) {
+        csvFile.reset(shop::openCsvFile(csvPath));
+        if (csvFile == nullptr) {
+            shop::say(csvPath, std::strerror(errno));
             return shop::kExitProblem;
         }
-        if (!shop::readDeliveries(s.delivery[0], bytes, s.encoding,
-                                  {s.csvEncoding, separatorOf(s.separator)}, &delivered))
+    }
+    shop::CsvInput csv(csvFile.get());
+    shop::CsvReading reading{s.csvEncoding, separatorOf(s.separator)};
+    shop::Deliveries delivered;
+    if (receive->parsed() && s.delivery.size() == 2)
+        delivered = [&](const std::function<void(const shop::Delivery&)>& visit) {
+            visit({s.delivery[0], s.delivery[1], ""});
+            return true;
+        };
+    if (receive->parsed() && s.delivery.size() == 1) {
+        // Read through once before any stock changes: a file that is no delivery's
+        // CSV, or is malformed anywhere, changes nothing.
+        if (!shop::readDeliveries(csvPath, csv, s.encoding, &reading, [](const shop::Delivery&) {}))
             return shop::kExitProblem;
+        delivered = [&](const std::function<void(const shop::Delivery&)>& visit) {
+            return shop::readDeliveries(csvPath, csv, s.encoding, &reading, visit);
+        };
     }
     FILE* out = stdout;
     if (exporter->parsed() && !s.output.empty()) {
@@ -442,8 +440,7 @@ int runTool(int argc, char** argv) {
              s.separator.empty() ? ',' : separatorOf(s.separator), s.decimalComma},
             out);
     if (importer->parsed())
-        status = shop::importBooks(s.csv, csvBytes, s.dryRun, encoding,
-                                   {s.csvEncoding, separatorOf(s.separator)}, s.isbnDigits);
+        status = shop::importBooks(s.csv, csv, s.dryRun, encoding, reading, s.isbnDigits);
     if (remove->parsed()) status = shop::removeBooks(s.isbns, s.force);
     if (catalog->parsed()) status = shop::makeCatalog();
     if (receive->parsed()) status = shop::receiveBooks(delivered, s.dryRun, encoding);

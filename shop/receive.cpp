@@ -111,22 +111,22 @@ bool isDeliveryColumn(const std::string& cell) {
 
 }  // namespace
 
-int receiveBooks(const std::vector<Delivery>& books, bool dryRun, Encoding encoding) {
+int receiveBooks(const Deliveries& books, bool dryRun, Encoding encoding) {
     size_t received = 0, refused = 0;
-    for (const Delivery& d : books) {
-        const std::string shown = inEncoding(d.isbn, encoding);
+    const bool whole = books([&](const Delivery& d) {
+        const std::string shown = inEncoding(shortText(d.isbn), encoding);
         long copies = 0;
         std::string before, after;
         std::string refusal = readCopies(d.copies, &copies)
                                   ? receiveOne(d.isbn, copies, dryRun, &before, &after)
-                                  : "copies \"" + inEncoding(d.copies, encoding) +
+                                  : "copies \"" + inEncoding(shortText(d.copies), encoding) +
                                         "\" is not a whole number of copies";
         // From a file, the line says where and the ISBN begins what is said.
         std::string what = d.where.empty() ? "" : shown + ": ";
         if (!refusal.empty()) {
             say(d.where.empty() ? shown : d.where, what.append(refusal));
             ++refused;
-            continue;
+            return;
         }
         ++received;
         const long n = copies < 0 ? -copies : copies;
@@ -136,51 +136,56 @@ int receiveBooks(const std::vector<Delivery>& books, bool dryRun, Encoding encod
         what += dryRun ? " (dry run)" : "";
         what += ", stock " + inEncoding(before, encoding) + " -> " + after;
         say(d.where.empty() ? shown : d.where, what);
-    }
+    });
     std::fprintf(stderr, "%s: %s%zu received, %zu refused\n", kProgram,
                  dryRun ? "dry run, nothing written: would be " : "", received, refused);
-    return refused == 0 ? kExitOk : kExitProblem;
+    return refused == 0 && whole ? kExitOk : kExitProblem;
 }
 
-bool readDeliveries(const std::string& file, const std::string& bytes, Encoding encoding,
-                    const CsvReading& reading, std::vector<Delivery>* books) {
-    const CsvEncoding csv =
-        reading.encoding == CsvEncoding::automatic ? detectCsvEncoding(bytes) : reading.encoding;
-    const char separator =
-        reading.separator != 0 ? reading.separator : findSeparator(bytes, isDeliveryColumn);
-    std::vector<CsvRow> rows;
-    int errorLine = 0;
-    if (!parseCsv(bytes, &rows, &errorLine, separator)) {
-        say(file + ":" + std::to_string(errorLine), "malformed CSV (a quote out of place)");
+bool readDeliveries(const std::string& file, CsvInput& csv, Encoding encoding, CsvReading* reading,
+                    const std::function<void(const Delivery& book)>& visit) {
+    if (reading->encoding == CsvEncoding::automatic) reading->encoding = detectCsvEncoding(csv);
+    if (reading->separator == 0) reading->separator = findSeparator(csv, isDeliveryColumn);
+    int isbnAt = -1, copiesAt = -1;
+    bool header = true;
+    bool columns = false;
+    CsvFault fault;
+    const bool read = readCsv(
+        csv, reading->separator,
+        [&](CsvRow&& row) {
+            if (header) {
+                header = false;
+                for (size_t c = 0; c < row.cells.size(); ++c) {
+                    const std::string name = columnName(row.cells[c]);
+                    if (name == "isbn") isbnAt = static_cast<int>(c);
+                    if (name == "copies") copiesAt = static_cast<int>(c);
+                }
+                columns = isbnAt >= 0 && copiesAt >= 0;
+                return;
+            }
+            if (!columns || (row.width == 1 && row.cells[0].empty())) return;  // a blank line
+            Delivery d{"", "", file + ":" + std::to_string(row.line)};
+            const size_t needed = static_cast<size_t>(std::max(isbnAt, copiesAt)) + 1;
+            if (row.width < needed) {
+                d.isbn = row.cells.empty() ? "" : row.cells[0];
+                d.copies = "";
+            } else {
+                d.copies = row.cells[static_cast<size_t>(copiesAt)];
+                const std::string& isbn = row.cells[static_cast<size_t>(isbnAt)];
+                if (encoding == Encoding::utf8 ||
+                    csvToLatin1(isbn, reading->encoding, &d.isbn) != Conversion::ok)
+                    d.isbn = isbn;
+            }
+            visit(d);
+        },
+        &fault);
+    if (!read) {
+        sayCsvFault(file, fault, reading->encoding);
         return false;
     }
-    int isbnAt = -1, copiesAt = -1;
-    if (!rows.empty())
-        for (size_t c = 0; c < rows[0].cells.size(); ++c) {
-            const std::string name = columnName(rows[0].cells[c]);
-            if (name == "isbn") isbnAt = static_cast<int>(c);
-            if (name == "copies") copiesAt = static_cast<int>(c);
-        }
-    if (isbnAt < 0 || copiesAt < 0) {
+    if (!columns) {
         say(file + ":1", "the header needs the columns isbn and copies");
         return false;
-    }
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
-        const std::string where = file + ":" + std::to_string(row.line);
-        if (row.cells.size() == 1 && row.cells[0].empty()) continue;  // a blank line
-        Delivery d{"", "", where};
-        const size_t needed = static_cast<size_t>(std::max(isbnAt, copiesAt)) + 1;
-        if (row.cells.size() < needed) {
-            d.isbn = row.cells.empty() ? "" : row.cells[0];
-            d.copies = "";
-        } else {
-            d.copies = row.cells[static_cast<size_t>(copiesAt)];
-            const std::string& isbn = row.cells[static_cast<size_t>(isbnAt)];
-            if (encoding == Encoding::utf8 || csvToLatin1(isbn, csv, &d.isbn) != Conversion::ok)
-                d.isbn = isbn;
-        }
-        books->push_back(d);
     }
     return true;
 }

@@ -49,11 +49,41 @@ std::string foldLatin1(const std::string& text);
 // 0x9F: there it has "€", typographic quotes and dashes, and five bytes undefined.
 enum class CsvEncoding { automatic, utf8, utf8Bom, windows1252, latin1 };
 const char* csvEncodingName(CsvEncoding encoding);  // "UTF-8", "Windows-1252", ...
+// A CSV's bytes as they come, a block at a time, from its start each time it is
+// read again: a file of the user's (never a shop file) or a text held already.
+// Every reader of a CSV holds a block of it and, of a row, at most kCsvHeldCells
+// cells of at most kCsvCellBound bytes each.
+constexpr size_t kCsvBlock = 64 * 1024;
+constexpr size_t kCsvCellBound = 64 * 1024;  // bytes; far beyond any field of a book
+constexpr size_t kCsvHeldCells = 64;         // of a row; the rest only counted
+class CsvInput {
+public:
+    explicit CsvInput(std::string_view bytes) : bytes_(bytes) {}
+    // A file that can be read again (openCsvFile makes one of a pipe).
+    explicit CsvInput(FILE* file) : file_(file) {}
+    size_t blockSize = kCsvBlock;  // smaller in tests, to put a block's end anywhere
+
+    bool restart();
+    size_t read(char* into, size_t size);  // 0 at the end or when a read failed
+    bool failed() const;
+
+private:
+    std::string_view bytes_;
+    size_t at_ = 0;
+    FILE* file_ = nullptr;
+};
+// Opens the CSV at path for reading (nullptr and errno when it can't be): a
+// regular file as it is; anything else (a pipe, a terminal) copied as it is read
+// into a temporary file, as the CSV is read more than once.
+FILE* openCsvFile(const std::string& path);
+
 // What automatic reads a file as: UTF-8 when it begins with a byte-order mark or
 // holds UTF-8's characters of two bytes or more (a stray other byte in such a
 // file is refused where it is, never read as two wrong letters); Windows-1252
 // when it holds other bytes from 0x80 up and no UTF-8 character; UTF-8 (which
-// is ASCII there) when it holds neither.
+// is ASCII there) when it holds neither. Read until that is known: up to the
+// first UTF-8 character, or to the end when there is none.
+CsvEncoding detectCsvEncoding(CsvInput& in);
 CsvEncoding detectCsvEncoding(const std::string& bytes);
 // One cell of a file in the encoding (not automatic) as the shop's Latin-1.
 Conversion csvToLatin1(const std::string& in, CsvEncoding encoding, std::string* out);
@@ -62,6 +92,9 @@ std::string csvToUtf8(const std::string& in, CsvEncoding encoding);
 // A cell as a message quotes it, in double quotes: UTF-8 as csvToUtf8 makes it, a
 // zero byte as "\0", and no more than its first 40 characters, then "...".
 std::string quotedCell(const std::string& cell, CsvEncoding encoding);
+// A cell's text as a message shows it: whole when a field could hold it (49
+// bytes), else its first 40 bytes and "...".
+std::string shortText(const std::string& text);
 // The shop's Latin-1 in the encoding; false when a character has no byte there
 // (Windows-1252 has none for Latin-1's control characters 0x80 to 0x9F).
 bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out);
@@ -69,19 +102,37 @@ bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out);
 // ---------------------------------------------------------------- CSV
 
 struct CsvRow {
-    int line;  // where the row begins, from 1
-    std::vector<std::string> cells;
+    int line;                        // where the row begins, from 1
+    std::vector<std::string> cells;  // the first kCsvHeldCells of them
+    size_t width = 0;                // how many cells the row has
+    bool blank = true;               // every cell empty, those not held too
 };
-// Parses RFC 4180 CSV (LF or CRLF, a leading byte-order mark dropped) with the
-// separator between cells. On a malformed file, false with the line in *errorLine.
+// Why a CSV could not be read to its end, and where.
+struct CsvFault {
+    enum Kind { none, malformed, longCell, unreadable } kind = none;
+    int line = 0;       // of the fault; of the row for a cell too long
+    std::string start;  // the start of a cell too long, enough to quote
+};
+// What a message says of the fault (after FILE:LINE, or FILE when unreadable).
+std::string csvFaultText(const CsvFault& fault, CsvEncoding encoding);
+// Says it so, with more after it.
+void sayCsvFault(const std::string& file, const CsvFault& fault, CsvEncoding encoding,
+                 const std::string& more = "");
+// Reads RFC 4180 CSV (LF or CRLF, a leading byte-order mark dropped) from its
+// start with the separator between cells, each row visited as it ends. False on
+// a fault (a quote out of place, a cell longer than kCsvCellBound, a failed
+// read), the rows before it visited.
+bool readCsv(CsvInput& in, char separator, const std::function<void(CsvRow&& row)>& visit,
+             CsvFault* fault);
+// The same of bytes held: all rows, or a row at a time; *errorLine on a fault.
 bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine,
               char separator = ',');
-// The same a row at a time, each visited as it ends (a file's rows need not be
-// held); on a malformed file the rows before the fault have been visited.
 bool parseCsv(const std::string& bytes, const std::function<void(CsvRow&& row)>& visit,
               int* errorLine, char separator);
 // The separator of a file whose header names are known: the first of ",", ";"
-// and tab that splits the header line into names isName takes; "," when none does.
+// and tab that splits the header line into names isName takes; "," when none
+// does, or when the header line is longer than kCsvCellBound.
+char findSeparator(CsvInput& in, const std::function<bool(const std::string&)>& isName);
 char findSeparator(const std::string& bytes, const std::function<bool(const std::string&)>& isName);
 // A number written with a decimal comma ("12,50", "3,") with a point instead;
 // any other text as it is.
@@ -205,7 +256,7 @@ int findBooks(const std::string& text, Encoding encoding);
 int exportBooks(bool all, Encoding encoding, const CsvWriting& writing, FILE* out);
 // Warns of an ISBN written with hyphens or spaces, or with a wrong check digit;
 // with isbnDigits one written with separators is stored in its digits.
-int importBooks(const std::string& file, const std::string& bytes, bool dryRun, Encoding encoding,
+int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding encoding,
                 const CsvReading& reading = {}, bool isbnDigits = false);
 // Removes listed books, and files the index does not list that read as books
 // (any file with --force).
@@ -223,15 +274,19 @@ struct Delivery {
     std::string copies;
     std::string where;
 };
-// The rows of a delivery's CSV (columns isbn and copies), read as import reads a
-// CSV; false (said) when the file is no such CSV.
-bool readDeliveries(const std::string& file, const std::string& bytes, Encoding encoding,
-                    const CsvReading& reading, std::vector<Delivery>* books);
+// Visits the rows of a delivery's CSV (columns isbn and copies), read as import
+// reads a CSV, from its start; false (said) when the file is no such CSV. The
+// reading's automatic encoding and separator are found on the first read and
+// kept in it for the next.
+bool readDeliveries(const std::string& file, CsvInput& csv, Encoding encoding, CsvReading* reading,
+                    const std::function<void(const Delivery& book)>& visit);
+// Each delivery, visited in turn; false when they could not all be had (said).
+using Deliveries = std::function<bool(const std::function<void(const Delivery& book)>& visit)>;
 // Counts each delivery into its book's stock (copies below zero: sent back), one
 // locked update a book, on record as a delivery. A book not in the shop, copies
 // that are no whole number or a stock that is no number is refused with its line;
 // nothing else stops. With dryRun nothing is written.
-int receiveBooks(const std::vector<Delivery>& books, bool dryRun, Encoding encoding);
+int receiveBooks(const Deliveries& books, bool dryRun, Encoding encoding);
 // The reorder list: the listed books whose stock is below `below`, each
 // publisher's together (publishers in byte order), the fewest copies first.
 // False when a book or a stock could not be read (said).

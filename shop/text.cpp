@@ -1,8 +1,10 @@
 // Texts between the shop's Latin-1 bytes and the UTF-8 of terminals and
 // spreadsheets, and CSV read with libcsv and written in RFC 4180 form.
 #include <csv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "shop.h"
@@ -134,25 +136,89 @@ const char* csvEncodingName(CsvEncoding encoding) {
     return "";
 }
 
-CsvEncoding detectCsvEncoding(const std::string& bytes) {
-    if (bytes.compare(0, 3, kByteOrderMark) == 0) return CsvEncoding::utf8;
-    bool sawUtf8 = false, otherHigh = false;
-    for (size_t i = 0; i < bytes.size();) {
-        if ((bytes[i] & 0x80) == 0) {
-            ++i;
-            continue;
-        }
-        unsigned long point = 0;
-        size_t length = utf8Character(bytes, i, &point);
-        if (length == 0) {
-            otherHigh = true;
-            ++i;
-        } else {
-            sawUtf8 = true;
-            i += length;
-        }
+bool CsvInput::restart() {
+    at_ = 0;
+    if (file_ == nullptr) return true;
+    std::clearerr(file_);
+    return std::fseek(file_, 0, SEEK_SET) == 0;
+}
+
+size_t CsvInput::read(char* into, size_t size) {
+    if (file_ != nullptr) return std::fread(into, 1, size, file_);
+    const size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(into, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+}
+
+bool CsvInput::failed() const { return file_ != nullptr && std::ferror(file_) != 0; }
+
+FILE* openCsvFile(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    struct stat st;
+    if (in == nullptr || (::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode))) return in;
+    FILE* copy = std::tmpfile();
+    char block[kCsvBlock];
+    size_t n = 0;
+    while (copy != nullptr && (n = std::fread(block, 1, sizeof block, in)) > 0)
+        if (std::fwrite(block, 1, n, copy) != n) break;
+    const int error = std::ferror(in) != 0 ? errno : copy == nullptr || n > 0 ? ENOSPC : 0;
+    std::fclose(in);
+    if (error != 0 || std::fflush(copy) != 0) {
+        if (copy != nullptr) std::fclose(copy);
+        errno = error != 0 ? error : EIO;
+        return nullptr;
     }
-    return otherHigh && !sawUtf8 ? CsvEncoding::windows1252 : CsvEncoding::utf8;
+    std::rewind(copy);
+    return copy;
+}
+
+namespace {
+
+// Reads the first bytes of the input into *head, up to size of them (fewer only
+// at its end): what a byte-order mark or a header line is looked for in.
+void readHead(CsvInput& in, size_t size, std::string* head) {
+    head->assign(size, '\0');
+    size_t got = 0, n = 0;
+    while (got < size && (n = in.read(&(*head)[got], std::min(in.blockSize, size - got))) > 0)
+        got += n;
+    head->resize(got);
+}
+
+}  // namespace
+
+CsvEncoding detectCsvEncoding(CsvInput& in) {
+    std::string bytes;
+    if (!in.restart()) return CsvEncoding::utf8;
+    readHead(in, 3, &bytes);
+    if (bytes == kByteOrderMark) return CsvEncoding::utf8;
+    // Block by block, with the start of a character cut by a block's end carried
+    // over to the next.
+    std::vector<char> block(std::max<size_t>(in.blockSize, 1));
+    bool otherHigh = false;
+    for (bool end = false; !end;) {
+        const size_t n = in.read(block.data(), block.size());
+        end = n == 0;
+        bytes.append(block.data(), n);
+        size_t i = 0;
+        for (; i < bytes.size(); ++i) {
+            if ((bytes[i] & 0x80) == 0) continue;
+            // The longest character, four bytes, may be cut by the block's end.
+            if (!end && i + 4 > bytes.size()) break;
+            unsigned long point = 0;
+            const size_t length = utf8Character(bytes, i, &point);
+            // One UTF-8 character decides it, whatever follows.
+            if (length > 0) return CsvEncoding::utf8;
+            otherHigh = true;
+        }
+        bytes.erase(0, i);
+    }
+    return otherHigh ? CsvEncoding::windows1252 : CsvEncoding::utf8;
+}
+
+CsvEncoding detectCsvEncoding(const std::string& bytes) {
+    CsvInput in(bytes);
+    return detectCsvEncoding(in);
 }
 
 Conversion csvToLatin1(const std::string& in, CsvEncoding encoding, std::string* out) {
@@ -217,6 +283,11 @@ std::string quotedCell(const std::string& cell, CsvEncoding encoding) {
     return quoted + (cut ? "...\"" : "\"");
 }
 
+std::string shortText(const std::string& text) {
+    constexpr size_t kShown = 40;
+    return text.size() < kFieldSize ? text : text.substr(0, kShown) + "...";
+}
+
 bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out) {
     if (encoding != CsvEncoding::windows1252) {
         *out = latin1ToUtf8(in);
@@ -229,29 +300,142 @@ bool latin1ToCsv(const std::string& in, CsvEncoding encoding, std::string* out) 
     });
 }
 
+std::string csvFaultText(const CsvFault& fault, CsvEncoding encoding) {
+    switch (fault.kind) {
+        case CsvFault::none: break;
+        case CsvFault::malformed: return "malformed CSV (a quote out of place)";
+        case CsvFault::longCell:
+            return "a cell longer than " + std::to_string(kCsvCellBound / 1024) + " KiB, " +
+                   quotedCell(fault.start, encoding) + ": no book field is that long";
+        case CsvFault::unreadable: return "could not be read to its end";
+    }
+    return "";
+}
+
+void sayCsvFault(const std::string& file, const CsvFault& fault, CsvEncoding encoding,
+                 const std::string& more) {
+    say(fault.kind == CsvFault::unreadable ? file : file + ":" + std::to_string(fault.line),
+        csvFaultText(fault, encoding) + more);
+}
+
 namespace {
+
+// What quotedCell shows of a cell, and one byte more to show that it goes on.
+constexpr size_t kQuotedBytes = 40 * 4 + 1;
 
 struct CsvBuilder {
     const std::function<void(CsvRow&& row)>* visit;
-    std::vector<std::string> cells;
-    int rowLine = 1;
+    CsvRow row;
+    CsvFault* fault;
 };
 
 void onCell(void* data, size_t size, void* builder) {
     auto* b = static_cast<CsvBuilder*>(builder);
-    b->cells.emplace_back(static_cast<const char*>(data), size);
+    if (b->fault->kind != CsvFault::none) return;
+    const char* cell = static_cast<const char*>(data);
+    if (size > kCsvCellBound) {
+        *b->fault = {CsvFault::longCell, b->row.line, std::string(cell, kQuotedBytes)};
+        return;
+    }
+    if (b->row.cells.size() < kCsvHeldCells) b->row.cells.emplace_back(cell, size);
+    ++b->row.width;
+    b->row.blank = b->row.blank && size == 0;
 }
 
 void onRowEnd(int, void* builder) {
     auto* b = static_cast<CsvBuilder*>(builder);
-    (*b->visit)({b->rowLine, std::move(b->cells)});
-    b->cells.clear();
+    if (b->fault->kind != CsvFault::none) return;
+    const int line = b->row.line;
+    (*b->visit)(std::move(b->row));
+    b->row = CsvRow{line, {}};
 }
 
 // A cell's spaces are its own: a name typed with a trailing space keeps it.
 int noSpace(unsigned char) { return 0; }
 
+// libcsv's state of no row begun (a row's quoted line breaks keep it begun).
+constexpr int kRowNotBegun = 0;
+
+// libcsv fed a piece at a time, each ending at a line's end or a block's, so
+// that a row is known by the line it begins on.
+class CsvFeed {
+public:
+    CsvFeed(char separator, const std::function<void(CsvRow&& row)>& visit, CsvFault* fault)
+        : builder_{&visit, CsvRow{1, {}}, fault} {
+        ok_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0;
+        csv_set_space_func(&parser_, noSpace);
+        csv_set_delim(&parser_, static_cast<unsigned char>(separator));
+        // Grown by this much at a time, a cell of the bound takes a few steps.
+        csv_set_blk_size(&parser_, 4096);
+    }
+    ~CsvFeed() { csv_free(&parser_); }
+    CsvFeed(const CsvFeed&) = delete;
+    CsvFeed& operator=(const CsvFeed&) = delete;
+
+    bool feed(const char* data, size_t size) {
+        for (size_t start = 0; ok_ && start < size;) {
+            const void* newline = std::memchr(data + start, '\n', size - start);
+            const size_t end =
+                newline != nullptr ? static_cast<const char*>(newline) - data + 1 : size;
+            if (parser_.pstate == kRowNotBegun) builder_.row.line = line_;
+            if (csv_parse(&parser_, data + start, end - start, onCell, onRowEnd, &builder_) !=
+                end - start) {
+                *builder_.fault = {CsvFault::malformed, line_, ""};
+                ok_ = false;
+            } else if (builder_.fault->kind != CsvFault::none) {
+                ok_ = false;
+            } else if (parser_.entry_pos > kCsvCellBound) {
+                // The cell begun is already too long: its start is all that is kept.
+                *builder_.fault = {
+                    CsvFault::longCell, builder_.row.line,
+                    std::string(reinterpret_cast<const char*>(parser_.entry_buf), kQuotedBytes)};
+                ok_ = false;
+            }
+            if (newline != nullptr) ++line_;
+            start = end;
+        }
+        return ok_;
+    }
+
+    bool finish() {
+        if (!ok_) return false;
+        if (csv_fini(&parser_, onCell, onRowEnd, &builder_) != 0) {
+            // A quoted cell never closed: the row it began in.
+            *builder_.fault = {CsvFault::malformed, builder_.row.line, ""};
+            return false;
+        }
+        return builder_.fault->kind == CsvFault::none;
+    }
+
+private:
+    csv_parser parser_{};
+    CsvBuilder builder_;
+    int line_ = 1;
+    bool ok_ = false;
+};
+
 }  // namespace
+
+bool readCsv(CsvInput& in, char separator, const std::function<void(CsvRow&& row)>& visit,
+             CsvFault* fault) {
+    *fault = {};
+    CsvFeed feed(separator, visit, fault);
+    std::string head;
+    if (!in.restart()) {
+        *fault = {CsvFault::unreadable, 0, ""};
+        return false;
+    }
+    readHead(in, 3, &head);
+    bool ok = feed.feed(head.data(), head == kByteOrderMark ? 0 : head.size());
+    std::vector<char> block(std::max<size_t>(in.blockSize, 1));
+    size_t n = 0;
+    while (ok && (n = in.read(block.data(), block.size())) > 0) ok = feed.feed(block.data(), n);
+    if (ok && in.failed()) {
+        *fault = {CsvFault::unreadable, 0, ""};
+        ok = false;
+    }
+    return feed.finish() && ok;
+}
 
 bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLine, char separator) {
     rows->clear();
@@ -261,50 +445,38 @@ bool parseCsv(const std::string& bytes, std::vector<CsvRow>* rows, int* errorLin
 
 bool parseCsv(const std::string& bytes, const std::function<void(CsvRow&& row)>& visit,
               int* errorLine, char separator) {
-    size_t start = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return false;
-    csv_set_space_func(&parser, noSpace);
-    csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    CsvBuilder builder{&visit, {}, 1};
-    // Fed a line at a time, so that a row is known by the line it begins on.
-    int line = 1;
-    bool ok = true;
-    while (ok && start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        // libcsv's state 0: no row begun (a row's quoted line breaks keep it begun).
-        if (parser.pstate == 0) builder.rowLine = line;
-        ok = csv_parse(&parser, bytes.data() + start, end - start, onCell, onRowEnd, &builder) ==
-             end - start;
-        if (ok) ++line;
-        start = end;
-    }
-    if (!ok) {
-        *errorLine = line;
-    } else if (csv_fini(&parser, onCell, onRowEnd, &builder) != 0) {
-        // A quoted cell never closed: the row it began in.
-        *errorLine = builder.rowLine;
-        ok = false;
-    }
-    csv_free(&parser);
-    return ok;
+    CsvInput in(bytes);
+    CsvFault fault;
+    if (readCsv(in, separator, visit, &fault)) return true;
+    *errorLine = fault.line;
+    return false;
 }
 
-char findSeparator(const std::string& bytes,
-                   const std::function<bool(const std::string&)>& isName) {
-    size_t start = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
-    size_t end = bytes.find('\n', start);
+char findSeparator(CsvInput& in, const std::function<bool(const std::string&)>& isName) {
+    std::string head;
+    if (!in.restart()) return ',';
+    readHead(in, 3 + kCsvCellBound, &head);
+    const size_t start = head.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+    const size_t end = head.find('\n', start);
+    // A header line of known names is short: one longer than this is none.
+    if (end == std::string::npos && head.size() == 3 + kCsvCellBound) return ',';
     const std::string header =
-        bytes.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        head.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
     for (char separator : {',', ';', '\t'}) {
         std::vector<CsvRow> rows;
         int ignored;
         if (parseCsv(header, &rows, &ignored, separator) && rows.size() == 1 &&
+            rows[0].width == rows[0].cells.size() &&
             std::all_of(rows[0].cells.begin(), rows[0].cells.end(), isName))
             return separator;
     }
     return ',';
+}
+
+char findSeparator(const std::string& bytes,
+                   const std::function<bool(const std::string&)>& isName) {
+    CsvInput in(bytes);
+    return findSeparator(in, isName);
 }
 
 std::string withDecimalPoint(const std::string& cell) {

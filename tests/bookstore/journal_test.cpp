@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "store_support.h"
@@ -643,6 +644,61 @@ TEST_F(JournalTest, VoidFindsTheLineByNumberAndContent) {
     EXPECT_EQ(voidJournalLine(2),
               "journal line 2 is not one line: 2 lines carry that number (edited by hand); "
               "check names them");
+}
+
+// The void reads the journal before it takes the shop lock and under it only the
+// lines appended since: whatever happened to the journal while it waited for the
+// lock, it takes back the line on record when it has the lock, once.
+TEST_F(JournalTest, VoidTakesBackTheLineOnRecordWhenItHasTheLock) {
+    const std::string line3Void =
+        "3\t2026-12-25T14:03:09Z\ttill-1\tvoid\t111\t-2\t12.50\t-25.00\t5\t7\tSea|Birds\t2\n";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& journal)> meanwhile;  // given lines 1 and 2
+        const char* answer;
+        const char* book;  // afterwards
+    };
+    const Case cases[] = {
+        {"line 2 cut back off, as a change that failed takes its line back",
+         [](const std::string& journal) {
+             putFile(kJournalName, journal.substr(0, journal.find('\n') + 1));
+             putFile("111", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n");
+         },
+         "journal line 2 does not exist", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n"},
+        {"line 2 voided by another till",
+         [&](const std::string& journal) {
+             putFile(kJournalName, journal + line3Void);
+             putFile("111", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n");
+         },
+         "journal line 2 is already void", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n"},
+        {"the journal replaced by one whose line 2 sold one copy",
+         [](const std::string& journal) {
+             const size_t second = journal.find('\n') + 1;
+             std::string other = journal;
+             const size_t copies = other.find("\t2\t", second);
+             other.replace(copies, 3, "\t1\t");
+             const size_t amount = other.find("25.00", second);
+             other.replace(amount, 5, "12.50");
+             const size_t stock = other.find("\t7\t5\t", second);
+             other.replace(stock, 5, "\t7\t6\t");
+             putFile("replaced", other);
+             ASSERT_EQ(::rename("replaced", kJournalName), 0);
+             putFile("111", "Sea|Birds 12.50 6 Lin|Ho Bay|Press\n");
+         },
+         "", "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(kJournalName);
+        putFile("111", kBook);
+        ASSERT_EQ(sell("111", 3), UpdateStatus::written);  // line 1: 10 -> 7
+        ASSERT_EQ(sell("111", 2), UpdateStatus::written);  // line 2: 7 -> 5
+        const std::string journal = fileBytes(kJournalName);
+        EXPECT_EQ(
+            answerWhileLocked([] { return voidJournalLine(2); }, [&] { c.meanwhile(journal); }),
+            c.answer);
+        EXPECT_EQ(fileBytes("111"), c.book);
+    }
 }
 
 TEST_F(JournalTest, VoidOfABookNoLongerInTheShopIsRefused) {

@@ -1,21 +1,28 @@
-// Test support for the book record files: a fresh shop directory per test, and
-// small helpers to put bytes in files and take snapshots of directories.
+// Test support for the book record files: a fresh shop directory per test, small
+// helpers to put bytes in files and take snapshots of directories, and a change
+// made in another process while the test holds the shop lock.
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookstore.h"
@@ -106,5 +113,58 @@ private:
     std::string parent_;
     std::string shop_;
 };
+
+// Whether process pid has the shop's lock file open: a change does once it has
+// read what it reads before the lock and goes for the lock.
+inline bool opensTheLock(pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ignored;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+        if (target.size() >= 13 && target.compare(target.size() - 13, 13, "/.tavora.lock") == 0)
+            return true;
+    }
+    return false;
+}
+
+// A change made in another process (action, which says how it went), which finds
+// the shop lock held by this one: once it goes for the lock, having read what it
+// reads before it, meanwhile() changes the shop and the lock is let go. What the
+// action said.
+inline std::string answerWhileLocked(const std::function<std::string()>& action,
+                                     const std::function<void()>& meanwhile) {
+    int go[2], answer[2];
+    if (::pipe(go) != 0 || ::pipe(answer) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char start;
+        if (::read(go[0], &start, 1) != 1) ::_exit(1);
+        const std::string said = action();
+        const bool sent =
+            ::write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(answer[1]);
+    // Locked after the fork, so that the child shares no descriptor of the lock.
+    const int keeper = ::open(".tavora.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    EXPECT_EQ(::flock(keeper, LOCK_EX), 0);
+    EXPECT_EQ(::write(go[1], "g", 1), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!opensTheLock(child) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(opensTheLock(child)) << "the change never went for the lock";
+    meanwhile();
+    ::close(keeper);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(answer[0]);
+    ::close(go[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return said;
+}
 
 }  // namespace storetest

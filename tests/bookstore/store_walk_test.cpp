@@ -1,8 +1,11 @@
 // The index walk shared by the field searches, and the locked read-modify-write.
+#include <functional>
+
 #include "store_support.h"
 
 namespace {
 
+using storetest::answerWhileLocked;
 using storetest::exists;
 using storetest::fieldsOf;
 using storetest::fileBytes;
@@ -145,6 +148,52 @@ TEST_F(StoreUpdateTest, WriteAndIndexListsTheBookOnce) {
     EXPECT_EQ(updateBookRecord("222", save), UpdateStatus::written);
     EXPECT_EQ(fileBytes("index.txt"), "111 222 ");
     EXPECT_EQ(fileBytes("111"), "Tide    \n");
+}
+
+// A new book's save looks the index through before the shop lock and under it
+// reads only what was appended since: whatever became of the index meanwhile,
+// the book is listed once.
+TEST_F(StoreUpdateTest, ANewBookIsListedOnceWhateverTheIndexBecameBeforeTheLock) {
+    struct Case {
+        const char* what;
+        const char* before;  // the index the save looks through
+        std::function<void()> meanwhile;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"its ISBN appended by another program", "111 ", [] { putFile("index.txt", "111 222 "); },
+         "111 222 "},
+        {"its ISBN half appended when looked at", "111 22",
+         [] { putFile("index.txt", "111 222 "); }, "111 222 "},
+        {"replaced by an index that lists it", "111 ",
+         [] {
+             putFile("other", "333 222 111 ");
+             ::rename("other", "index.txt");
+         },
+         "333 222 111 "},
+        {"listing it when looked at, then rewritten without it", "222 111 ",
+         [] {
+             putFile("other", "111 ");
+             ::rename("other", "index.txt");
+         },
+         "111 222 "},
+        {"listing it when looked at, then cut back", "111 333 222 ",
+         [] { ::truncate("index.txt", 4); }, "111 222 "},
+        {"listing it at its end, with no whitespace after", "111 222", [] {}, "111 222"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink("222");
+        putFile("index.txt", c.before);
+        const std::string said = answerWhileLocked(
+            [] {
+                const char* const typed[kTypedBookFields] = {"Tide", "3.00", "5", "Ann", "Kite"};
+                return std::string(saveStatusText(saveTypedBook("222", typed)));
+            },
+            c.meanwhile);
+        EXPECT_EQ(said, "File saved!");
+        EXPECT_EQ(fileBytes("index.txt"), c.after);
+    }
 }
 
 TEST_F(StoreUpdateTest, FileThatCannotBeReadIsNotOverwritten) {

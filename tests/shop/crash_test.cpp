@@ -38,44 +38,66 @@ protected:
 
 std::string lineOf(int i) { return "Book|" + std::to_string(i) + " 1.50 3 A B\n"; }
 
+// The import in groups, and where its groups' files can't be trusted (its lock
+// file can't be opened, here as it is a directory) book by book, each book in a
+// hold of the shop lock of its own: a kill between any two leaves the same.
 TEST_F(Killed, ImportLeavesBooksWholeAndCompletesWhenRunAgain) {
-    constexpr int kBooks = 700;
-    std::string csv = "isbn,name,price,quantity,author,publisher\n";
-    std::set<std::string> isbns;
-    for (int i = 0; i < kBooks; ++i) {
-        csv += std::to_string(200000 + i) + ",Book " + std::to_string(i) + ",1.50,3,A,B\n";
-        isbns.insert(std::to_string(200000 + i));
-    }
-    std::string path = beside("books.csv", csv);
-    const std::vector<std::string> import{"import", path, shop_};
-
-    // How long a whole import takes here, on a scratch shop.
-    std::string scratch = shop_;
-    shop_ = top_ + "/scratch";
-    ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
-    auto whole = timeOf({"import", path, shop_});
-    shop_ = scratch;
-
-    for (int round = 0; round < 50; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        runAndKill(import, whole);
-        std::vector<std::string> entries = indexEntries();
-        std::set<std::string> listed(entries.begin(), entries.end());
-        EXPECT_EQ(listed.size(), entries.size()) << "an ISBN listed twice";
-        for (const std::string& entry : entries) EXPECT_EQ(isbns.count(entry), 1u) << entry;
-        for (const auto& [name, bytes] : snapshot()) {
-            if (name[0] == '.' || name == "index.txt") continue;
-            EXPECT_EQ(listed.count(name), 1u) << name << " is not listed";
-            EXPECT_EQ(bytes, lineOf(std::stoi(name) - 200000)) << name;
+    struct Case {
+        const char* what;
+        bool bookByBook;
+        int books;
+        int rounds;
+    };
+    const Case cases[] = {{"in groups", false, 700, 50}, {"book by book", true, 150, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shop_);
+        ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
+        std::string csv = "isbn,name,price,quantity,author,publisher\n";
+        std::set<std::string> isbns;
+        for (int i = 0; i < c.books; ++i) {
+            csv += std::to_string(200000 + i) + ",Book " + std::to_string(i) + ",1.50,3,A,B\n";
+            isbns.insert(std::to_string(200000 + i));
         }
-        if (::testing::Test::HasFailure()) break;
+        std::string path = beside("books.csv", csv);
+        const std::vector<std::string> import{"import", path, shop_};
+        const auto untrusted = [&](const std::string& shop) {
+            if (c.bookByBook) {
+                ASSERT_EQ(::mkdir((shop + "/.tavora-import.lock").c_str(), 0755), 0);
+            }
+        };
+        untrusted(shop_);
+
+        // How long a whole import takes here, on a scratch shop.
+        std::string scratch = shop_;
+        shop_ = top_ + "/scratch";
+        std::filesystem::remove_all(shop_);
+        ASSERT_EQ(::mkdir(shop_.c_str(), 0755), 0);
+        untrusted(shop_);
+        auto whole = timeOf({"import", path, shop_});
+        shop_ = scratch;
+
+        for (int round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            runAndKill(import, whole);
+            std::vector<std::string> entries = indexEntries();
+            std::set<std::string> listed(entries.begin(), entries.end());
+            EXPECT_EQ(listed.size(), entries.size()) << "an ISBN listed twice";
+            for (const std::string& entry : entries) EXPECT_EQ(isbns.count(entry), 1u) << entry;
+            for (const auto& [name, bytes] : snapshot()) {
+                if (name[0] == '.' || name == "index.txt") continue;
+                EXPECT_EQ(listed.count(name), 1u) << name << " is not listed";
+                EXPECT_EQ(bytes, lineOf(std::stoi(name) - 200000)) << name;
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+        Result done = run({"import", path});
+        EXPECT_EQ(done.status, 0) << done.err;
+        std::vector<std::string> entries = indexEntries();
+        EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), isbns);
+        EXPECT_EQ(entries.size(), isbns.size());
+        for (int i = 0; i < c.books; ++i) ASSERT_EQ(read(std::to_string(200000 + i)), lineOf(i));
     }
-    Result done = run({"import", path});
-    EXPECT_EQ(done.status, 0) << done.err;
-    std::vector<std::string> entries = indexEntries();
-    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), isbns);
-    EXPECT_EQ(entries.size(), isbns.size());
-    for (int i = 0; i < kBooks; ++i) ASSERT_EQ(read(std::to_string(200000 + i)), lineOf(i));
 }
 
 TEST_F(Killed, RemoveLeavesTheOldIndexOrTheNewAndNoBookUnlisted) {

@@ -19,19 +19,14 @@ const char* const kJournal =
     "7\t2026-12-24T17:05:00Z\tfront\tcounted\t\t\t\t162.00\t\t\t\t\n"
     "8\t2026-12-24T17:10:00Z\tback\tcounted\t\t\t\t20.00\t\t\t\t\n";
 
-class Drawers : public ToolTest {
+class Drawers : public UtcToolTest {
 protected:
     void SetUp() override {
-        ToolTest::SetUp();
-        ::setenv("TZ", "UTC0", 1);
+        UtcToolTest::SetUp();
         put(".tavora-journal", kJournal);
         put("index.txt", "111 222 ");
         put("111", "Sea|Birds 12.50 8 Lin|Ho Bay|Press\n");
         put("222", "Caf\xE9|Noir 19.99 4 Ann|Ong Bay|Press\n");
-    }
-    void TearDown() override {
-        ::unsetenv("TZ");
-        ToolTest::TearDown();
     }
 };
 

@@ -158,6 +158,16 @@ TEST_F(Import, BadHeaderOrFileWritesNothingAndNamesTheFault) {
          ":1: unknown column \"na\\0me\""},
         {"long column name", "isbn," + std::string(5000, 'x') + "\n1,A\n",
          ":1: unknown column \"" + std::string(40, 'x') + "...\""},
+        {"long column name with a zero byte",
+         std::string("isbn,\0", 6) + std::string(5000, 'x') + "\n1,A\n",
+         ":1: unknown column \"\\0" + std::string(39, 'x') + "...\""},
+        // Past the bound a cell is refused by its start, and the file with it.
+        {"header cell over the bound", "isbn," + std::string(70000, 'x') + "\n1,A\n",
+         ":1: a cell longer than 64 KiB, \"" + std::string(40, 'x') +
+             "...\": no book field is that long"},
+        {"data cell over the bound", "isbn,name\n1,A\n2,\"" + std::string(70000, 'y') + "\"\n",
+         ":3: a cell longer than 64 KiB, \"" + std::string(40, 'y') +
+             "...\": no book field is that long"},
         {"quote out of place", "isbn,name\n1,A\n2,\"B\"x\n",
          ":3: malformed CSV (a quote out of place)"},
         {"quote never closed", "isbn,name\n1,A\n2,\"B\n",

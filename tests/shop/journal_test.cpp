@@ -29,14 +29,10 @@ const char* const kWarning =
     "tavora-shop: .tavora-journal: text line 4 is not a journal line (fewer than 12 fields), "
     "skipped\n";
 
-class JournalTool : public ToolTest {
+class JournalTool : public UtcToolTest {
 protected:
     void SetUp() override {
-        ToolTest::SetUp();
-        const char* tz = std::getenv("TZ");
-        oldTz_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-        ::setenv("TZ", "UTC0", 1);
+        UtcToolTest::SetUp();
         ::setenv("TAVORA_TILL", "office", 1);
         put(".tavora-journal", kJournal);
         put("index.txt", "111 222 ");
@@ -44,16 +40,9 @@ protected:
         put("222", "Caf\xE9|Noir 19.99 4 Ann|Ong Bay|Press\n");
     }
     void TearDown() override {
-        if (hadTz_)
-            ::setenv("TZ", oldTz_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
         ::unsetenv("TAVORA_TILL");
-        ToolTest::TearDown();
+        UtcToolTest::TearDown();
     }
-
-    std::string oldTz_;
-    bool hadTz_ = false;
 };
 
 TEST_F(JournalTool, SalesShowsEachTillsTakingsAndEachBooksCopiesToTheCent) {

@@ -22,19 +22,14 @@ const char* const kJournal =
     "8\t2027-01-02T12:00:00Z\tback\tsale\t111\t1\t12.50\t12.50\t9.\t8.\tSea|Birds\t\t8\t\n"
     "9\t2027-01-02T13:00:00Z\tfront\tvoid\t222\t-2\t19.99\t-39.98\t2.\t4\tCaf\xE9|Noir\t5\t5\t\n";
 
-class ReceiptTool : public ToolTest {
+class ReceiptTool : public UtcToolTest {
 protected:
     void SetUp() override {
-        ToolTest::SetUp();
-        ::setenv("TZ", "UTC0", 1);
+        UtcToolTest::SetUp();
         put(".tavora-journal", kJournal);
         put("index.txt", "111 222 ");
         put("111", "Sea|Birds 12.50 8. Lin|Ho Bay|Press\n");
         put("222", "Caf\xE9|Noir 19.99 4 Ann|Ong Bay|Press\n");
-    }
-    void TearDown() override {
-        ::unsetenv("TZ");
-        ToolTest::TearDown();
     }
 };
 

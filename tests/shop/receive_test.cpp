@@ -94,12 +94,31 @@ TEST_F(Receive, RefusesEachBadLineWithItsLineAndGoesOn) {
     EXPECT_EQ(lines().size(), 2U);
 }
 
-TEST_F(Receive, ACsvWithoutItsColumnsChangesNothing) {
+// A file that is no delivery's CSV, anywhere in it, changes no stock, not even
+// of the rows before the fault.
+TEST_F(Receive, ACsvWithoutItsColumnsOrMalformedChangesNothing) {
+    const struct {
+        const char* what;
+        std::string csv;
+        std::string error;  // after "tavora-shop: FILE"
+    } cases[] = {
+        {"no copies column", "isbn,quantity\n111,5\n",
+         ":1: the header needs the columns isbn and copies"},
+        {"a quote out of place", "isbn,copies\n111,5\n222,\"3\n",
+         ":3: malformed CSV (a quote out of place)"},
+        {"a cell over the bound", "isbn,copies\n111,5\n222," + std::string(70000, '7') + "\n",
+         ":3: a cell longer than 64 KiB, \"" + std::string(40, '7') +
+             "...\": no book field is that long"},
+    };
     const std::map<std::string, std::string> before = books();
-    Result r = tool({"receive", beside("d.csv", "isbn,quantity\n111,5\n")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("the header needs the columns isbn and copies"), std::string::npos);
-    EXPECT_EQ(books(), before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string csv = beside("d.csv", c.csv);
+        Result r = tool({"receive", csv});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tavora-shop: " + csv + c.error + "\n");
+        EXPECT_EQ(books(), before);
+    }
 }
 
 }  // namespace

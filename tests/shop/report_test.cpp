@@ -73,11 +73,10 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-class DayPage : public ToolTest {
+class DayPage : public UtcToolTest {
 protected:
     void SetUp() override {
-        ToolTest::SetUp();
-        ::setenv("TZ", "UTC0", 1);
+        UtcToolTest::SetUp();
         put(".tavora-journal", kJournal);
         put("index.txt", "111 222 333 ");
         put("111", "Sea|Birds 12.50 8 Lin|Ho Bay|Press\n");
@@ -87,10 +86,6 @@ protected:
         Result r = tool({"report", "--day", "2026-12-24", "--html", page_});
         ASSERT_EQ(r.status, 0) << r.err;
         html_ = fileBytes(page_);
-    }
-    void TearDown() override {
-        ::unsetenv("TZ");
-        ToolTest::TearDown();
     }
     std::string page_, html_;
 };

@@ -17,19 +17,14 @@ const char* const kJournal =
     "5\t2027-01-02T10:00:00Z\tback\tsale\t222\t1\t10.00\t10.00\t5\t4.\tKites\t\n"
     "6\t2027-01-02T10:30:00Z\tback\treturn\t222\t-1\t10.00\t-10.00\t4.\t5.\tKites\t\n";
 
-class Tax : public ToolTest {
+class Tax : public UtcToolTest {
 protected:
     void SetUp() override {
-        ToolTest::SetUp();
-        ::setenv("TZ", "UTC0", 1);
+        UtcToolTest::SetUp();
         put(".tavora-journal", kJournal);
         put("index.txt", "111 222 ");
         put("111", "Pin 0.09 7. A B\n");
         put("222", "Kites 10.00 5. A B\n");
-    }
-    void TearDown() override {
-        ::unsetenv("TZ");
-        ToolTest::TearDown();
     }
 };
 

@@ -1,7 +1,13 @@
 // The shop tool's text rules without a shop: UTF-8 to Latin-1 and back, letter
 // case in Latin-1, and CSV cells and rows with the lines they begin on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "shop.h"
 
@@ -122,6 +128,136 @@ TEST(Csv, RowsKnowTheLineTheyBeginOn) {
     EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"3", "4"}));
 }
 
+// Rows as read, each "LINE: cell|cell|..." for a short comparison.
+std::vector<std::string> rowsRead(shop::CsvInput& in, char separator, shop::CsvFault* fault) {
+    std::vector<std::string> rows;
+    shop::readCsv(
+        in, separator,
+        [&](shop::CsvRow&& row) {
+            std::string shown = std::to_string(row.line) + ":";
+            for (size_t c = 0; c < row.cells.size(); ++c) shown += (c ? "|" : " ") + row.cells[c];
+            rows.push_back(shown);
+        },
+        fault);
+    return rows;
+}
+
+// Read a block at a time, every row comes out as the whole file makes it, with
+// the line it begins on, wherever a block's end cuts it.
+TEST(Csv, RowsAreTheSameWhereverABlockEnds) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a quoted line break",
+         "isbn,name\r\n1,\"Sea\r\nBirds\"\r\n2,x\r\n",
+         {"1: isbn|name", "2: 1|Sea\r\nBirds", "4: 2|x"}},
+        {"quotes doubled", "1,\"say \"\"hi\"\"\"\n2,\"\"\n", {"1: 1|say \"hi\"", "2: 2|"}},
+        {"characters of two to four bytes",
+         "1,In\xC3\xAAs \xE2\x82\xAC \xF0\x9F\x93\x96\n",
+         {"1: 1|In\xC3\xAAs \xE2\x82\xAC \xF0\x9F\x93\x96"}},
+        {"a byte-order mark", "\xEF\xBB\xBFisbn\r\n1\r\n", {"1: isbn", "2: 1"}},
+        {"a mark's bytes not at the start",
+         "isbn\r\n\xEF\xBB\xBF\r\n",
+         {"1: isbn", "2: \xEF\xBB\xBF"}},
+        {"CRLF, LF and blank lines", "a\r\n\r\nb\nc\r\n", {"1: a", "3: b", "4: c"}},
+        {"no line end at the end", "a,b\r\nc,d", {"1: a|b", "2: c|d"}},
+    };
+    for (const auto& c : cases)
+        for (size_t block :
+             {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{7}, shop::kCsvBlock}) {
+            SCOPED_TRACE(std::string(c.what) + " in blocks of " + std::to_string(block));
+            shop::CsvInput in{std::string_view(c.bytes)};
+            in.blockSize = block;
+            shop::CsvFault fault;
+            EXPECT_EQ(rowsRead(in, ',', &fault), c.rows);
+            EXPECT_EQ(fault.kind, shop::CsvFault::none);
+        }
+}
+
+// A cell longer than the bound stops the file at its row, whatever else it
+// holds, and is quoted by its start only; one of the bound is a cell.
+TEST(Csv, ACellLongerThanTheBoundIsRefusedWithItsRowAndStart) {
+    const std::string bound(shop::kCsvCellBound, 'x');
+    const std::string start(40, 'x');
+    const struct {
+        const char* what;
+        std::string bytes;
+        int line;           // of the fault, 0 for none
+        size_t rows;        // visited before it
+        std::string shown;  // of the cell, in the message
+    } cases[] = {
+        {"a header cell", "isbn," + bound + "y\n1,2\n", 1, 0, start},
+        {"a data cell", "isbn,name\n1,A\n2," + bound + "y\n3,B\n", 3, 2, start},
+        {"a quoted cell over lines", "isbn,name\n1,\"a\n" + bound + "\"\n", 2, 1,
+         "a\n" + start.substr(2)},
+        {"the last cell, no line end", "isbn\n" + bound + "yz", 2, 1, start},
+        {"a cell of the bound", "isbn\n" + bound + "\n", 0, 2, ""},
+    };
+    for (const auto& c : cases)
+        for (size_t block : {size_t{1000}, shop::kCsvBlock}) {
+            SCOPED_TRACE(std::string(c.what) + " in blocks of " + std::to_string(block));
+            shop::CsvInput in{std::string_view(c.bytes)};
+            in.blockSize = block;
+            shop::CsvFault fault;
+            EXPECT_EQ(rowsRead(in, ',', &fault).size(), c.rows);
+            EXPECT_EQ(fault.line, c.line);
+            if (c.line == 0) {
+                EXPECT_EQ(fault.kind, shop::CsvFault::none);
+                continue;
+            }
+            EXPECT_EQ(fault.kind, shop::CsvFault::longCell);
+            EXPECT_EQ(
+                shop::csvFaultText(fault, shop::CsvEncoding::utf8),
+                "a cell longer than 64 KiB, \"" + c.shown + "...\": no book field is that long");
+        }
+}
+
+// A row's cells past the held ones are counted, and tell whether it is blank.
+TEST(Csv, CellsPastTheHeldOnesAreCounted) {
+    std::string wide;
+    for (size_t c = 0; c < 100; ++c) wide += (c ? "," : "") + std::to_string(c);
+    const std::string bytes =
+        wide + "\n" + std::string(99, ',') + "\n" + std::string(99, ',') + "x\n";
+    std::vector<shop::CsvRow> rows;
+    int errorLine = 0;
+    ASSERT_TRUE(shop::parseCsv(bytes, &rows, &errorLine));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].width, 100u);
+    EXPECT_EQ(rows[0].cells.size(), shop::kCsvHeldCells);
+    EXPECT_EQ(rows[0].cells.back(), std::to_string(shop::kCsvHeldCells - 1));
+    EXPECT_FALSE(rows[0].blank);
+    EXPECT_TRUE(rows[1].blank);
+    EXPECT_FALSE(rows[2].blank);  // its one text is past the held cells
+}
+
+// A CSV given through a pipe is read as often as a file.
+TEST(Csv, APipeIsReadAgainFromItsStart) {
+    char dir[] = "/tmp/tavora_csv_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/in.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = "isbn,name\n1,\"A\nB\"\n2,C\n";
+    std::thread writer([&] {
+        FILE* out = std::fopen(fifo.c_str(), "wb");
+        if (out == nullptr) return;
+        std::fputs(bytes.c_str(), out);
+        std::fclose(out);
+    });
+    FILE* in = shop::openCsvFile(fifo);
+    writer.join();
+    ASSERT_NE(in, nullptr);
+    shop::CsvInput csv(in);
+    csv.blockSize = 5;
+    shop::CsvFault fault;
+    const std::vector<std::string> once = rowsRead(csv, ',', &fault);
+    EXPECT_EQ(once, (std::vector<std::string>{"1: isbn|name", "2: 1|A\nB", "4: 2|C"}));
+    EXPECT_EQ(rowsRead(csv, ',', &fault), once);
+    std::fclose(in);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CsvCharacters, AutomaticTakesUtf8WhereTheFileHasItAndWindows1252Elsewhere) {
     using shop::CsvEncoding;
     const struct {
@@ -136,11 +272,19 @@ TEST(CsvCharacters, AutomaticTakesUtf8WhereTheFileHasItAndWindows1252Elsewhere) 
         {"1,In\xEAs,Cr\xE8me\r\n", CsvEncoding::windows1252},    // Latin-1 letters
         {"1,\x93Sea\x94 \x80\r\n", CsvEncoding::windows1252},    // quotes and euro
         {"1,In\xC3\xAAs\r\n2,Cr\xE8me\r\n", CsvEncoding::utf8},  // UTF-8, one stray byte
+        {"1,Cr\xE8me\r\n2,In\xC3\xAAs\r\n", CsvEncoding::utf8},  // the stray byte first
+        {"\xEF\xBB", CsvEncoding::windows1252},                  // a mark cut short
+        {"1,\xE2\x82", CsvEncoding::windows1252},                // a character cut short
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(shop::detectCsvEncoding(c.bytes), c.read);
-    }
+    // Read a block at a time, a character or a mark cut by a block's end reads
+    // as it does whole.
+    for (const auto& c : cases)
+        for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, shop::kCsvBlock}) {
+            SCOPED_TRACE(std::string(c.bytes) + " in blocks of " + std::to_string(block));
+            shop::CsvInput in{std::string_view(c.bytes)};
+            in.blockSize = block;
+            EXPECT_EQ(shop::detectCsvEncoding(in), c.read);
+        }
 }
 
 TEST(CsvCharacters, CellsBecomeLatin1OrAreRefusedAsTheirEncodingSays) {
@@ -211,10 +355,17 @@ TEST(Csv, SeparatorIsTheFirstThatSplitsTheHeaderIntoKnownNames) {
         {"isbn;pages\r\n", ','},  // no separator gives known names
         {"", ','},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(shop::findSeparator(c.bytes, isName), c.separator);
-    }
+    for (const auto& c : cases)
+        for (size_t block : {size_t{1}, size_t{2}, shop::kCsvBlock}) {
+            SCOPED_TRACE(std::string(c.bytes) + " in blocks of " + std::to_string(block));
+            shop::CsvInput in{std::string_view(c.bytes)};
+            in.blockSize = block;
+            EXPECT_EQ(shop::findSeparator(in, isName), c.separator);
+        }
+    // A header line longer than any line of names is none, however it splits.
+    EXPECT_EQ(shop::findSeparator("isbn;price" + std::string(shop::kCsvCellBound, ' ') + "\n",
+                                  [](const std::string&) { return true; }),
+              ',');
 }
 
 TEST(Csv, DecimalCommaBecomesAPointOnlyInANumber) {

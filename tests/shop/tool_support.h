@@ -121,4 +121,28 @@ protected:
     std::string shop_;
 };
 
+// A ToolTest whose days are UTC days whatever the machine's zone, so that a line's
+// time and its day agree; the zone the tests started with is put back after.
+class UtcToolTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        const char* tz = std::getenv("TZ");
+        hadTz_ = tz != nullptr;
+        if (hadTz_) oldTz_ = tz;
+        ::setenv("TZ", "UTC0", 1);
+    }
+    void TearDown() override {
+        if (hadTz_)
+            ::setenv("TZ", oldTz_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ToolTest::TearDown();
+    }
+
+private:
+    std::string oldTz_;
+    bool hadTz_ = false;
+};
+
 }  // namespace tooltest
