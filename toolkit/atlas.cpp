@@ -233,8 +233,11 @@ bool pack(Atlas* a, const std::vector<unsigned char>& lit, const int* advance,
         g.u = u, g.v = v;
         u += g.w + 1;
     }
-    a->texHeight = v + rowHeight;
+    // Below the glyphs, with a row between, one opaque texel: solid shapes of the
+    // batch draw through it in the same run as the text.
+    a->texHeight = v + rowHeight + 2;
     image->assign(static_cast<size_t>(kTexWidth) * a->texHeight, 0);
+    (*image)[static_cast<size_t>(a->texHeight - 1) * kTexWidth] = 255;
     for (int code = 1; code < kCodes; ++code) {
         const Glyph& g = a->glyphs[code];
         const unsigned char* cell = lit.data() + static_cast<size_t>(code) * kCell * kCell;
@@ -433,7 +436,8 @@ bool muiAtlasSolidTexture(MuiBatchTexture* texture) {
     if (building || textPath() == TextPath::bitmap || !plainState()) return false;
     const Atlas* a = atlasFor(GLUT_BITMAP_HELVETICA_12, 2);
     if (!a->usable) return false;
-    *texture = {a->texture};
+    const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
+    *texture = {a->texture, 0.5f * su, (static_cast<float>(a->texHeight) - 0.5f) * sv};
     return true;
 }
 
@@ -471,7 +475,8 @@ bool muiAtlasDrawString(void* font, int style, const char* text) {
     const float su = 1.0f / kTexWidth, sv = 1.0f / static_cast<float>(a->texHeight);
     glGetFloatv(GL_CURRENT_RASTER_COLOR, rasterColor);
     if (muiBatchActive() && mapsWindowPixels(viewport)) {
-        const MuiBatchTexture texture{a->texture};
+        const MuiBatchTexture texture{a->texture, 0.5f * su,
+                                      (static_cast<float>(a->texHeight) - 0.5f) * sv};
         x = raster[0];
         for (const unsigned char* p = bytes; *p; ++p) {
             const Glyph& g = a->glyphs[*p];

@@ -13,7 +13,7 @@
 bool muiAtlasDrawString(void* font, int style, const char* text);
 
 struct MuiBatchTexture;
-// The Helvetica atlas of the current window as the batch's glyph run draws it, built if
-// need be before the frame gathers anything. False when no atlas serves (see
-// muiAtlasDrawString).
+// The Helvetica atlas of the current window as a batch's run draws it, built if need be,
+// so that a frame's solid shapes start in the run its text will join. False when no
+// atlas serves (see muiAtlasDrawString).
 bool muiAtlasSolidTexture(MuiBatchTexture* texture);

@@ -20,10 +20,6 @@ namespace {
 using BatchVertex = MuiBatchVertex;
 MuiBatch& batch = muiState.batch;
 
-// How far apart, in pixels, two glyphs of a string may lie and still share one box: a
-// space between words, with room to spare.
-constexpr int kGlyphGap = 16;
-
 // The test-only switch, read once: TAVORA_DRAW_PATH=immediate draws every primitive at
 // once, as the toolkit did before it batched; the pixel tests compare the two.
 bool immediatePath() {
@@ -65,37 +61,25 @@ const GLfloat* currentColor() {
     return batch.color;
 }
 
-void pushVertex(std::vector<BatchVertex>& run, GLfloat x, GLfloat y, GLfloat u, GLfloat v,
-                const GLfloat* color) {
-    run.push_back(BatchVertex{x, y, u, v, {color[0], color[1], color[2], color[3]}});
-}
-
-// A solid shape over the pixels of box is about to join the solid run, which is drawn
-// below the glyph run: when it would cover a glyph gathered before it, both runs are
-// drawn first.
-void beforeSolid(const MuiBatch::Box& box) {
-    for (const MuiBatch::Box& g : batch.glyphBoxes)
-        if (box.x0 < g.x1 && g.x0 < box.x1 && box.y0 < g.y1 && g.y0 < box.y1) {
-            muiFlushBatch();
-            return;
-        }
+void pushVertex(GLfloat x, GLfloat y, GLfloat u, GLfloat v, const GLfloat* color) {
+    BatchVertex vertex{x, y, u, v, {color[0], color[1], color[2], color[3]}};
+    batch.vertices.push_back(vertex);
 }
 
 // Two triangles over the rectangle with corners (x1, y1) and (x2, y2), which cover the
 // pixels that glRecti of the same corners covers.
 void pushRect(int x1, int y1, int x2, int y2) {
     if (x1 == x2 || y1 == y2) return;
-    beforeSolid({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
     const GLfloat* c = currentColor();
+    const GLfloat u = batch.solidU, v = batch.solidV;
     const auto fx1 = static_cast<GLfloat>(x1), fy1 = static_cast<GLfloat>(y1);
     const auto fx2 = static_cast<GLfloat>(x2), fy2 = static_cast<GLfloat>(y2);
-    auto& run = batch.solids;
-    pushVertex(run, fx1, fy1, 0, 0, c);
-    pushVertex(run, fx2, fy1, 0, 0, c);
-    pushVertex(run, fx2, fy2, 0, 0, c);
-    pushVertex(run, fx1, fy1, 0, 0, c);
-    pushVertex(run, fx2, fy2, 0, 0, c);
-    pushVertex(run, fx1, fy2, 0, 0, c);
+    pushVertex(fx1, fy1, u, v, c);
+    pushVertex(fx2, fy1, u, v, c);
+    pushVertex(fx2, fy2, u, v, c);
+    pushVertex(fx1, fy1, u, v, c);
+    pushVertex(fx2, fy2, u, v, c);
+    pushVertex(fx1, fy2, u, v, c);
 }
 
 // A one-pixel line between integer points, as GL rasterizes it: from (x0, y) to (x1, y)
@@ -119,19 +103,12 @@ void endShape() {
     batch.shapeOpen = false;
     const auto& p = batch.points;
     if (batch.shapeMode == GL_POLYGON) {
-        if (p.size() < 3) return;
-        MuiBatch::Box box{p[0].first, p[0].second, p[0].first, p[0].second};
-        for (const auto& [x, y] : p) {
-            box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
-            box.x1 = std::max(box.x1, x + 1), box.y1 = std::max(box.y1, y + 1);
-        }
-        beforeSolid(box);
         // The fan from the first vertex, as GL splits a convex polygon.
         const GLfloat* c = currentColor();
         for (size_t i = 1; i + 1 < p.size(); ++i)
             for (size_t k : {size_t{0}, i, i + 1})
-                pushVertex(batch.solids, static_cast<GLfloat>(p[k].first),
-                           static_cast<GLfloat>(p[k].second), 0, 0, c);
+                pushVertex(static_cast<GLfloat>(p[k].first), static_cast<GLfloat>(p[k].second),
+                           batch.solidU, batch.solidV, c);
         return;
     }
     bool straight = true;
@@ -163,13 +140,16 @@ void beginShape(GLenum mode, int x, int y) {
 void muiBeginBatch() {
     batch.active = !immediatePath() && hasVertexArrays();
     batch.texture = 0;
-    batch.solids.clear();
-    batch.glyphs.clear();
-    batch.glyphBoxes.clear();
+    batch.solidU = batch.solidV = 0;
+    batch.vertices.clear();
     batch.colorKnown = false;
     batch.shapeOpen = false;
-    MuiBatchTexture texture{0};
-    if (batch.active && muiAtlasSolidTexture(&texture)) batch.texture = texture.name;
+    MuiBatchTexture texture{0, 0, 0};
+    if (batch.active && muiAtlasSolidTexture(&texture)) {
+        batch.texture = texture.name;
+        batch.solidU = texture.solidU;
+        batch.solidV = texture.solidV;
+    }
 }
 
 void muiEndBatch() {
@@ -179,32 +159,21 @@ void muiEndBatch() {
 
 bool muiBatchActive() { return batch.active; }
 
-namespace {
-
-void drawRun(const std::vector<BatchVertex>& run, bool textured) {
-    const BatchVertex* v = run.data();
-    glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &v->x);
-    glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), v->color);
-    if (textured) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &v->u);
-    }
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(run.size()));
-}
-
-}  // namespace
-
 void muiFlushBatch() {
-    if (batch.solids.empty() && batch.glyphs.empty()) return;
+    if (batch.vertices.empty()) return;
     GLfloat current[4];
     glGetFloatv(GL_CURRENT_COLOR, current);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    const BatchVertex* v = batch.vertices.data();
     glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &v->x);
     glEnableClientState(GL_COLOR_ARRAY);
-    if (!batch.solids.empty()) drawRun(batch.solids, false);
-    if (!batch.glyphs.empty()) {
-        GLint binding = 0, envMode = 0, alphaFunc = 0;
-        GLfloat alphaRef = 0;
+    glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), v->color);
+    GLint binding = 0, envMode = 0, alphaFunc = 0;
+    GLfloat alphaRef = 0;
+    if (batch.texture) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &v->u);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
         glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
         glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
@@ -214,7 +183,9 @@ void muiFlushBatch() {
         glEnable(GL_TEXTURE_2D);
         glAlphaFunc(GL_GREATER, 0.5f);
         glEnable(GL_ALPHA_TEST);
-        drawRun(batch.glyphs, true);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.vertices.size()));
+    if (batch.texture) {
         glDisable(GL_ALPHA_TEST);
         glAlphaFunc(static_cast<GLenum>(alphaFunc), alphaRef);
         glDisable(GL_TEXTURE_2D);
@@ -223,9 +194,7 @@ void muiFlushBatch() {
     }
     glPopClientAttrib();
     glColor4fv(current);  // a colour array leaves the current colour undefined
-    batch.solids.clear();
-    batch.glyphs.clear();
-    batch.glyphBoxes.clear();
+    batch.vertices.clear();
 }
 
 void muiBatchGlyph(const MuiBatchTexture& texture, int left, int bottom, int width, int height,
@@ -233,28 +202,17 @@ void muiBatchGlyph(const MuiBatchTexture& texture, int left, int bottom, int wid
     if (texture.name != batch.texture) {
         muiFlushBatch();
         batch.texture = texture.name;
-    }
-    // A glyph next to the last one gathered (a string's next character) widens its box.
-    const MuiBatch::Box box{left, bottom, left + width, bottom + height};
-    auto& boxes = batch.glyphBoxes;
-    if (!boxes.empty() && box.x0 >= boxes.back().x0 && box.x0 <= boxes.back().x1 + kGlyphGap &&
-        box.y0 < boxes.back().y1 && boxes.back().y0 < box.y1) {
-        MuiBatch::Box& last = boxes.back();
-        last.x1 = std::max(last.x1, box.x1);
-        last.y0 = std::min(last.y0, box.y0);
-        last.y1 = std::max(last.y1, box.y1);
-    } else {
-        boxes.push_back(box);
+        batch.solidU = texture.solidU;
+        batch.solidV = texture.solidV;
     }
     const auto x0 = static_cast<GLfloat>(left), y0 = static_cast<GLfloat>(bottom);
     const auto x1 = static_cast<GLfloat>(left + width), y1 = static_cast<GLfloat>(bottom + height);
-    auto& run = batch.glyphs;
-    pushVertex(run, x0, y0, uv[0], uv[1], color);
-    pushVertex(run, x1, y0, uv[2], uv[1], color);
-    pushVertex(run, x1, y1, uv[2], uv[3], color);
-    pushVertex(run, x0, y0, uv[0], uv[1], color);
-    pushVertex(run, x1, y1, uv[2], uv[3], color);
-    pushVertex(run, x0, y1, uv[0], uv[3], color);
+    pushVertex(x0, y0, uv[0], uv[1], color);
+    pushVertex(x1, y0, uv[2], uv[1], color);
+    pushVertex(x1, y1, uv[2], uv[3], color);
+    pushVertex(x0, y0, uv[0], uv[1], color);
+    pushVertex(x1, y1, uv[2], uv[3], color);
+    pushVertex(x0, y1, uv[0], uv[3], color);
 }
 
 void muiBlack() { setColor(0, 0, 0); }

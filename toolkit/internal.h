@@ -122,23 +122,16 @@ struct MuiBatchVertex {
     float u, v;
     float color[4];
 };
-// The frame being gathered (see muiBeginBatch), as two runs: the solid shapes, drawn
-// with no texture, and the glyphs above them, drawn from one glyph atlas with the alpha
-// test. A shape that would cover a glyph already gathered (within the box of its string)
-// first draws both runs, so that the picture is the painter's order's; otherwise the
-// runs end only where the font changes, the clip changes, or something has to go to GL
-// at once. Solid shapes drawn without the texture need no texture lookup and no alpha
-// test for each of their pixels, which is most of a frame's pixels.
+// The frame being gathered (see muiBeginBatch). A run is drawn with one texture, a glyph
+// atlas, or none; solid shapes join a textured run through its opaque texel (an alpha
+// texture leaves the colour as it is under GL_MODULATE), so a run ends only where the
+// font changes, the clip changes, or something has to go to GL at once.
 struct MuiBatch {
     bool active = false;
-    unsigned texture = 0;  // the glyphs' atlas; 0 before the first glyph
-    std::vector<MuiBatchVertex> solids;
-    std::vector<MuiBatchVertex> glyphs;
-    struct Box {
-        int x0, y0, x1, y1;  // pixels x0 to x1 - 1, y0 to y1 - 1
-    };
-    std::vector<Box> glyphBoxes;  // where the gathered glyphs lie, a box for each string
-    bool colorKnown = false;      // false: GL's current colour was set elsewhere, read it
+    unsigned texture = 0;  // 0: an untextured run
+    float solidU = 0, solidV = 0;
+    std::vector<MuiBatchVertex> vertices;
+    bool colorKnown = false;  // false: GL's current colour was set elsewhere, read it
     float color[4] = {0, 0, 0, 1};
     // The line strip, loop or polygon between muiBegin... and muiEnd.
     bool shapeOpen = false;
@@ -266,9 +259,11 @@ void muiEndBatch();
 void muiFlushBatch();
 bool muiBatchActive();
 
-// A glyph atlas as the batch's glyph run draws it: its texture.
+// A glyph atlas as a run of the batch draws it: its texture, and the texture
+// coordinates of an opaque texel for solid shapes in the same run.
 struct MuiBatchTexture {
     unsigned name;
+    float solidU, solidV;
 };
 // One glyph into the batch: the window pixels from (left, bottom), width by height,
 // textured from uv = {u0, v0, u1, v1} in colour (RGBA).
