@@ -80,8 +80,7 @@ void muiDropMultiPointerEvents() {
     };
     using CurrentDisplay = void* (*)();
     using CurrentDrawable = unsigned long (*)();
-    using SelectEvents = int (*)(void* display, unsigned long window, EventMask* masks,
-                                 int count);
+    using SelectEvents = int (*)(void* display, unsigned long window, EventMask* masks, int count);
     auto* display = reinterpret_cast<CurrentDisplay>(dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay"));
     auto* drawable =
         reinterpret_cast<CurrentDrawable>(dlsym(RTLD_DEFAULT, "glXGetCurrentDrawable"));
