@@ -5,7 +5,8 @@
 # the local disk, and takes it all down again, also when a step fails.
 #   bench/cephfs.sh [BUILD_DIR [books]]
 # TAVORA_CEPH_MDS_DEFAULTS=1 runs it with the metadata server's default tick, to
-# show what the two settings of the shared-disk test are for.
+# show what the two settings of the shared-disk test are for;
+# TAVORA_CEPH_CLIENT_DEFAULTS=1 with the clients' default cache (16,384 files).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}

@@ -1,10 +1,12 @@
 // tavora-shop's peak memory as the shop's data grows: a journal of N lines
 // (argv[1], default 1000000), a CSV of R rows (argv[2], default 1000000) of new
-// books and one of as many rows of the shop's own books, and CSVs with one cell
-// of C MB (argv[3], default 100) in a row and in the header, in a temporary shop
-// of 5,000 books, each command's peak resident memory (the kernel's high-water
-// mark of the child, from wait4) beside a floor that reads the same file (cat),
-// against the target of 64 MiB.
+// books and one of as many rows of the shop's own books, CSVs with one cell of C
+// MB (argv[3], default 100) in a row and in the header, and an index of E entries
+// (argv[4], default 2000000; argv[5] names in the second index, default E / 10),
+// in a temporary shop of 5,000 books, each command's peak resident memory (the
+// kernel's high-water mark of the child, from wait4) and time beside a floor that
+// reads the same file (cat), against the target of 64 MiB.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,12 +25,43 @@ bool write(const std::string& path, const std::string& bytes) {
     return shopsupport::putBytes(path, bytes);
 }
 
+struct Command {
+    const char* what;
+    std::vector<std::string> args;
+    int status = 0;  // as it should end: 1 for problems named, a cell too long refused
+};
+
+void measure(const Command& c) {
+    const shopsupport::Run run =
+        shopsupport::waitFor(shopsupport::startProgram(c.args, "/dev/null", "/dev/null"));
+    const int status = run.status;
+    const double peak = run.peakMiB;
+    std::printf(
+        "%-28s %8.1f MiB %8.1f s  %s%s\n", c.what, peak, run.millis / 1000,
+        c.args[0] == "cat"  ? ""
+        : peak < kTargetMiB ? "(under 64 MiB)"
+                            : "(OVER 64 MiB)",
+        status == c.status || c.args[0] == "cat" ? "" : "  [exit status not as it should be]");
+}
+
+// An index of `entries` entries over `names` names, in turn (the first 5,000 the
+// shop's books, the rest books with no file), written as made.
+bool writeIndex(const std::string& path, long entries, long names) {
+    FILE* index = std::fopen(path.c_str(), "wb");
+    if (index == nullptr) return false;
+    for (long e = 0; e < entries; ++e)
+        if (std::fprintf(index, "%ld ", 9780000000000L + e % names) < 0) return false;
+    return std::fclose(index) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
     const long cellMB = argc > 3 ? std::atol(argv[3]) : 100;
+    const long indexEntries = argc > 4 ? std::atol(argv[4]) : 2000000;
+    const long indexNames = argc > 5 ? std::atol(argv[5]) : indexEntries / 10;
     const shopsupport::TempDir dir("tavora_bench_memory");
     if (dir.path().empty()) return 1;
     const std::string& top = dir.path();
@@ -101,11 +134,6 @@ int main(int argc, char** argv) {
         !writeWithCell(longHeaderPath, "isbn,", "\n9790000000000,A\n"))
         return 1;
 
-    struct Command {
-        const char* what;
-        std::vector<std::string> args;
-        int status = 0;  // as it should end: a cell too long is refused
-    };
     const std::string tool = shopsupport::shopProgram();
     const Command commands[] = {
         {"floor: cat of the journal", {"cat", shop + "/" + kJournalName}},
@@ -124,20 +152,37 @@ int main(int argc, char** argv) {
     };
     std::printf(
         "tavora-shop peak memory: a journal of %ld lines, CSVs of %ld rows and of a %ld MB cell, "
-        "%d "
-        "books\n",
+        "%d books\n",
         lines, rows, cellMB, kBooks);
-    for (const Command& c : commands) {
-        const shopsupport::Run run =
-            shopsupport::waitFor(shopsupport::startProgram(c.args, "/dev/null", "/dev/null"));
-        const int status = run.status;
-        const double peak = run.peakMiB;
-        std::printf(
-            "%-28s %8.1f MiB  %s%s\n", c.what, peak,
-            c.args[0] == "cat"  ? ""
-            : peak < kTargetMiB ? "(under 64 MiB)"
-                                : "(OVER 64 MiB)",
-            status == c.status || c.args[0] == "cat" ? "" : "  [exit status not as it should be]");
+    for (const Command& c : commands) measure(c);
+
+    // A long index: first the shop's books listed again and again, as the update
+    // screen lists a book each time it takes a record for a new one; then as many
+    // entries over more names than one pass over the index holds, most of them
+    // books with no file, which check, list and export name one line each. An
+    // import of 1,000 rows changing listed books looks up the index's names.
+    const std::string changes = top + "/changes.csv";
+    FILE* few = std::fopen(changes.c_str(), "wb");
+    if (few == nullptr) return 1;
+    std::fputs("isbn,name,price,quantity,author,publisher\n", few);
+    for (int r = 0; r < 1000; ++r)
+        std::fprintf(few, "%ld,Book %d,2.00,100,A,B\n", 9780000000000L + r, r);
+    if (std::fclose(few) != 0) return 1;
+    const std::string indexPath = shop + "/index.txt";
+    for (const long names : {static_cast<long>(kBooks), indexNames}) {
+        if (!writeIndex(indexPath, indexEntries, names)) return 1;
+        std::printf("\nan index of %ld entries over %ld names (%ld books)\n", indexEntries, names,
+                    std::min<long>(names, kBooks));
+        // Listed more than once, or with no file: problems, named.
+        const Command indexCommands[] = {
+            {"floor: cat of the index", {"cat", indexPath}},
+            {"check", {tool, "check", "-C", shop}, 1},
+            {"list --all", {tool, "list", "--all", "-C", shop}, names > kBooks ? 1 : 0},
+            {"export --all", {tool, "export", "--all", "-C", shop}, names > kBooks ? 1 : 0},
+            {"import -n (1,000 rows)", {tool, "import", "-n", changes, "-C", shop}},
+            {"import (1,000 rows)", {tool, "import", changes, "-C", shop}},
+        };
+        for (const Command& c : indexCommands) measure(c);
     }
     return 0;
 }

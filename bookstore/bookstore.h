@@ -9,6 +9,7 @@
 #include "index.h"           // "index.txt"
 #include "isbn.h"            // which names are ISBNs, their digits and check digits
 #include "journal.h"         // the shop journal: a line for every change of a book
+#include "listed.h"          // the names the index lists, in bounded memory
 #include "lockfile.h"        // the shop lock
 #include "money.h"           // amounts in whole cents and the till's quantity rule
 #include "receipt.h"         // a customer sale's receipt and its print job

@@ -26,6 +26,7 @@
 #include "bookfile.h"
 #include "index.h"
 #include "readahead.h"
+#include "shareddisk.h"
 #include "shopfile.h"
 #include "tempfile.h"
 #include "tokens.h"
@@ -382,6 +383,10 @@ void passOver(const std::vector<std::string_view>& listed, Catalog* catalog, Pas
         books[i].isbn = listed[i];
         if (!catalog->lines.empty()) books[i].entry = catalog->find(listed[i], i);
     }
+    // A CephFS client that holds none of the books (just brought up, or having let
+    // them go) asks the metadata server once a book for its statx; one listing
+    // first brings them all in a few replies, and costs little once they are held.
+    if (!books.empty() && listingBringsAttributes(".")) readListingThrough(".");
     std::vector<Identity> seen(books.size());
     forEachAtOnce(books.size(), [&](size_t i) {
         Book& book = books[i];
@@ -655,6 +660,10 @@ bool rebuildCatalog(size_t* entries) {
 
 CatalogReport inspectCatalog() {
     CatalogReport report;
+    // With no catalog there is nothing to compare, and no reason to hold the
+    // index's names, which a long index makes many.
+    struct stat st;
+    if (!statName(kCatalogName, &st) && errno == ENOENT) return report;
     Search search;
     search.prepare(false);
     const std::vector<std::string_view>& listed = search.listed.isbns;

@@ -12,6 +12,7 @@
 
 #include "index.h"
 #include "journal.h"
+#include "listed.h"
 #include "lockfile.h"
 #include "survey.h"
 #include "tempfile.h"
@@ -31,50 +32,21 @@ struct Prepared {
 
 // ---------------------------------------------------------------- the listed ISBNs
 
-// The ISBNs the index lists, as the last group read them. An import's groups
-// follow each other within one process, and between them only an append by
-// another program changes the index; reading 100,000 entries again for every
-// group would cost more than the group's own writes. Kept per process because
-// the groups of one import share it; a changed file (another inode, size or
-// time) is read again whole.
-struct ListedIndex {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    std::unordered_set<std::string> listed;
-};
-ListedIndex listedIndex;
+// Whether the index lists the group's ISBNs, as the last group read it. An
+// import's groups follow each other within one process, and between them only
+// an append by another program changes the index; reading 100,000 entries again
+// for every group would cost more than the group's own writes. Kept per process
+// because the groups of one import share it.
+ListedLookup listedIndex;
 
-bool sameIndexFile(const struct stat& st) {
-    return listedIndex.known && st.st_dev == listedIndex.device && st.st_ino == listedIndex.inode &&
-           st.st_size == listedIndex.size && st.st_mtim.tv_sec == listedIndex.modified.tv_sec &&
-           st.st_mtim.tv_nsec == listedIndex.modified.tv_nsec;
-}
-
-void rememberIndexFile() {
-    struct stat st;
-    listedIndex.known = statName(kIndexName, &st);
-    if (!listedIndex.known) return;
-    listedIndex.device = st.st_dev;
-    listedIndex.inode = st.st_ino;
-    listedIndex.size = st.st_size;
-    listedIndex.modified = st.st_mtim;
-}
-
-// The listed ISBNs, read again only when the file changed since they were read.
-std::unordered_set<std::string>& listedNow() {
-    struct stat st;
-    if (statName(kIndexName, &st) && sameIndexFile(st)) return listedIndex.listed;
-    std::vector<IndexToken> tokens;
-    bool endsWithSeparator;
-    readIndexTokens(&tokens, &endsWithSeparator);
-    listedIndex.listed.clear();
-    for (const IndexToken& token : tokens)
-        if (!token.tooLong) listedIndex.listed.insert(token.text);
-    rememberIndexFile();
-    return listedIndex.listed;
+// The lookup made current for the group's ISBNs: what the index gained since it
+// was last read is read, and all of it only when it was written anew.
+ListedLookup& listedNow(const TypedBook* books, const std::vector<Prepared>& prepared) {
+    std::vector<std::string> isbns;
+    isbns.reserve(prepared.size());
+    for (const Prepared& p : prepared) isbns.push_back(books[p.book].isbn);
+    listedIndex.refresh(isbns);
+    return listedIndex;
 }
 
 // ---------------------------------------------------------------- the first pass
@@ -215,7 +187,7 @@ bool recordAndList(const TypedBook* books, const std::vector<const Prepared*>& r
 // the disk.
 void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared,
                  SaveResult* results) {
-    std::unordered_set<std::string>& listed = listedNow();
+    ListedLookup& listed = listedNow(books, prepared);
     std::vector<const Prepared*> renames;
     std::string newEntries;
     bool unsure = false;  // a single save failed, perhaps after listing its book
@@ -225,13 +197,13 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared,
         if (!unchangedSince(book, p, &nowFields)) {
             abandonTemporary(p.temp);
             results[p.book] = saveAlone(book, nowFields);
-            if (results[p.book].status == SaveStatus::saved) listed.insert(book.isbn);
+            if (results[p.book].status == SaveStatus::saved) listed.add(book.isbn);
             unsure = unsure || results[p.book].status == SaveStatus::writeFailed;
             continue;
         }
-        if (results[p.book].outcome == SaveOutcome::created && listed.count(book.isbn) == 0) {
+        if (results[p.book].outcome == SaveOutcome::created && !listed.lists(book.isbn)) {
             newEntries += book.isbn + ' ';
-            listed.insert(book.isbn);
+            listed.add(book.isbn);
         }
         if (!p.temp.name.empty()) renames.push_back(&p);
     }
@@ -242,9 +214,9 @@ void commitGroup(const TypedBook* books, const std::vector<Prepared>& prepared,
     // no more. After a failed append whether any of it landed is not known: it is
     // read again next time.
     if (!ok || unsure)
-        listedIndex.known = false;
+        listed.forget();
     else
-        rememberIndexFile();
+        listed.remember();
     for (const Prepared* p : renames) {
         if (!ok) {
             abandonTemporary(p->temp);
@@ -266,7 +238,7 @@ size_t saveEachAlone(const TypedBook* books, const std::vector<Prepared>& prepar
                      SaveResult* results) {
     for (const Prepared& p : prepared) abandonTemporary(p.temp);
     // The saves append to the index between holds, as any other program may.
-    listedIndex.known = false;
+    listedIndex.forget();
     for (const Prepared& p : prepared) {
         const TypedBook& book = books[p.book];
         ShopLock lock;
@@ -360,7 +332,7 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
 
     // The index is read before the lock, while tills go on selling; under it, it is
     // read again only when another program changed it meanwhile.
-    listedNow();
+    listedNow(books, prepared);
     // Then, under the lock. Without it nothing is written.
     ShopLock lock;
     if (!lock.held()) {

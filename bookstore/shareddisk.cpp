@@ -31,6 +31,11 @@ constexpr const char* kCephShortWait =
     "\"mds tick interval = 0.1\" and \"mds scatter nudge interval = 0.1\" in the [mds] section "
     "of the cluster's ceph.conf (with the defaults a sale can wait up to 5 s after another "
     "till's)";
+// A client keeps 16,384 files by default; a search of a larger shop asks the
+// metadata server again for the books it let go, once a book.
+constexpr const char* kCephQuickSearch =
+    "\"client cache size\" in the [client] section of each till's ceph.conf above the "
+    "shop's number of books (16384 by default)";
 constexpr const char* kRunSelfTest =
     "no setting known to make it safe; run \"tavora-shop selftest --shared\" on two tills first";
 
@@ -53,8 +58,9 @@ const DiskKind kDiskKinds[] = {
      "(gluster volume set VOLUME performance.open-behind off, and the same for "
      "performance.stat-prefetch), which the mount table does not show",
      false, kNoOptions},
-    {"ceph", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait},
-    {"fuse.ceph-fuse", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait},
+    {"ceph", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait, kCephQuickSearch, true},
+    {"fuse.ceph-fuse", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait, kCephQuickSearch,
+     true},
     {"cifs", "SMB", true, kRunSelfTest, false, kNoOptions},
     {"smb3", "SMB", true, kRunSelfTest, false, kNoOptions},
     {"fuse.sshfs", "SSHFS", true, kRunSelfTest, false, kNoOptions},
@@ -153,5 +159,14 @@ std::string sharedDiskNote(const ShopDisk& disk) {
     return "the shop directory is on " + std::string(disk.kind->name) + " (" + disk.kind->type +
            "), a network disk that keeps every sale of tills on several machines; a sale waits "
            "least with " +
-           disk.kind->shortWait;
+           disk.kind->shortWait +
+           (disk.kind->quickSearch
+                ? "; a search is quickest with " + std::string(disk.kind->quickSearch)
+                : "");
+}
+
+bool listingBringsAttributes(const char* directory) {
+    ShopDisk disk;
+    return findShopDisk(directory, &disk) && disk.kind != nullptr &&
+           disk.kind->listingBringsAttributes;
 }

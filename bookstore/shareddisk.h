@@ -21,6 +21,13 @@ struct DiskKind {
     // For a network kind that keeps every sale as it comes but can make one wait:
     // the settings that keep the wait short, one phrase; null otherwise.
     const char* shortWait = nullptr;
+    // For such a kind, the client setting that keeps a search of a large shop
+    // quick, one phrase; null otherwise.
+    const char* quickSearch = nullptr;
+    // Whether one listing of a directory hands the client every file's attributes
+    // (and the right to answer for them), so that a statx of each file after it
+    // need not ask the server once a file.
+    bool listingBringsAttributes = false;
 };
 extern const DiskKind kDiskKinds[];
 extern const size_t kDiskKindCount;
@@ -43,6 +50,10 @@ bool findShopDisk(const char* directory, ShopDisk* disk);
 std::string sharedDiskWarning(const ShopDisk& disk);
 
 // When the shop is on a network file system of a kind that keeps every sale of
-// tills on several machines: one sentence that names it and the settings that
-// keep a sale's wait short. "" for any other disk.
+// tills on several machines: one sentence that names it, the settings that keep
+// a sale's wait short and those that keep a search quick. "" for any other disk.
 std::string sharedDiskNote(const ShopDisk& disk);
+
+// Whether the directory is on a disk kind whose listing brings every file's
+// attributes to the client at once (listingBringsAttributes).
+bool listingBringsAttributes(const char* directory);

@@ -2,6 +2,7 @@
 // their ESTALE retries, reads, writes, the one-write append, renames and syncs.
 #include "shopfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,21 @@ bool statNameAtSource(const char* path, struct statx* st) {
     return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
                    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
                    st) == 0;
+}
+
+bool readListingThrough(const char* directory) {
+    const int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    errno = 0;
+    while (::readdir(dir) != nullptr) {}
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
 }
 
 bool replaceable(const char* path, struct stat* old, bool* exists) {

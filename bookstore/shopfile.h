@@ -107,6 +107,10 @@ bool statName(const char* path, struct stat* st);
 // of the file system itself: a FUSE client's cached attributes (GlusterFS keeps
 // them a second) would hide another machine's change.
 bool statNameAtSource(const char* path, struct statx* st);
+// Reads the directory's listing through once, keeping nothing: on a network disk
+// whose listing carries each file's attributes, the client then holds them all.
+// False when it can't be read.
+bool readListingThrough(const char* directory);
 // Whether what the name holds may be replaced by a rename: nothing (ENOENT), or a
 // regular file with this one name, whose stat goes to *old when there is one. A
 // rename over a symbolic link or a second hard link would make a book of its own,

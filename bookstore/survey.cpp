@@ -1,4 +1,4 @@
-// The shop directory's entries, and its book files and index read as they are.
+// The shop directory's entries, and its book files read as they are.
 #include "survey.h"
 
 #include <dirent.h>
@@ -78,18 +78,4 @@ bool listShopEntries(std::vector<ShopEntry>* entries) {
 
 FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole) {
     return inspectFile(isbn, record, tokens, whole, nullptr);
-}
-
-FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparator) {
-    tokens->clear();
-    *endsWithSeparator = true;
-    Descriptor file;
-    FileState state = openExisting(kIndexName, &file);
-    if (state != FileState::ok) return state;
-    IndexReader reader(file.release());
-    char entry[kFieldSize];
-    while (size_t length = readToken(reader.source, entry))
-        tokens->push_back({entry, length > kMaxToken});
-    *endsWithSeparator = reader.endsWithSpace();
-    return reader.source.failed ? FileState::unreadable : FileState::ok;
 }

@@ -1,6 +1,6 @@
 // The shop as it is, for tools that look after a whole shop (tavora-shop): the
-// directory's entries, book files read without creating them, and the index's
-// tokens as they stand.
+// directory's entries and book files read without creating them (listed.h reads
+// the index).
 #pragma once
 
 #include <string>
@@ -28,14 +28,6 @@ enum class FileState { ok, missing, notRegular, linked, unreadable };
 // the five fields the file supplied (0 for an empty file); whole: every token fit
 // its field and no sixth followed (a save refuses a record that is not whole).
 FileState inspectBookFile(const char* isbn, BookRecord* record, int* tokens, bool* whole = nullptr);
-
-struct IndexToken {
-    std::string text;  // at most 49 bytes
-    bool tooLong;      // the token in the file was longer and is cut here
-};
-// Every token of "index.txt" in order, without creating it; endsWithSeparator
-// tells whether its last byte is whitespace (true for an empty index).
-FileState readIndexTokens(std::vector<IndexToken>* tokens, bool* endsWithSeparator);
 
 namespace shopfile {
 

@@ -6,20 +6,20 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
 
 #include "catalog.h"
 #include "shop.h"
 
 namespace shop {
 
-bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit, bool tell) {
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit, bool tell,
+                 ListedWalk* walk) {
     auto say = [tell](const std::string& where, const std::string& what) {
         if (tell) shop::say(where, what);
     };
-    std::vector<IndexToken> tokens;
-    bool endsWithSeparator;
-    FileState indexState = readIndexTokens(&tokens, &endsWithSeparator);
+    ListedWalk own;
+    ListedWalk& index = walk != nullptr ? *walk : own;
+    FileState indexState = index.open();
     bool ok = true;
     if (indexState == FileState::linked) {
         say(kIndexFile, "has a second hard link");
@@ -28,34 +28,21 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
         say(kIndexFile, "cannot be read");
         ok = false;
     }
-    // The names point into tokens and entries, which outlive them.
-    std::vector<const std::string*> names;
-    names.reserve(tokens.size());
-    std::unordered_set<std::string_view> listed(tokens.size());
-    for (const IndexToken& token : tokens)
-        if (!token.tooLong && isValidBookName(token.text.c_str()) &&
-            listed.insert(token.text).second)
-            names.push_back(&token.text);
     std::vector<ShopEntry> entries;
     if (all && !listShopEntries(&entries)) {
         say(".", "cannot read the shop directory");
         ok = false;
     }
-    for (const ShopEntry& entry : entries)
-        if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
-            listed.count(entry.name) == 0)
-            names.push_back(&entry.name);
     // One book at a time: a shop of 100,000 books is never held whole.
     ShopBook book;
-    for (const std::string* name : names) {
-        const std::string& isbn = *name;
+    auto show = [&](const std::string& isbn) {
         int fields;
         bool whole;
         switch (inspectBookFile(isbn.c_str(), &book.record, &fields, &whole)) {
             case FileState::ok:
                 book.isbn = isbn;
                 visit(book);
-                if (whole) continue;
+                if (whole) return;
                 // Shown as far as it was read, and told, as check tells it.
                 say(isbn, kNotWhole);
                 break;
@@ -65,7 +52,22 @@ bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visi
             case FileState::unreadable: say(isbn, "cannot be read"); break;
         }
         ok = false;
+    };
+    // The listed books in the order first listed, then the book files not listed.
+    ListedEntries isListed(entries);
+    const bool read =
+        index.walk([&](const IndexEntry& entry) { isListed.mark(entry); },
+                   [&](const ListedPass& pass) {
+                       pass.forEach([&](const char* isbn, std::uint64_t) { show(isbn); });
+                   });
+    if (!read) {
+        say(kIndexFile, "cannot be read");
+        ok = false;
     }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].kind == EntryKind::regular && isValidBookName(entries[i].name.c_str()) &&
+            !isListed.listed(i))
+            show(entries[i].name);
     return ok;
 }
 
@@ -126,11 +128,15 @@ void printBooks(bool all, Encoding encoding,
     std::vector<size_t> widths;
     measureRow(header, &widths);
     size_t count = 0;
-    *ok = forEachBook(all, [&](const ShopBook& book) {
-        if (!shows(book, true)) return;
-        measureRow(shownRow(book, encoding), &widths);
-        ++count;
-    });
+    ListedWalk index;
+    *ok = forEachBook(
+        all,
+        [&](const ShopBook& book) {
+            if (!shows(book, true)) return;
+            measureRow(shownRow(book, encoding), &widths);
+            ++count;
+        },
+        true, &index);
     const std::vector<bool> right(header.size(), false);
     printRow(header, widths, right);
     // A book added since the first walk is left out: its width was not measured.
@@ -143,7 +149,7 @@ void printBooks(bool all, Encoding encoding,
                 ++printed;
             }
         },
-        false);
+        false, &index);
 }
 
 }  // namespace

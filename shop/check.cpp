@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <map>
-#include <set>
 
 #include "catalog.h"
 #include "isbn.h"
@@ -77,9 +75,8 @@ int checkShop(Encoding encoding) {
         return kExitProblem;
     }
 
-    std::vector<IndexToken> tokens;
-    bool endsWithSeparator = true;
-    switch (readIndexTokens(&tokens, &endsWithSeparator)) {
+    ListedWalk index;
+    switch (index.open()) {
         case FileState::ok:
         case FileState::missing: break;
         case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
@@ -90,23 +87,7 @@ int checkShop(Encoding encoding) {
     // Listed books with no file looked up in the index again, at most.
     constexpr int kMissingAsked = 16;
     int missingAsked = 0;
-    std::vector<std::string> listed;  // each ISBN once, in index order
-    std::map<std::string, int> times;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const IndexToken& token = tokens[i];
-        if (token.tooLong || !isValidBookName(token.text.c_str())) {
-            report(kIndexFile, "entry " + std::to_string(i + 1) + " " +
-                                   quoted(token.text + (token.tooLong ? "..." : "")) +
-                                   " is not a valid book name");
-            continue;
-        }
-        if (times[token.text]++ == 0) listed.push_back(token.text);
-    }
-    for (const std::string& isbn : listed)
-        if (times[isbn] > 1)
-            report(kIndexFile, isbn + " listed " + std::to_string(times[isbn]) + " times");
-
-    for (const std::string& isbn : listed) {
+    auto checkBook = [&](const std::string& isbn) {
         BookRecord record;
         int fields;
         bool whole;
@@ -123,17 +104,17 @@ int checkShop(Encoding encoding) {
                     }) &&
                     (++missingAsked > kMissingAsked || indexLists(isbn.c_str())))
                     report(isbn, "listed but has no file");
-                continue;
-            case FileState::notRegular: report(isbn, "not a regular file"); continue;
-            case FileState::linked: report(isbn, "has a second hard link"); continue;
-            case FileState::unreadable: report(isbn, "cannot be read"); continue;
+                return;
+            case FileState::notRegular: report(isbn, "not a regular file"); return;
+            case FileState::linked: report(isbn, "has a second hard link"); return;
+            case FileState::unreadable: report(isbn, "cannot be read"); return;
             case FileState::ok: break;
         }
         // A scanner sends an ISBN's digits alone, so it never finds such a book.
         if (const std::string wrong = isbnWarning(isbn); !wrong.empty()) warn(isbn, wrong);
         if (fields == 0) {
             report(isbn, "empty file");
-            continue;
+            return;
         }
         // The programs refuse to rewrite such a record: its cut end would be lost.
         if (!whole) report(isbn, kNotWhole);
@@ -156,12 +137,45 @@ int checkShop(Encoding encoding) {
         double stock;
         if (fields >= 3 && readWholeNumber(record.quantity, &stock) && stock < 0)
             warn(isbn, "stock " + inEncoding(record.quantity, encoding));
-    }
+    };
 
-    const std::set<std::string> isListed(listed.begin(), listed.end());
+    // The entries that are no book name first, in index order; then each ISBN
+    // listed more than once; then the books, each once, in the order first listed.
+    // An index of more names than a walk's pass holds is walked again for the books.
+    ListedEntries isListed(entries);
+    std::uint64_t listed = 0;
+    bool booksChecked = false;
+    bool read = index.walk(
+        [&](const IndexEntry& entry) {
+            isListed.mark(entry);
+            if (!entry.isName)
+                report(kIndexFile,
+                       "entry " + std::to_string(entry.number) + " " +
+                           quoted(std::string(entry.text) + (entry.tooLong ? "..." : "")) +
+                           " is not a valid book name");
+        },
+        [&](const ListedPass& pass) {
+            pass.forEach([&](const char* isbn, std::uint64_t times) {
+                ++listed;
+                if (times > 1)
+                    report(kIndexFile,
+                           std::string(isbn) + " listed " + std::to_string(times) + " times");
+            });
+            if (pass.first() && pass.last()) {
+                pass.forEach([&](const char* isbn, std::uint64_t) { checkBook(isbn); });
+                booksChecked = true;
+            }
+        });
+    if (read && !booksChecked)
+        read = index.walk({}, [&](const ListedPass& pass) {
+            pass.forEach([&](const char* isbn, std::uint64_t) { checkBook(isbn); });
+        });
+    if (!read) report(kIndexFile, "cannot be read");
+
     int unlisted = 0;
-    if (!endsWithSeparator) report(kIndexFile, "does not end with a separator");
-    for (const ShopEntry& entry : entries) {
+    if (!index.endsWithSeparator()) report(kIndexFile, "does not end with a separator");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ShopEntry& entry = entries[i];
         if (isTemporaryName(entry.name)) {
             // A change writes its temporary file and renames it under the lock: one
             // there while the lock is held was left by a change cut off.
@@ -173,7 +187,7 @@ int checkShop(Encoding encoding) {
                    "left by a self-test that was cut off (remove it when no "
                    "self-test runs)");
         } else if (entry.kind == EntryKind::regular && isValidBookName(entry.name.c_str()) &&
-                   isListed.count(entry.name) == 0) {
+                   !isListed.listed(i)) {
             if (looksLikeCsv(entry.name)) {
                 report(entry.name, "a CSV file, not a book");
             } else {
@@ -204,8 +218,9 @@ int checkShop(Encoding encoding) {
     std::string warned;
     if (warnings > 0)
         warned = ", " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s");
-    std::fprintf(stderr, "%s: %zu books listed, %d unlisted, %d problem%s%s\n", kProgram,
-                 listed.size(), unlisted, problems, problems == 1 ? "" : "s", warned.c_str());
+    std::fprintf(stderr, "%s: %llu books listed, %d unlisted, %d problem%s%s\n", kProgram,
+                 static_cast<unsigned long long>(listed), unlisted, problems,
+                 problems == 1 ? "" : "s", warned.c_str());
     return problems == 0 ? kExitOk : kExitProblem;
 }
 

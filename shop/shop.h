@@ -210,8 +210,10 @@ struct ShopBook {
 // make the result false; so do books that did not read back whole, which are
 // visited as far as they were read.
 // tell false: the same walk, saying nothing (a second walk of one command).
-bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit,
-                 bool tell = true);
+// index: the walk to read the index with, for a command that walks twice (its
+// memory then serves both); none: one of its own.
+bool forEachBook(bool all, const std::function<void(const ShopBook& book)>& visit, bool tell = true,
+                 ListedWalk* index = nullptr);
 // A file whose first line begins with a CSV header, as export writes it and
 // import reads it: a CSV left in the shop, not a book.
 bool looksLikeCsv(const std::string& name);

@@ -47,6 +47,8 @@ TEST(DiskKindsTest, CephFSIsNamedAsKeepingEverySaleAndNoOtherDiskIs) {
         EXPECT_NE(note.find("keeps every sale"), std::string::npos) << note;
         EXPECT_NE(note.find("mds tick interval = 0.1"), std::string::npos) << note;
         EXPECT_NE(note.find("mds scatter nudge interval = 0.1"), std::string::npos) << note;
+        EXPECT_NE(note.find("\"client cache size\" in the [client] section"), std::string::npos)
+            << note;
     }
 }
 

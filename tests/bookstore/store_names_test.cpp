@@ -125,13 +125,13 @@ TEST_F(StoreNamesTest, AHardLinkedBookOrIndexIsNamedByItsCause) {
         ASSERT_EQ(::link(name, other.c_str()), 0);
         BookRecord record;
         int tokens = -1;
-        std::vector<IndexToken> entries;
-        bool endsWithSeparator;
-        const FileState state = std::string(name) == "111"
-                                    ? inspectBookFile(name, &record, &tokens)
-                                    : readIndexTokens(&entries, &endsWithSeparator);
+        ListedWalk index;
+        const FileState state =
+            std::string(name) == "111" ? inspectBookFile(name, &record, &tokens) : index.open();
         EXPECT_EQ(state, FileState::linked);
-        EXPECT_TRUE(entries.empty());
+        size_t entries = 0;
+        index.walk([&](const IndexEntry&) { ++entries; }, [](const ListedPass&) {});
+        EXPECT_EQ(entries, 0u);
         ASSERT_EQ(::unlink(other.c_str()), 0);
     }
 }

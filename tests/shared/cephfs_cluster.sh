@@ -7,7 +7,9 @@
 #                                  print why and exit 77
 #   cephfs_cluster.sh up DIR       bring it up under DIR (fresh, empty); mounts at
 #                                  DIR/mnt-a and DIR/mnt-b (TAVORA_CEPH_MDS_DEFAULTS=1:
-#                                  with the MDS's default tick)
+#                                  with the MDS's default tick;
+#                                  TAVORA_CEPH_CLIENT_DEFAULTS=1: with the
+#                                  clients' default cache)
 #   cephfs_cluster.sh down DIR     unmount and end every daemon by its pid file,
 #                                  whatever state the bring-up reached; safe to
 #                                  run twice
@@ -72,6 +74,11 @@ up() {
     local mds_short_wait="mds tick interval = 0.1
 mds scatter nudge interval = 0.1"
     [ "${TAVORA_CEPH_MDS_DEFAULTS:-}" = 1 ] && mds_short_wait="# the MDS's default tick"
+    # A client keeps 16,384 files by default: a search of a larger shop then asks
+    # the MDS again for books it let go. TAVORA_CEPH_CLIENT_DEFAULTS=1 leaves the
+    # larger cache out, to measure what it is for.
+    local client_cache="client cache size = 200000"
+    [ "${TAVORA_CEPH_CLIENT_DEFAULTS:-}" = 1 ] && client_cache="# the client's default cache"
     cat >"$dir/ceph.conf" <<EOF
 [global]
 fsid = $fsid
@@ -114,6 +121,7 @@ keyring = $dir/mds-\$id/keyring
 $mds_short_wait
 [client]
 client mount timeout = 20
+$client_cache
 EOF
     export CEPH_CONF=$dir/ceph.conf
     local started=$SECONDS

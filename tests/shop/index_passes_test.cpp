@@ -1,0 +1,114 @@
+// An index of more names than one pass over it holds: check, list --all, export
+// --all and import tell and do exactly what they do when it fits one pass, with
+// duplicates, a missing book and unlisted files on both sides of a pass's end.
+#include <cstdlib>
+#include <cstring>
+
+#include "tool_support.h"
+
+namespace {
+
+using namespace tooltest;
+
+// Runs the tool with at most this many names a pass (0: the default).
+class PassNames {
+public:
+    explicit PassNames(int names) {
+        if (names > 0) ::setenv("TAVORA_INDEX_PASS_NAMES", std::to_string(names).c_str(), 1);
+    }
+    ~PassNames() { ::unsetenv("TAVORA_INDEX_PASS_NAMES"); }
+};
+
+// From one name a pass to more than the index holds.
+const int kPassNames[] = {1, 2, 3, 5, 0};
+
+class IndexPasses : public ToolTest {
+protected:
+    // Tokens 2 and 7 are no names; 111, 222, 978-1 and 333 are listed twice, the
+    // second time after names that a small pass has no room for; 333 has no
+    // file; 0111 and 777 are not listed (0111 is not 111); no final separator.
+    void makeShop() {
+        put("index.txt", "111 ../x 222 978-1 333 111 " + std::string(60, '9') +
+                             " 444 0555 555\n222 978-1 333 666");
+        for (const char* isbn : {"111", "222", "978-1", "444", "0555", "555", "666", "0111", "777"})
+            put(isbn, std::string("Book|") + isbn + " 1.00 2 A B\n");
+    }
+};
+
+TEST_F(IndexPasses, CheckListAndExportTellTheSameInEveryNumberOfPasses) {
+    makeShop();
+    const std::string check =
+        "tavora-shop: index.txt: entry 2 \"../x\" is not a valid book name\n"
+        "tavora-shop: index.txt: entry 7 \"" +
+        std::string(49, '9') +
+        "...\" is not a valid book name\n"
+        "tavora-shop: index.txt: 111 listed 2 times\n"
+        "tavora-shop: index.txt: 222 listed 2 times\n"
+        "tavora-shop: index.txt: 978-1 listed 2 times\n"
+        "tavora-shop: index.txt: 333 listed 2 times\n"
+        "tavora-shop: 333: listed but has no file\n"
+        "tavora-shop: index.txt: does not end with a separator\n"
+        "tavora-shop: 0111: book file not listed in index.txt\n"
+        "tavora-shop: 777: book file not listed in index.txt\n"
+        "tavora-shop: 8 books listed, 2 unlisted, 10 problems\n";
+    std::string list, exported;
+    for (const char* isbn : {"111", "222", "978-1", "444", "0555", "555", "666", "0111", "777"}) {
+        list += std::string(isbn) + std::string(7 - std::strlen(isbn), ' ') + "Book " + isbn +
+                std::string(7 - std::strlen(isbn), ' ') + "1.00   2      A       B\n";
+        exported += std::string(isbn) + ",Book " + isbn + ",1.00,2,A,B\r\n";
+    }
+    const auto before = snapshot();
+    for (int names : kPassNames) {
+        SCOPED_TRACE(names);
+        PassNames passes(names);
+        Result r = run({"check"});
+        EXPECT_EQ(r.err, check);
+        EXPECT_EQ(r.status, 1);
+
+        r = run({"list", "--all"});
+        EXPECT_EQ(r.out, "ISBN   Name        Price  Stock  Author  Publisher\n" + list);
+        EXPECT_EQ(r.err, "tavora-shop: 333: listed but has no file\n");
+        EXPECT_EQ(r.status, 1);
+
+        r = run({"export", "--all"});
+        EXPECT_EQ(r.out, "isbn,name,price,quantity,author,publisher\r\n" + exported);
+        EXPECT_EQ(r.err, "tavora-shop: 333: listed but has no file\n");
+        EXPECT_EQ(snapshot(), before) << "a read changed the shop";
+    }
+}
+
+// The import lists a new book once and a listed book with no file not again,
+// within a group and across groups, whether the index's names are held whole or
+// only the group's are looked for.
+TEST_F(IndexPasses, ImportListsEachNewBookOnceInEveryNumberOfPasses) {
+    std::string csv =
+        "isbn,name,price,quantity,author,publisher\n"
+        "333,Tide,1.00,2,A,B\n"   // listed, no file: made, not listed again
+        "888,Tide,1.00,2,A,B\n"   // new
+        "0888,Tide,1.00,2,A,B\n"  // new, not 888
+        "111,Tide,3.00,2,A,B\n";  // listed: changed
+    std::string appended = " 888 0888 ";
+    // Past the first group of 256, a new book and one the first group listed.
+    for (int i = 0; i < 300; ++i) {
+        csv += std::to_string(100000 + i) + ",Book,1.00,2,A,B\n";
+        appended += std::to_string(100000 + i) + " ";
+    }
+    csv += "888,Tide,2.00,2,A,B\n";
+    for (int names : kPassNames) {
+        SCOPED_TRACE(names);
+        TearDown();
+        SetUp();
+        makeShop();
+        const std::string index = read("index.txt");
+        const std::string path = beside("books.csv", csv);
+        PassNames passes(names);
+        Result r = run({"import", path});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("303 created, 2 changed, 0 unchanged, 0 refused\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(read("index.txt"), index + appended);
+        EXPECT_EQ(read("888"), "Tide 2.00 2 A B\n");
+    }
+}
+
+}  // namespace
