@@ -6,7 +6,8 @@
 // (argv[4], default 2000000; argv[5] names in the second index, default E / 10),
 // in a temporary shop of 5,000 books, each command's peak resident memory (the
 // kernel's high-water mark of the child, from wait4) and time beside a floor that
-// reads the same file (cat), against the target of 64 MiB.
+// reads the same file (cat), against the target of 64 MiB; check over each index
+// runs again with a search catalog made over it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bookstore.h"
+#include "catalog.h"
 #include "shop_support.h"
 
 namespace {
@@ -30,9 +32,12 @@ struct Command {
     const char* what;
     std::vector<std::string> args;
     int status = 0;  // as it should end: 1 for problems named, a cell too long refused
+    std::vector<std::string> first = {};  // run before, not measured
 };
 
 void measure(const Command& c) {
+    if (!c.first.empty())
+        shopsupport::waitFor(shopsupport::startProgram(c.first, "/dev/null", "/dev/null"));
     const shopsupport::Run run =
         shopsupport::waitFor(shopsupport::startProgram(c.args, "/dev/null", "/dev/null"));
     const int status = run.status;
@@ -192,8 +197,15 @@ int main(int argc, char** argv) {
             {"export --all", {tool, "export", "--all", "-C", shop}, names > kBooks ? 1 : 0},
             {"import -n (1,000 rows)", {tool, "import", "-n", changes, "-C", shop}},
             {"import (1,000 rows)", {tool, "import", changes, "-C", shop}},
+            // The catalog made first, over this index, then compared with every book.
+            {"check (with a catalog)",
+             {tool, "check", "-C", shop},
+             1,
+             {tool, "catalog", "-C", shop}},
         };
         for (const Command& c : indexCommands) measure(c);
+        // The other rows run without one, as a shop that never searched.
+        std::filesystem::remove(shop + "/" + kCatalogName);
     }
     return 0;
 }

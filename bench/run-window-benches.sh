@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -lt 1 ]; then
     echo "usage: $0 BUILD_DIR [--runs N] [--move-runs N] [--moves N] [--mode free|wait]" \
-        "[--only startup|motion|idle|threads]" >&2
+        "[--kinds jumps,sweep,toggle] [--only startup|motion|idle|threads]" >&2
     exit 2
 fi
 build=$(cd "$1" && pwd)

@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,8 +62,9 @@ struct Options {
     int moveIntervalUs = 2000;
     int settleUs = 10000;  // wait-for-frame mode: how long a move waits for a frame
     double idleSeconds = 5;
-    std::string only;  // "startup", "motion", "idle" or "threads"; empty for all but threads
-    std::string mode;  // motion: "free", "wait", or empty for both
+    std::string only;   // "startup", "motion", "idle" or "threads"; empty for all but threads
+    std::string mode;   // motion: "free", "wait", or empty for both
+    std::string kinds;  // motion: the kinds of moves run, e.g. "sweep,toggle"; empty for all
 };
 
 Display* dpy = nullptr;
@@ -102,6 +104,17 @@ double cpuSeconds(pid_t pid) {
         if (i == 15) stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The same to the nanosecond, from the process's CPU clock: /proc counts in ticks of
+// 10 ms, a few ticks over a run of moves that cost tens of microseconds each. Falls
+// back to /proc where the clock can't be read.
+double preciseCpuSeconds(pid_t pid) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return cpuSeconds(pid);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Peak resident memory in MiB (VmHWM of /proc/PID/status).
@@ -508,7 +521,7 @@ struct MotionFigures {
     std::vector<double> latencies;  // waiting: microseconds from a move to its frame
 };
 
-double serverSeconds(const Options& o) { return o.server > 0 ? cpuSeconds(o.server) : 0; }
+double serverSeconds(const Options& o) { return o.server > 0 ? preciseCpuSeconds(o.server) : 0; }
 
 // CPU and frames of the program over the moves of one run. Free: one move every
 // interval, as fast as a mouse reports, so the program may fold queued moves into one
@@ -520,7 +533,7 @@ MotionFigures motionRun(const Program& p, const Options& o, const std::vector<Mo
     r.waitIdle();
     MotionFigures f{0, 0, 0, {}};
     const unsigned long framesBefore = r.frames();
-    const double before = cpuSeconds(r.pid()), serverBefore = serverSeconds(o);
+    const double before = preciseCpuSeconds(r.pid()), serverBefore = serverSeconds(o);
     auto next = Clock::now();
     for (const Move& m : moves) {
         const unsigned long seen = r.frames();
@@ -540,7 +553,7 @@ MotionFigures motionRun(const Program& p, const Options& o, const std::vector<Mo
     }
     XSync(dpy, False);
     r.waitIdle();
-    f.cpu = cpuSeconds(r.pid()) - before;
+    f.cpu = preciseCpuSeconds(r.pid()) - before;
     f.serverCpu = serverSeconds(o) - serverBefore;
     f.frames = r.frames() - framesBefore;
     return f;
@@ -571,6 +584,11 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
                           {"sweep", sweep(tavora, o.moves), false},
                           {"toggle", toggles(tavora, o.moves), true}};
     const size_t kJumps = 0, kSweep = 1, kToggle = 2, kKinds = 3;
+    auto chosen = [&](size_t k) {
+        if (o.kinds.empty()) return true;
+        const std::string list = "," + o.kinds + ",";
+        return list.find(std::string(",") + kinds[k].name + ",") != std::string::npos;
+    };
     std::vector<bool> modes;
     if (o.mode != "wait") modes.push_back(false);
     if (o.mode != "free") modes.push_back(true);
@@ -591,6 +609,7 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
         std::vector<std::vector<Series>>(modes.size(), std::vector<Series>(programs.size())));
     for (int run = 0; run < o.moveRuns; ++run) {
         for (size_t k = 0; k < kKinds; ++k) {
+            if (!chosen(k)) continue;
             for (size_t m = 0; m < modes.size(); ++m) {
                 for (size_t i = 0; i < programs.size(); ++i) {
                     if ((i == kBitmap || i == kImmediate) && !kinds[k].withBitmap) continue;
@@ -635,37 +654,43 @@ void motionBench(const Options& o, std::vector<Row>* rows) {
     for (size_t m = 0; m < modes.size(); ++m) {
         const std::string mode = modes[m] ? " (wait)" : " (free)";
         auto at = [&](size_t k, size_t i) -> const Series& { return series[k][m][i]; };
-        const double sweepFrames = med(at(kSweep, kTavora).framesPerMove) * o.moves;
-        rows->push_back({"frames, sweep of " + std::to_string(o.moves) + " moves" + mode, "tavora",
-                         "", sweepFrames, 0, "", "<= 1% of the moves",
-                         sweepFrames <= 0.01 * o.moves});
-        const double sweepCpu = med(at(kSweep, kTavora).cpuPerMove);
-        const double sweepFloor = med(at(kSweep, kClear).cpuPerMove);
-        rows->push_back({"CPU per move, sweep" + mode, "tavora", kClearOnly, sweepCpu, sweepFloor,
-                         "us", "<= 0.1x", sweepCpu <= 0.1 * sweepFloor});
-        if (kFltk != SIZE_MAX) {
-            // Program and X server together: FLTK draws with Xlib, its work is the server's.
-            const double both = sweepCpu + med(at(kSweep, kTavora).serverPerMove);
-            const double fltk =
-                med(at(kSweep, kFltk).cpuPerMove) + med(at(kSweep, kFltk).serverPerMove);
-            rows->push_back({"CPU+X per move, sweep" + mode, "tavora", "FLTK", both, fltk, "us",
-                             "<= 1.0x", both <= fltk});
+        if (chosen(kSweep)) {
+            const double sweepFrames = med(at(kSweep, kTavora).framesPerMove) * o.moves;
+            rows->push_back({"frames, sweep of " + std::to_string(o.moves) + " moves" + mode,
+                             "tavora", "", sweepFrames, 0, "", "<= 1% of the moves",
+                             sweepFrames <= 0.01 * o.moves});
+            const double sweepCpu = med(at(kSweep, kTavora).cpuPerMove);
+            const double sweepFloor = med(at(kSweep, kClear).cpuPerMove);
+            rows->push_back({"CPU per move, sweep" + mode, "tavora", kClearOnly, sweepCpu,
+                             sweepFloor, "us", "<= 0.1x", sweepCpu <= 0.1 * sweepFloor});
+            if (kFltk != SIZE_MAX) {
+                // Program and X server together: FLTK draws with Xlib, its work is the server's.
+                const double both = sweepCpu + med(at(kSweep, kTavora).serverPerMove);
+                const double fltk =
+                    med(at(kSweep, kFltk).cpuPerMove) + med(at(kSweep, kFltk).serverPerMove);
+                rows->push_back({"CPU+X per move, sweep" + mode, "tavora", "FLTK", both, fltk, "us",
+                                 "<= 1.0x", both <= fltk});
+            }
         }
-        const double jumpCpu = med(at(kJumps, kTavora).cpuPerMove);
-        const double jumpFloor = med(at(kJumps, kClear).cpuPerMove);
-        rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu, jumpFloor,
-                         "us", "<= 0.4x", jumpCpu <= 0.4 * jumpFloor});
-        if (!modes[m])
+        if (chosen(kJumps)) {
+            const double jumpCpu = med(at(kJumps, kTavora).cpuPerMove);
+            const double jumpFloor = med(at(kJumps, kClear).cpuPerMove);
             rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu, jumpFloor,
-                             "us", "<= 1.5x", jumpCpu <= 1.5 * jumpFloor});
+                             "us", "<= 0.4x", jumpCpu <= 0.4 * jumpFloor});
+            if (!modes[m])
+                rows->push_back({"CPU per move, jumps" + mode, "tavora", kClearOnly, jumpCpu,
+                                 jumpFloor, "us", "<= 1.5x", jumpCpu <= 1.5 * jumpFloor});
+        }
+        if (!chosen(kToggle)) continue;
         const double frameCpu = med(at(kToggle, kTavora).cpuPerFrame);
         if (same) {
             const double frameFloor = med(at(kToggle, kSame).cpuPerFrame);
             rows->push_back({"CPU per frame, toggles" + mode, "tavora", kSamePixels, frameCpu,
                              frameFloor, "us", "<= 0.5x", frameCpu <= 0.5 * frameFloor});
-            rows->push_back({"CPU per frame, jumps" + mode, "tavora", kSamePixels,
-                             med(at(kJumps, kTavora).cpuPerFrame),
-                             med(at(kJumps, kSame).cpuPerFrame), "us", "", false});
+            if (chosen(kJumps))
+                rows->push_back({"CPU per frame, jumps" + mode, "tavora", kSamePixels,
+                                 med(at(kJumps, kTavora).cpuPerFrame),
+                                 med(at(kJumps, kSame).cpuPerFrame), "us", "", false});
         }
         if (kImgui != SIZE_MAX) {
             const double imgui = med(at(kToggle, kImgui).cpuPerFrame);
@@ -819,6 +844,8 @@ Options parse(int argc, char** argv) {
             o.only = value();
         else if (a == "--mode")
             o.mode = value();
+        else if (a == "--kinds")
+            o.kinds = value();
         else if (a == "--fltk")
             o.fltk = value();
         else if (a == "--imgui")
@@ -830,7 +857,8 @@ Options parse(int argc, char** argv) {
     }
     if (positional.size() != 8 || (!o.mode.empty() && o.mode != "free" && o.mode != "wait"))
         die("usage: window_bench [--runs N] [--move-runs N] [--moves N] [--move-interval-us US]"
-            " [--settle-us US] [--mode free|wait] [--idle S] [--fltk PEER] [--imgui PEER]"
+            " [--settle-us US] [--mode free|wait] [--kinds jumps,sweep,toggle] [--idle S] [--fltk "
+            "PEER] [--imgui PEER]"
             " [--server-pid PID] [--only startup|motion|idle|threads] SHOP"
             " MINIMAL SAME_PIXELS SAME_PIXELS_SCRIPT FRAMECOUNT_LIB TAVORA TAVORA_SEARCH"
             " TAVORA_UPDATE");

@@ -25,6 +25,7 @@
 
 #include "bookfile.h"
 #include "index.h"
+#include "listed.h"
 #include "readahead.h"
 #include "shareddisk.h"
 #include "shopfile.h"
@@ -161,18 +162,33 @@ struct Catalog {
     }
 };
 
-// A hash of the bytes eight at a time, enough to tell a file cut or changed.
-std::uint64_t checksum(std::string_view bytes) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ bytes.size();
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        h = (h ^ word) * 0x100000001B3ULL;
-        h ^= h >> 29;
+// A hash of the bytes eight at a time, enough to tell a file cut or changed, taken
+// of the bytes whole or a block at a time.
+class Checksum {
+public:
+    explicit Checksum(size_t total) : h_(0x9E3779B97F4A7C15ULL ^ total) {}
+    // Every block but the last a multiple of eight bytes long.
+    void add(std::string_view bytes) {
+        size_t i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            h_ = (h_ ^ word) * 0x100000001B3ULL;
+            h_ ^= h_ >> 29;
+        }
+        for (; i < bytes.size(); ++i)
+            h_ = (h_ ^ static_cast<unsigned char>(bytes[i])) * 0x100000001B3ULL;
     }
-    for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001B3ULL;
-    return h ^ (h >> 32);
+    std::uint64_t value() const { return h_ ^ (h_ >> 32); }
+
+private:
+    std::uint64_t h_;
+};
+
+std::uint64_t checksum(std::string_view bytes) {
+    Checksum sum(bytes.size());
+    sum.add(bytes);
+    return sum.value();
 }
 
 // A decimal of up to 20 digits that fits 64 bits: inode numbers use all of them
@@ -227,29 +243,65 @@ enum class Loaded { read, missing, directory, unusable };
 // Reads and checks the whole file: its form's header, every entry, and the last
 // line's count and checksum. Anything else (a link, a FIFO, a second hard link,
 // a file cut short or written over) is unusable, in which case *why says what.
-Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
-    catalog->bytes.reset();
-    catalog->lines.clear();
-    catalog->byIsbn.clear();
-    struct stat st;
-    Descriptor file(openShopFile(kCatalogName, O_RDONLY, false, nullptr, &st));
-    if (!file.valid()) {
-        if (errno == ENOENT) return Loaded::missing;
+// Opens the catalog for reading, and checks that listed names could make a file
+// of its size. False, with what it returned, when it can't be read as one.
+bool openCatalog(Descriptor* file, struct stat* st, size_t listed, Loaded* loaded,
+                 std::string* why) {
+    *file = Descriptor(openShopFile(kCatalogName, O_RDONLY, false, nullptr, st));
+    if (!file->valid()) {
+        if (errno == ENOENT) {
+            *loaded = Loaded::missing;
+            return false;
+        }
+        *loaded = Loaded::unusable;
         struct stat here;
         if (statName(kCatalogName, &here) && S_ISDIR(here.st_mode)) {
             *why = "a directory, not a file";
-            return Loaded::directory;
+            *loaded = Loaded::directory;
+            return false;
         }
         *why = errno == ELOOP    ? "a symbolic link, not a file"
                : errno == EINVAL ? "not a regular file"
                : errno == EMLINK ? "a file with a second name"
                                  : std::strerror(errno);
-        return Loaded::unusable;
+        return false;
     }
-    if (static_cast<size_t>(st.st_size) > kHeader.size() + 64 + listed * kMaxLineBytes) {
+    if (static_cast<size_t>(st->st_size) > kHeader.size() + 64 + listed * kMaxLineBytes) {
         *why = "larger than the listed books could make it";
-        return Loaded::unusable;
+        *loaded = Loaded::unusable;
+        return false;
     }
+    return true;
+}
+
+// Whether the file's first bytes are the header of this form; else *why says what
+// they are.
+bool headerHolds(std::string_view start, std::string* why) {
+    if (start.substr(0, kHeader.size()) == kHeader) return true;
+    *why = start.rfind("tavora-catalog ", 0) == 0 ? "written in another form" : "not a catalog";
+    return false;
+}
+
+// The last line, "end COUNT CHECKSUM": the count of entries, and the checksum of
+// everything before it.
+bool parseLastLine(std::string_view last, size_t* count, std::uint64_t* sum) {
+    unsigned long long n = 0, s = 0;
+    char tail = 0;
+    const std::string line(last);
+    if (std::sscanf(line.c_str(), "end %llu %llx%c", &n, &s, &tail) != 2) return false;
+    *count = static_cast<size_t>(n);
+    *sum = s;
+    return true;
+}
+
+Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
+    catalog->bytes.reset();
+    catalog->lines.clear();
+    catalog->byIsbn.clear();
+    struct stat st;
+    Descriptor file;
+    Loaded loaded = Loaded::read;
+    if (!openCatalog(&file, &st, listed, &loaded, why)) return loaded;
     // Room for one byte more than the file holds, to tell a file that grew.
     const size_t room = static_cast<size_t>(st.st_size) + 1;
     catalog->bytes.reset(new char[room]);
@@ -269,22 +321,16 @@ Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
     }
 
     const std::string_view all(bytes, got);
-    if (all.substr(0, kHeader.size()) != kHeader) {
-        *why = all.rfind("tavora-catalog ", 0) == 0 ? "written in another form" : "not a catalog";
-        return Loaded::unusable;
-    }
-    // The last line: "end COUNT CHECKSUM", the checksum of everything before it.
+    if (!headerHolds(all, why)) return Loaded::unusable;
     if (all.empty() || all.back() != '\n') {
         *why = "cut short";
         return Loaded::unusable;
     }
     const size_t lastStart = all.rfind('\n', all.size() - 2) + 1;
-    std::string_view last = all.substr(lastStart, all.size() - 1 - lastStart);
-    unsigned long long count = 0, sum = 0;
-    char tail = 0;
-    const std::string lastLine(last);
+    size_t count = 0;
+    std::uint64_t sum = 0;
     if (lastStart < kHeader.size() ||
-        std::sscanf(lastLine.c_str(), "end %llu %llx%c", &count, &sum, &tail) != 2) {
+        !parseLastLine(all.substr(lastStart, all.size() - 1 - lastStart), &count, &sum)) {
         *why = "cut short";
         return Loaded::unusable;
     }
@@ -442,6 +488,14 @@ void appendEntry(std::string& out, std::string_view isbn, const Identity& id, st
     out += whole ? "\tw\n" : "\tc\n";
 }
 
+// Ends a catalog of the header and `count` entry lines with its last line.
+void seal(std::string* bytes, size_t count) {
+    char last[64];
+    std::snprintf(last, sizeof last, "end %zu %llx\n", count,
+                  static_cast<unsigned long long>(checksum(*bytes)));
+    *bytes += last;
+}
+
 // Replaces the catalog whole: a new file of a name of its own, renamed over the
 // old one, so that two searches writing at once leave one whole catalog or the
 // other, and a reader sees the old or the new. Not synced: a catalog a crash cut
@@ -481,10 +535,7 @@ bool writeCatalog(const std::vector<Book>& books, std::int64_t passStart, size_t
         }
         ++count;
     }
-    char last[64];
-    std::snprintf(last, sizeof last, "end %zu %llx\n", count,
-                  static_cast<unsigned long long>(checksum(out)));
-    out += last;
+    seal(&out, count);
     if (entries) *entries = count;
     return replaceCatalog(out);
 }
@@ -579,6 +630,275 @@ struct Search {
     }
 };
 
+// ---------------------------------------------------------------- the check's reads
+
+// The check compares the books in passes of at most this many names, for each of
+// which it keeps where its names' catalog lines are (16 bytes a name) beside two
+// tables of the names: about 20 MiB at most, however long the index.
+constexpr size_t kCheckPassNames = size_t{1} << 18;
+
+// Disagreements kept until the counts they follow are known; past this many the
+// books are compared again to give them.
+constexpr size_t kKeptDisagreements = 4096;
+
+// The check reads the catalog a block at a time.
+constexpr size_t kBlockBytes = 64 * 1024;
+
+// The catalog opened once for the check: every pass reads this same file, whatever
+// replaces it meanwhile (a replacement is a new file renamed over it).
+struct CatalogFile {
+    Descriptor file;
+    off_t bodyStart = 0, bodyEnd = 0;  // the entries' lines
+    size_t entries = 0;
+};
+
+// Checks the catalog as loadCatalog does, holding a block of it at a time.
+Loaded openCatalogFile(CatalogFile* catalog, size_t listed, std::string* why) {
+    struct stat st;
+    Loaded loaded = Loaded::read;
+    if (!openCatalog(&catalog->file, &st, listed, &loaded, why)) return loaded;
+    const int fd = catalog->file.get();
+    const auto size = static_cast<size_t>(st.st_size);
+    auto failed = [why](const char* what) {
+        *why = errno != 0 ? std::strerror(errno) : what;
+        return Loaded::unusable;
+    };
+    auto readOrFail = [fd](char* into, size_t bytes, size_t at) {
+        errno = 0;
+        return readAt(fd, into, bytes, static_cast<off_t>(at));
+    };
+    char more;
+    errno = 0;
+    if (::pread(fd, &more, 1, st.st_size) > 0) return failed("grew while it was read");
+    char start[kHeader.size()];
+    const size_t startBytes = std::min(size, sizeof start);
+    if (!readOrFail(start, startBytes, 0)) return failed("cut short");
+    if (!headerHolds(std::string_view(start, startBytes), why)) return Loaded::unusable;
+
+    // No line that parses as the last is longer than an entry's, so its start is
+    // looked for no further back.
+    char tail[kMaxLineBytes + 2];
+    const size_t tailBytes = std::min(size, sizeof tail);
+    if (!readOrFail(tail, tailBytes, size - tailBytes)) return failed("cut short");
+    const std::string_view end(tail, tailBytes);
+    const size_t newline = tailBytes >= 2 ? end.rfind('\n', tailBytes - 2) : std::string_view::npos;
+    errno = 0;
+    if (end.empty() || end.back() != '\n' || newline == std::string_view::npos)
+        return failed("cut short");
+    const size_t lastStart = size - tailBytes + newline + 1;
+    size_t count = 0;
+    std::uint64_t sum = 0;
+    if (lastStart < kHeader.size() ||
+        !parseLastLine(end.substr(newline + 1, tailBytes - newline - 2), &count, &sum))
+        return failed("cut short");
+
+    // Blocks of a multiple of eight bytes, as the checksum takes them; the header
+    // holds the one line end that is no entry's.
+    Checksum checked(lastStart);
+    size_t lineEnds = 0;
+    std::unique_ptr<char[]> block(new char[kBlockBytes]);
+    for (size_t at = 0; at < lastStart;) {
+        const size_t n = std::min(kBlockBytes, lastStart - at);
+        if (!readOrFail(block.get(), n, at)) return failed("cut short");
+        const std::string_view bytes(block.get(), n);
+        checked.add(bytes);
+        lineEnds += static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        at += n;
+    }
+    if (checked.value() != sum) {
+        *why = "damaged (its checksum does not match)";
+        return Loaded::unusable;
+    }
+    if (lineEnds - 1 != count) {
+        *why = "damaged (its count does not match)";
+        return Loaded::unusable;
+    }
+    catalog->bodyStart = static_cast<off_t>(kHeader.size());
+    catalog->bodyEnd = static_cast<off_t>(lastStart);
+    catalog->entries = count;
+    return Loaded::read;
+}
+
+// The entries' lines of a checked catalog, a block at a time: each line's offset
+// and length, and no more of it than an entry's line can hold.
+class LineReader {
+public:
+    LineReader(int fd, off_t from, off_t to)
+        : fd_(fd), at_(from), to_(to), block_(new char[kBlockBytes]) {}
+
+    bool next(off_t* offset, size_t* length, std::string_view* start) {
+        for (size_t scanned = 0;;) {
+            const char* from = block_.get() + pos_;
+            if (const char* end = find(from + scanned, len_ - pos_ - scanned)) {
+                *offset = at_ + static_cast<off_t>(pos_);
+                *length = static_cast<size_t>(end - from);
+                *start = std::string_view(from, std::min(*length, kMaxLineBytes));
+                pos_ += *length + 1;
+                return true;
+            }
+            scanned = len_ - pos_;
+            if (scanned >= kMaxLineBytes) break;
+            if (!fill()) {
+                // Lines end before the last line: bytes without one were changed.
+                failed_ = failed_ || scanned > 0;
+                return false;
+            }
+        }
+        // A line longer than any entry's: its start kept, the rest passed over.
+        *offset = at_ + static_cast<off_t>(pos_);
+        std::memcpy(long_, block_.get() + pos_, kMaxLineBytes);
+        *start = std::string_view(long_, kMaxLineBytes);
+        *length = len_ - pos_;
+        pos_ = len_;
+        for (;;) {
+            if (!fill()) {
+                failed_ = true;
+                return false;
+            }
+            if (const char* end = find(block_.get(), len_)) {
+                pos_ = static_cast<size_t>(end - block_.get());
+                *length += pos_;
+                ++pos_;
+                return true;
+            }
+            *length += len_;
+            pos_ = len_;
+        }
+    }
+    bool failed() const { return failed_; }
+
+private:
+    static const char* find(const char* from, size_t bytes) {
+        return static_cast<const char*>(std::memchr(from, '\n', bytes));
+    }
+    // Moves what is left to the front and reads on; false at the end or when the
+    // read failed.
+    bool fill() {
+        std::memmove(block_.get(), block_.get() + pos_, len_ - pos_);
+        at_ += static_cast<off_t>(pos_);
+        len_ -= pos_;
+        pos_ = 0;
+        const off_t next = at_ + static_cast<off_t>(len_);
+        const size_t n = std::min(kBlockBytes - len_, static_cast<size_t>(to_ - next));
+        if (n == 0) return false;
+        if (!readAt(fd_, block_.get() + len_, n, next)) {
+            failed_ = true;
+            return false;
+        }
+        len_ += n;
+        return true;
+    }
+
+    int fd_;
+    off_t at_, to_;  // the file's offset of the block's first byte; the end
+    std::unique_ptr<char[]> block_;
+    size_t pos_ = 0, len_ = 0;
+    char long_[kMaxLineBytes];
+    bool failed_ = false;
+};
+
+// The books of the index's passes compared with the catalog: for each pass its
+// names' lines found in one read of the catalog, then each book read and compared.
+class Inspection {
+public:
+    Inspection(const CatalogFile& catalog, CatalogReport* report,
+               std::function<void(const CatalogDisagreement&)> give)
+        : catalog_(catalog),
+          report_(report),
+          give_(std::move(give)),
+          names_(std::min(listedNamesPerPass(), kCheckPassNames)) {}
+
+    void compare(const ListedPass& pass) {
+        names_.clear();
+        pass.forEach(
+            [&](const char* isbn, std::uint64_t) { names_.findOrAdd(isbn, std::strlen(isbn)); });
+        findLines();
+        char line[kMaxLineBytes];
+        size_t place = 0;
+        pass.forEach([&](const char* isbn, std::uint64_t) {
+            const Found& found = found_[place++];
+            Entry parsed;
+            const Entry* entry =
+                found.found && found.length <= kMaxLineBytes &&
+                        readAt(catalog_.file.get(), line, found.length, found.offset) &&
+                        parseEntry(std::string_view(line, found.length), &parsed)
+                    ? &parsed
+                    : nullptr;
+            compareBook(isbn, entry);
+        });
+        first_ += names_.size();
+    }
+    size_t matched() const { return matched_; }
+    bool failed() const { return failed_; }
+
+private:
+    // A book's catalog line: the one at the book's own place in index order where
+    // it is the book's (where the catalog, written in that order, has it), else the
+    // first of the book's.
+    struct Found {
+        off_t offset = 0;
+        size_t length = 0;
+        bool found = false;
+        bool atPlace = false;
+    };
+
+    void findLines() {
+        found_.assign(names_.size(), Found{});
+        LineReader lines(catalog_.file.get(), catalog_.bodyStart, catalog_.bodyEnd);
+        off_t offset;
+        size_t length;
+        std::string_view start;
+        for (size_t at = 0; lines.next(&offset, &length, &start); ++at) {
+            const std::string_view isbn = Catalog::isbnOf(start);
+            if (isbn.size() > static_cast<size_t>(kMaxToken) ||
+                (isbn.size() == start.size() && length > start.size()) ||
+                std::memchr(isbn.data(), '\0', isbn.size()) != nullptr)
+                continue;
+            char name[kFieldSize];
+            std::memcpy(name, isbn.data(), isbn.size());
+            name[isbn.size()] = '\0';
+            const size_t place = names_.find(name, isbn.size());
+            if (place == NameTable::npos) continue;
+            ++matched_;
+            Found& found = found_[place];
+            const bool atPlace = at == first_ + place;
+            if (found.atPlace || (found.found && !atPlace)) continue;
+            found = {offset, length, true, atPlace};
+        }
+        failed_ = failed_ || lines.failed();
+    }
+
+    void compareBook(const char* isbn, const Entry* entry) {
+        ++report_->listed;
+        ReadBook book;
+        FileState state;
+        const bool read = readBook(isbn, &book, &state);
+        if (!entry || !read || !(entry->id == identityOf(isbn))) ++report_->stale;
+        if (!entry || !read) return;
+        const struct {
+            const char* name;
+            std::string_view stored;
+            BookField field;
+        } fields[] = {{"name", entry->name, BookField::name},
+                      {"author", entry->author, BookField::author},
+                      {"publisher", entry->publisher, BookField::publisher}};
+        for (const auto& f : fields) {
+            if (f.stored == fieldView(book.record, f.field)) continue;
+            ++report_->disagreements;
+            give_({isbn, f.name, std::string(f.stored), bookField(book.record, f.field)});
+        }
+    }
+
+    const CatalogFile& catalog_;
+    CatalogReport* report_;
+    std::function<void(const CatalogDisagreement&)> give_;
+    NameTable names_;           // the pass's names, in its order
+    std::vector<Found> found_;  // by place in names_
+    size_t first_ = 0;          // the place in index order of the pass's first name
+    size_t matched_ = 0;        // catalog lines of the passes' books
+    bool failed_ = false;
+};
+
 }  // namespace
 
 bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize],
@@ -658,53 +978,72 @@ bool rebuildCatalog(size_t* entries) {
     return writeCatalog(search.pass.books, search.start, entries);
 }
 
-CatalogReport inspectCatalog() {
+CatalogReport inspectCatalog(const std::function<void(const CatalogReport& report)>& told,
+                             const std::function<void(const CatalogDisagreement&)>& disagreement) {
     CatalogReport report;
-    // With no catalog there is nothing to compare, and no reason to hold the
-    // index's names, which a long index makes many.
+    auto tell = [&](CatalogReport::State state) {
+        report.state = state;
+        if (told) told(report);
+        return report;
+    };
+    // With no catalog there is nothing to compare, and no reason to read the index.
     struct stat st;
-    if (!statName(kCatalogName, &st) && errno == ENOENT) return report;
-    Search search;
-    search.prepare(false);
-    const std::vector<std::string_view>& listed = search.listed.isbns;
-    report.listed = listed.size();
-    report.why = search.why;
-    Catalog& catalog = search.catalog;
-    switch (search.loaded) {
-        case Loaded::read: break;
-        case Loaded::missing: report.state = CatalogReport::State::missing; return report;
-        case Loaded::directory:
-        case Loaded::unusable: report.state = CatalogReport::State::unusable; return report;
+    if (!statName(kCatalogName, &st) && errno == ENOENT) return tell(CatalogReport::State::missing);
+
+    ListedWalk index(std::min(listedNamesPerPass(), kCheckPassNames));
+    index.open();
+    // The catalog is opened once the walk has counted the index's names, which
+    // bound its size, before the first pass; a missing index has no pass.
+    size_t names = 0;
+    bool opened = false;
+    Loaded loaded = Loaded::missing;
+    CatalogFile catalog;
+    auto usable = [&] {
+        if (!opened) loaded = openCatalogFile(&catalog, names, &report.why);
+        opened = true;
+        return loaded == Loaded::read;
+    };
+    std::vector<CatalogDisagreement> kept;
+    bool keptAll = true;
+    Inspection counting(catalog, &report, [&](const CatalogDisagreement& d) {
+        if (kept.size() < kKeptDisagreements)
+            kept.push_back(d);
+        else
+            keptAll = false;
+    });
+    const bool read = index.walk(
+        [&](const IndexEntry& entry) {
+            if (entry.isName) ++names;
+        },
+        [&](const ListedPass& pass) {
+            if (usable())
+                counting.compare(pass);
+            else
+                pass.forEach([&](const char*, std::uint64_t) { ++report.listed; });
+        });
+    (void)read;  // a walk cut by a failed read compares the books before it, as they are
+    if (!usable())
+        return tell(loaded == Loaded::missing ? CatalogReport::State::missing
+                                              : CatalogReport::State::unusable);
+    if (counting.failed()) {
+        report.why = "changed while it was read";
+        return tell(CatalogReport::State::unusable);
     }
-    report.entries = catalog.lines.size();
-    std::unordered_set<std::string_view> isListed(listed.begin(), listed.end());
-    for (size_t i = 0; i < listed.size(); ++i) {
-        const std::string isbn(listed[i]);
-        Entry parsed;
-        const std::string_view line = catalog.find(isbn, i);
-        const Entry* entry = !line.empty() && parseEntry(line, &parsed) ? &parsed : nullptr;
-        ReadBook book;
-        FileState state;
-        const bool read = readBook(isbn, &book, &state);
-        if (!entry || !read || !(entry->id == identityOf(isbn.c_str()))) ++report.stale;
-        if (!entry || !read) continue;
-        const struct {
-            const char* name;
-            std::string_view stored;
-            BookField field;
-        } fields[] = {{"name", entry->name, BookField::name},
-                      {"author", entry->author, BookField::author},
-                      {"publisher", entry->publisher, BookField::publisher}};
-        for (const auto& f : fields)
-            if (f.stored != fieldView(book.record, f.field))
-                report.disagreements.push_back(
-                    {isbn, f.name, std::string(f.stored), bookField(book.record, f.field)});
+    report.entries = catalog.entries;
+    report.unlisted = catalog.entries - std::min(catalog.entries, counting.matched());
+    tell(report.stale == 0 && report.unlisted == 0 && report.disagreements == 0
+             ? CatalogReport::State::current
+             : CatalogReport::State::outOfDate);
+    if (!disagreement) return report;
+    if (keptAll) {
+        for (const CatalogDisagreement& d : kept) disagreement(d);
+        return report;
     }
-    for (std::string_view line : catalog.lines)
-        if (isListed.count(Catalog::isbnOf(line)) == 0) ++report.unlisted;
-    report.state = report.stale == 0 && report.unlisted == 0 && report.disagreements.empty()
-                       ? CatalogReport::State::current
-                       : CatalogReport::State::outOfDate;
+    // Too many to keep: the books are compared again, each disagreement given as found.
+    kept.clear();
+    CatalogReport again;
+    Inspection giving(catalog, &again, disagreement);
+    index.walk({}, [&](const ListedPass& pass) { giving.compare(pass); });
     return report;
 }
 
@@ -713,3 +1052,17 @@ void setCatalogMarginForTests(std::chrono::milliseconds margin) {
 }
 
 size_t catalogBookReads() { return bookReads.load(); }
+
+std::string catalogOfLinesForTests(const std::string& lines) {
+    std::string bytes = std::string(kHeader) + lines;
+    seal(&bytes, static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')));
+    return bytes;
+}
+
+std::string catalogLinesForTests(const std::string& bytes) {
+    if (bytes.compare(0, kHeader.size(), kHeader) != 0 || bytes.size() < kHeader.size() + 2)
+        return {};
+    const size_t last = bytes.rfind('\n', bytes.size() - 2);
+    return last < kHeader.size() ? std::string()
+                                 : bytes.substr(kHeader.size(), last + 1 - kHeader.size());
+}

@@ -69,11 +69,17 @@ struct CatalogReport {
     size_t listed = 0;    // books the index lists
     size_t stale = 0;     // listed books it does not vouch for (changed, new, too recent)
     size_t unlisted = 0;  // entries of books the index no longer lists
-    // Entries whose fields are not their book's, vouched for or not.
-    std::vector<CatalogDisagreement> disagreements;
+    // Entries' fields that are not their book's, vouched for or not.
+    size_t disagreements = 0;
 };
-// Compares the catalog with every listed book, changing nothing.
-CatalogReport inspectCatalog();
+// Compares the catalog with every listed book, changing nothing, in memory of a
+// fixed size however long the index and the catalog. `told` gets the report once
+// its counts are known; then `disagreement` gets each field that disagrees, in
+// index order. A few thousand are kept until then; past that the books are
+// compared again to give them.
+CatalogReport inspectCatalog(
+    const std::function<void(const CatalogReport& report)>& told = {},
+    const std::function<void(const CatalogDisagreement& disagreement)>& disagreement = {});
 
 // For tests: the margin (kCatalogMargin at start), so that a test need not wait
 // two seconds before its books can be entered.
@@ -82,3 +88,9 @@ void setCatalogMarginForTests(std::chrono::milliseconds margin);
 // How many book files this process's catalog searches and listings have opened
 // (the walk's opens not counted), for tests and the benchmark.
 size_t catalogBookReads();
+
+// For tests: a catalog of entry lines (each ending in a line end) made whole, as a
+// hand edit that made its last line good again would leave it; and the entry
+// lines of a catalog's bytes.
+std::string catalogOfLinesForTests(const std::string& lines);
+std::string catalogLinesForTests(const std::string& bytes);

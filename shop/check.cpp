@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
 
 #include "catalog.h"
 #include "isbn.h"
@@ -30,25 +31,27 @@ void sayCatalog(Encoding encoding) {
     auto quoted = [encoding](const std::string& text) {
         return "\"" + inEncoding(text, encoding) + "\"";
     };
-    const CatalogReport catalog = inspectCatalog();
     using State = CatalogReport::State;
     const std::string made = "; the next search or tavora-shop catalog makes it again";
-    switch (catalog.state) {
-        case State::missing: return;
-        case State::unusable: say(kCatalogName, "can't be used: " + catalog.why + made); return;
-        case State::current:
-            say(kCatalogName, "current (" + std::to_string(catalog.entries) + " books)");
-            return;
-        case State::outOfDate: break;
-    }
-    std::string what = "out of date: " + std::to_string(catalog.stale) + " of " +
-                       std::to_string(catalog.listed) + " listed books not vouched for";
-    if (catalog.unlisted > 0)
-        what += ", " + std::to_string(catalog.unlisted) + " entries of books no longer listed";
-    say(kCatalogName, what + " (searches read those books)");
-    for (const CatalogDisagreement& d : catalog.disagreements)
+    auto told = [&](const CatalogReport& catalog) {
+        switch (catalog.state) {
+            case State::missing: return;
+            case State::unusable: say(kCatalogName, "can't be used: " + catalog.why + made); return;
+            case State::current:
+                say(kCatalogName, "current (" + std::to_string(catalog.entries) + " books)");
+                return;
+            case State::outOfDate: break;
+        }
+        std::string what = "out of date: " + std::to_string(catalog.stale) + " of " +
+                           std::to_string(catalog.listed) + " listed books not vouched for";
+        if (catalog.unlisted > 0)
+            what += ", " + std::to_string(catalog.unlisted) + " entries of books no longer listed";
+        say(kCatalogName, what + " (searches read those books)");
+    };
+    inspectCatalog(told, [&](const CatalogDisagreement& d) {
         say(d.isbn, std::string("the catalog holds the ") + d.field + " " + quoted(d.catalogText) +
                         ", the book " + quoted(d.bookText));
+    });
 }
 
 }  // namespace
@@ -75,8 +78,9 @@ int checkShop(Encoding encoding) {
         return kExitProblem;
     }
 
-    ListedWalk index;
-    switch (index.open()) {
+    // Let go once walked, before the catalog's own walk.
+    auto index = std::make_unique<ListedWalk>();
+    switch (index->open()) {
         case FileState::ok:
         case FileState::missing: break;
         case FileState::notRegular: report(kIndexFile, "not a regular file"); break;
@@ -145,7 +149,7 @@ int checkShop(Encoding encoding) {
     ListedEntries isListed(entries);
     std::uint64_t listed = 0;
     bool booksChecked = false;
-    bool read = index.walk(
+    bool read = index->walk(
         [&](const IndexEntry& entry) {
             isListed.mark(entry);
             if (!entry.isName)
@@ -167,13 +171,14 @@ int checkShop(Encoding encoding) {
             }
         });
     if (read && !booksChecked)
-        read = index.walk({}, [&](const ListedPass& pass) {
+        read = index->walk({}, [&](const ListedPass& pass) {
             pass.forEach([&](const char* isbn, std::uint64_t) { checkBook(isbn); });
         });
     if (!read) report(kIndexFile, "cannot be read");
 
     int unlisted = 0;
-    if (!index.endsWithSeparator()) report(kIndexFile, "does not end with a separator");
+    if (!index->endsWithSeparator()) report(kIndexFile, "does not end with a separator");
+    index.reset();
     for (size_t i = 0; i < entries.size(); ++i) {
         const ShopEntry& entry = entries[i];
         if (isTemporaryName(entry.name)) {

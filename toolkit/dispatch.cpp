@@ -150,18 +150,49 @@ namespace {
 
 MuiFrameInputs& inputs = muiState.frame;
 
-void put(std::vector<unsigned char>& out, const void* bytes, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    out.insert(out.end(), p, p + size);
-}
+// Where the display's inputs go as they are read: a frame records them, a pointer move
+// compares them with the record as it reads, and stops at the first byte that differs,
+// without a copy of its own.
+class Recording {
+public:
+    explicit Recording(std::vector<unsigned char>& out) : out_(out) { out_.clear(); }
+    void put(const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        out_.insert(out_.end(), p, p + size);
+    }
+    static bool differs() { return false; }
 
-template <typename T>
-void putValue(std::vector<unsigned char>& out, const T& value) {
-    put(out, &value, sizeof value);
+private:
+    std::vector<unsigned char>& out_;
+};
+
+class Comparison {
+public:
+    explicit Comparison(const std::vector<unsigned char>& recorded) : recorded_(recorded) {}
+    void put(const void* bytes, std::size_t size) {
+        if (differs_) return;
+        if (size > recorded_.size() - at_ || std::memcmp(recorded_.data() + at_, bytes, size) != 0)
+            differs_ = true;
+        at_ += size;
+    }
+    bool differs() const { return differs_; }
+    // Equal: every byte read matched, and the record holds no more.
+    bool equal() const { return !differs_ && at_ == recorded_.size(); }
+
+private:
+    const std::vector<unsigned char>& recorded_;
+    std::size_t at_ = 0;
+    bool differs_ = false;
+};
+
+template <typename Sink, typename T>
+void putValue(Sink& out, const T& value) {
+    out.put(&value, sizeof value);
 }
 
 // A pointer's own value: which object, record or string it is, not what it points at.
-void putAddress(std::vector<unsigned char>& out, const void* p) {
+template <typename Sink>
+void putAddress(Sink& out, const void* p) {
     putValue(out, reinterpret_cast<std::uintptr_t>(p));
 }
 
@@ -174,27 +205,28 @@ std::size_t kindRecordSize(const muiObject* obj) {
 
 // A text list draws borrowed strings: the entries it reads, in the order it reads them
 // (up to its line count or the first null entry), and each shown string with its end.
-void putShownStrings(std::vector<unsigned char>& out, const muiObject* list) {
+template <typename Sink>
+void putShownStrings(Sink& out, const muiObject* list) {
     const auto* r = static_cast<const MuiTextListRecord*>(list->object);
     if (list->visible == 0 || !r->strings) return;
-    for (int i = 0; i < r->lines; ++i) {
+    for (int i = 0; i < r->lines && !out.differs(); ++i) {
         const char* s = r->strings[r->top + i];
         putAddress(out, s);
         if (!s) return;
-        put(out, s, std::strlen(s) + 1);
+        out.put(s, std::strlen(s) + 1);
     }
 }
 
 // Reads what the display callback reads into out; false when list 1 is missing or
 // empty, where the display would not clear the window and so its picture is not only
 // the toolkit's to know.
-bool readDisplayInputs(std::vector<unsigned char>& out) {
-    out.clear();
+template <typename Sink>
+bool readDisplayInputs(Sink& out) {
     muiCons* head = nullptr;
     if (!muiFindListCons(1, &head) || !head) return false;
     putValue(out, muiState.dispatch.windowWidth);
     putValue(out, muiState.dispatch.windowHeight);
-    for (muiCons* c = head; c; c = c->next) {
+    for (muiCons* c = head; c && !out.differs(); c = c->next) {
         const muiObject* obj = c->obj;
         putAddress(out, obj);
         putValue(out, obj->type);
@@ -202,7 +234,7 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
         for (int16_t f : {obj->active, obj->enable, obj->select, obj->locate, obj->visible})
             putValue(out, f);
         putAddress(out, obj->object);
-        if (obj->object) put(out, obj->object, kindRecordSize(obj));
+        if (obj->object) out.put(obj->object, kindRecordSize(obj));
         if (obj->type == muiTextList && obj->object) putShownStrings(out, obj);
     }
     return true;
@@ -223,10 +255,35 @@ bool readDisplayInputs(std::vector<unsigned char>& out) {
 // for a redisplay as every event does. Whoever makes the display read anything else
 // must add it to readDisplayInputs.
 void redisplayAfterMove(unsigned long callbacksBefore) {
-    const bool read = readDisplayInputs(inputs.now);
-    if (muiState.callbacksRun != callbacksBefore || !read || !inputs.drawnValid ||
-        inputs.now != inputs.drawn)
+    if (muiState.callbacksRun != callbacksBefore || !inputs.drawnValid) {
         glutPostRedisplay();
+        return;
+    }
+    Comparison now(inputs.drawn);
+    if (!readDisplayInputs(now) || !now.equal()) glutPostRedisplay();
+}
+
+// A handler that changes how an object looks draws it at once, into the back buffer,
+// for programs that dispatch events themselves. An event that comes from the window
+// ends in a frame of its own or none, and every frame of the toolkit's display clears
+// the back buffer and draws list 1 whole before it is shown, so that drawing could
+// never be seen: it is left out while the event is dispatched, once the display has
+// drawn a frame and while list 1 is not empty (an empty list 1 is not cleared). It was
+// a tenth of the CPU of a frame that a move over a button draws.
+class CoveredDraws {
+public:
+    CoveredDraws() {
+        muiCons* head = nullptr;
+        muiState.dispatch.drawsCovered = inputs.drawnValid && muiFindListCons(1, &head) && head;
+    }
+    ~CoveredDraws() { muiState.dispatch.drawsCovered = false; }
+    CoveredDraws(const CoveredDraws&) = delete;
+    CoveredDraws& operator=(const CoveredDraws&) = delete;
+};
+
+void dispatchFromWindow(int event, int key, int x, int y) {
+    const CoveredDraws covered;
+    muiHandleEvent(event, key, x, y);
 }
 
 }  // namespace
@@ -234,7 +291,7 @@ void redisplayAfterMove(unsigned long callbacksBefore) {
 void muiKeyboardCallback(unsigned char key, int x, int y) {
     // GLUT reports Shift+Tab as Tab with the Shift modifier, where the keyboard sends it.
     const bool backTab = key == muiKeyTab && (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
-    muiHandleEvent(muiEventKey, backTab ? int{muiKeyBackTab} : int{key}, x, flipY(y));
+    dispatchFromWindow(muiEventKey, backTab ? int{muiKeyBackTab} : int{key}, x, flipY(y));
     glutPostRedisplay();
 }
 
@@ -259,7 +316,7 @@ int editingKey(int special) {
 void muiSpecialCallback(int key, int x, int y) {
     const int edit = editingKey(key);
     if (edit != 0 && muiGetActiveUIList() != 0 && muiGetActiveTextbox()) {
-        muiHandleEvent(muiEventKey, edit, x, flipY(y));
+        dispatchFromWindow(muiEventKey, edit, x, flipY(y));
     } else if (muiState.dispatch.specialKey) {
         muiState.dispatch.specialKey(key, x, flipY(y));
     } else {
@@ -271,24 +328,24 @@ void muiSpecialCallback(int key, int x, int y) {
 void muiMouseCallback(int button, int state, int x, int y) {
     if (button == GLUT_LEFT_BUTTON) muiState.dispatch.leftButtonDown = (state == GLUT_DOWN) ? 1 : 0;
     if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
-        muiHandleEvent(muiEventMiddlePress, 0, x, flipY(y));
+        dispatchFromWindow(muiEventMiddlePress, 0, x, flipY(y));
         glutPostRedisplay();
     }
     if (button != GLUT_LEFT_BUTTON) return;
-    muiHandleEvent(state == GLUT_DOWN ? muiEventPress : muiEventRelease, 0, x, flipY(y));
+    dispatchFromWindow(state == GLUT_DOWN ? muiEventPress : muiEventRelease, 0, x, flipY(y));
     glutPostRedisplay();
 }
 
 void muiMotionCallback(int x, int y) {
     if (muiState.dispatch.leftButtonDown != 1) return;
     const unsigned long before = muiState.callbacksRun;
-    muiHandleEvent(muiEventDrag, 0, x, flipY(y));
+    dispatchFromWindow(muiEventDrag, 0, x, flipY(y));
     redisplayAfterMove(before);
 }
 
 void muiPassiveMotionCallback(int x, int y) {
     const unsigned long before = muiState.callbacksRun;
-    muiHandleEvent(muiEventLocate, 0, x, flipY(y));
+    dispatchFromWindow(muiEventLocate, 0, x, flipY(y));
     redisplayAfterMove(before);
 }
 
@@ -337,7 +394,8 @@ void muiDisplayCallback() {
     muiBeginBatch();
     muiDrawUIList(1);
     muiEndBatch();
-    inputs.drawnValid = readDisplayInputs(inputs.drawn);
+    Recording drawn(inputs.drawn);
+    inputs.drawnValid = readDisplayInputs(drawn);
     glutSwapBuffers();
 }
 
@@ -355,4 +413,5 @@ void muiInit() {
     muiState.reshape.installed = true;
     muiState.reshape.heard = false;
     muiTakeShiftTab();
+    muiDropMultiPointerEvents();
 }

@@ -1,8 +1,8 @@
 // Where the toolkit meets the process it runs in: how misuse is reported, the kind
-// check of every kind-specific operation, Shift+Tab from the X server, the toolkit's
-// process state and its one reset. The testing library compiles this file with
-// TAVORA_TOOLKIT_TESTING, so that misuse throws instead of ending the test runner and a reset also
-// clears the recording.
+// check of every kind-specific operation, Shift+Tab and single pointer events from the
+// X server, the toolkit's process state and its one reset. The testing library
+// compiles this file with TAVORA_TOOLKIT_TESTING, so that misuse throws instead of
+// ending the test runner and a reset also clears the recording.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,6 +60,38 @@ void muiTakeShiftTab() {
     // would cover them, but Xlib then gives this client no key at all.
     const unsigned char tab = '\t';
     rebind(display, kIsoLeftTab, nullptr, 0, &tab, 1);
+#endif
+}
+
+// freeglut asks the X server for its windows' pointer events twice: as core events,
+// which reach the GLUT callbacks, and as XInput 2 events, which reach its multi-pointer
+// callbacks alone. The toolkit reads the core events only, so each pointer move was
+// sent, read and passed over a second time, which came to about a quarter of what a
+// move costs the program and the server together. The XInput 2 selection is cleared on
+// the current window, for all devices and all master devices (an empty mask clears a
+// selection); the call is looked up as for Shift+Tab, and a GLUT without XInput 2
+// selects no such events in the first place.
+void muiDropMultiPointerEvents() {
+#ifndef TAVORA_TOOLKIT_TESTING
+    struct EventMask {  // XInput 2's XIEventMask
+        int deviceid;
+        int mask_len;
+        unsigned char* mask;
+    };
+    using CurrentDisplay = void* (*)();
+    using CurrentDrawable = unsigned long (*)();
+    using SelectEvents = int (*)(void* display, unsigned long window, EventMask* masks, int count);
+    auto* display = reinterpret_cast<CurrentDisplay>(dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay"));
+    auto* drawable =
+        reinterpret_cast<CurrentDrawable>(dlsym(RTLD_DEFAULT, "glXGetCurrentDrawable"));
+    auto* select = reinterpret_cast<SelectEvents>(dlsym(RTLD_DEFAULT, "XISelectEvents"));
+    if (!display || !drawable || !select) return;
+    void* d = display();
+    const unsigned long window = drawable();  // GLUT draws into the window itself
+    if (!d || window == 0) return;
+    constexpr int kAllDevices = 0, kAllMasterDevices = 1;
+    EventMask none[2] = {{kAllDevices, 0, nullptr}, {kAllMasterDevices, 0, nullptr}};
+    select(d, window, none, 2);
 #endif
 }
 

@@ -67,6 +67,7 @@ struct MuiDispatchState {
     int pressUnderWay = 0;               // 1 from a left press until the left release
     muiObject* pressedObject = nullptr;  // what that press landed on, none for empty space
     void (*specialKey)(int key, int x, int y) = nullptr;  // the program's special keys
+    bool drawsCovered = false;  // an event from the window: the next frame covers any drawing
 };
 
 // The program's own reshape callback, and whether the toolkit's still hears the resizes:
@@ -106,13 +107,12 @@ struct MuiSliderDragState {
     int mode;
 };
 
-// Everything the display callback read for the last frame it drew, byte for byte, and
-// the same read again after a pointer move. Both live for the whole run, so that the
-// comparison allocates nothing once they have grown; GLUT drives one window's
-// callbacks, so one pair serves.
+// Everything the display callback read for the last frame it drew, byte for byte; a
+// pointer move reads the same again and compares as it reads. The record lives for the
+// whole run, so that neither a frame nor a move allocates once it has grown; GLUT
+// drives one window's callbacks, so one record serves.
 struct MuiFrameInputs {
     std::vector<unsigned char> drawn;
-    std::vector<unsigned char> now;
     bool drawnValid = false;  // false until a frame that drew a non-empty list 1
 };
 
@@ -319,3 +319,6 @@ void muiSpecialCallback(int key, int x, int y);
 
 // Lets Shift+Tab reach the keyboard callback as Tab with Shift held (see host.cpp).
 void muiTakeShiftTab();
+
+// Stops the current window's pointer events from coming twice (see host.cpp).
+void muiDropMultiPointerEvents();

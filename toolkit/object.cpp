@@ -188,6 +188,7 @@ void muiFreeObject(muiObject* obj) {
 
 void muiDrawObject(muiObject* obj) {
     muiCheckObject(obj, "muiDrawObject");
+    if (muiState.dispatch.drawsCovered) return;
     if (const MuiKind* kind = muiKindOf(obj)) kind->draw(obj);
 }
 

@@ -334,6 +334,11 @@ muiObject* muiNewObject();
 /// The three programs never free an object.
 void muiFreeObject(muiObject* obj);
 /// Calls the drawing routine of the object's kind; an unknown kind code draws nothing.
+/// While the toolkit's own window callbacks dispatch an event, and once the display
+/// callback has drawn a non-empty UI list 1, it draws nothing: that event ends in a frame
+/// that clears the window and draws the list whole, or in none, so drawing into the back
+/// buffer then could never be seen. Handlers draw what they change through it, which a
+/// program that calls muiHandleEvent() itself still gets at once.
 void muiDrawObject(muiObject* obj);
 /// 1 when the point lies in the object's box, edges included, else 0.
 int muiObjectContains(muiObject* obj, int x, int y);
@@ -410,8 +415,11 @@ int muiGetVisible(muiObject* obj);
 
 /// Installs the keyboard, special-key, mouse, reshape, motion, passive motion, display and
 /// menu status callbacks of the current window, and on X binds Shift+Tab's "left tab" key to Tab
-/// for this program alone (see #muiKeyBackTab). Call it once, after the window and its objects
-/// exist and before glutMainLoop().
+/// for this program alone (see #muiKeyBackTab). On X it also stops the window's XInput 2
+/// pointer events, which freeglut asks for beside the core ones for its multi-pointer
+/// callbacks (glutMultiMotionFunc() and its kin then hear nothing from this window): the
+/// toolkit reads the core events, and every move would otherwise come twice. Call it once,
+/// after the window and its objects exist and before glutMainLoop().
 void muiInit();
 /// Dispatches one event in toolkit coordinates (y upwards). Tab (#muiKeyTab) and
 /// Shift+Tab (#muiKeyBackTab) move the focus to the next or previous text box of the

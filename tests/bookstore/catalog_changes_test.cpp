@@ -134,14 +134,19 @@ TEST_F(CatalogTest, TheCheckNamesEntriesThatDisagreeWithTheirBooks) {
 
     ASSERT_TRUE(rebuildCatalog());
     catalogcases::overwrite("222", "Tidy 5 3 Ann|Ong Bay|Press\n");
-    report = inspectCatalog();
+    std::vector<CatalogDisagreement> found;
+    bool told = false;
+    report = inspectCatalog([&](const CatalogReport&) { told = found.empty(); },
+                            [&](const CatalogDisagreement& d) { found.push_back(d); });
+    EXPECT_TRUE(told) << "the counts come before the disagreements";
     EXPECT_EQ(report.state, CatalogReport::State::outOfDate);
     EXPECT_EQ(report.stale, 1u);
-    ASSERT_EQ(report.disagreements.size(), 1u);
-    EXPECT_EQ(report.disagreements[0].isbn, "222");
-    EXPECT_STREQ(report.disagreements[0].field, "name");
-    EXPECT_EQ(report.disagreements[0].catalogText, "Tide");
-    EXPECT_EQ(report.disagreements[0].bookText, "Tidy");
+    EXPECT_EQ(report.disagreements, 1u);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].isbn, "222");
+    EXPECT_STREQ(found[0].field, "name");
+    EXPECT_EQ(found[0].catalogText, "Tide");
+    EXPECT_EQ(found[0].bookText, "Tidy");
 }
 
 TEST_F(CatalogTest, TheListGivesEveryListedBookOnceInIndexOrder) {

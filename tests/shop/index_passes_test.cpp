@@ -1,9 +1,13 @@
 // An index of more names than one pass over it holds: check, list --all, export
 // --all and import tell and do exactly what they do when it fits one pass, with
 // duplicates, a missing book and unlisted files on both sides of a pass's end.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
+#include "catalog.h"
 #include "tool_support.h"
 
 namespace {
@@ -108,6 +112,71 @@ TEST_F(IndexPasses, ImportListsEachNewBookOnceInEveryNumberOfPasses) {
             << r.err;
         EXPECT_EQ(read("index.txt"), index + appended);
         EXPECT_EQ(read("888"), "Tide 2.00 2 A B\n");
+    }
+}
+
+// With a catalog, check tells the same of it in every number of passes: an entry
+// whose book was rewritten in place under it, one whose book was replaced with the
+// same fields, a book whose entry was dropped, copies of entries put in by hand
+// with another name (a book's entry at its own place in index order is the one
+// compared, else its first), one of a book no longer listed, and a book listed
+// twice; then a catalog of garbage.
+TEST_F(IndexPasses, CheckTellsTheCatalogTheSameInEveryNumberOfPasses) {
+    put("index.txt", "111 222 111 333 444 555 666 ");
+    for (const char* isbn : {"111", "222", "333", "444", "555", "666"})
+        put(isbn, std::string("Book|") + isbn + " 1.00 2 A B\n");
+    // A book changed within the last two seconds is not entered yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    ASSERT_EQ(run({"catalog"}).err, "tavora-shop: .tavora-catalog: made: 6 books\n");
+    std::string lines = catalogLinesForTests(read(".tavora-catalog"));
+    auto lineOf = [&lines](const std::string& isbn) {
+        const size_t at = lines.find(isbn + "\t");
+        return at == std::string::npos ? std::string()
+                                       : lines.substr(at, lines.find('\n', at) + 1 - at);
+    };
+    auto renamed = [](std::string line, const std::string& isbn, const std::string& name) {
+        return line.replace(line.find("Book|" + isbn), 8, name);
+    };
+    const std::string line222 = lineOf("222"), line444 = lineOf("444"), line666 = lineOf("666");
+    ASSERT_FALSE(line222.empty() || line444.empty() || line666.empty()) << lines;
+    // 444's own entry stays at its place, 444's copy takes 222's; 666's copy comes first.
+    lines.replace(lines.find(line222), line222.size(), renamed(line444, "444", "Other"));
+    lines.insert(lines.find(line666), renamed(line666, "666", "Sixth"));
+    put(".tavora-catalog", catalogOfLinesForTests(lines));
+    put("index.txt", "111 222 111 333 444 666 ");
+    ASSERT_EQ(::unlink((shop_ + "/555").c_str()), 0);
+    {
+        std::fstream book(shop_ + "/111", std::ios::in | std::ios::out | std::ios::binary);
+        book << "Tidy";
+    }
+    put("333", "Book|333 1.00 2 A B\n");
+
+    const std::string told =
+        "tavora-shop: index.txt: 111 listed 2 times\n"
+        "tavora-shop: .tavora-catalog: out of date: 3 of 5 listed books not vouched for, 1 "
+        "entries of books no longer listed (searches read those books)\n"
+        "tavora-shop: 111: the catalog holds the name \"Book|111\", the book \"Tidy|111\"\n"
+        "tavora-shop: 666: the catalog holds the name \"Sixth\", the book \"Book|666\"\n"
+        "tavora-shop: 5 books listed, 0 unlisted, 1 problem\n";
+    const std::string unusable =
+        "tavora-shop: index.txt: 111 listed 2 times\n"
+        "tavora-shop: .tavora-catalog: can't be used: not a catalog; the next search or "
+        "tavora-shop catalog makes it again\n"
+        "tavora-shop: 5 books listed, 0 unlisted, 1 problem\n";
+    const std::string catalog = read(".tavora-catalog");
+    for (int names : {1, 2, 0}) {
+        SCOPED_TRACE(names);
+        PassNames passes(names);
+        put(".tavora-catalog", catalog);
+        const auto before = snapshot();
+        Result r = run({"check"});
+        EXPECT_EQ(r.err, told);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(snapshot(), before) << "the check changed the shop";
+
+        put(".tavora-catalog", "garbage\n");
+        r = run({"check"});
+        EXPECT_EQ(r.err, unusable);
     }
 }
 
