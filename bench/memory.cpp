@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,32 +106,34 @@ int main(int argc, char** argv) {
     }
     if (std::fclose(journal) != 0) return 1;
 
+    // A CSV of the rows, under the header import knows, written as made.
+    auto writeCsv = [rows](const std::string& path, const std::function<void(FILE*, long)>& row) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) return false;
+        std::fputs("isbn,name,price,quantity,author,publisher\n", f);
+        for (long r = 0; r < rows; ++r) row(f, r);
+        return std::fclose(f) == 0;
+    };
     const std::string csvPath = top + "/books.csv";
-    FILE* csv = std::fopen(csvPath.c_str(), "wb");
-    if (csv == nullptr) return 1;
-    std::fputs("isbn,name,price,quantity,author,publisher\n", csv);
-    for (long r = 0; r < rows; ++r)
-        std::fprintf(csv, "%ld,Book %d,1.00,1,A,B\n", 9790000000000L + r, book(random));
-    if (std::fclose(csv) != 0) return 1;
+    if (!writeCsv(csvPath, [&](FILE* f, long r) {
+            std::fprintf(f, "%ld,Book %d,1.00,1,A,B\n", 9790000000000L + r, book(random));
+        }))
+        return 1;
     // The shop's own books again, as they are, and in the last 5,000 rows with a
     // new price: the real import reads every row and changes 5,000 books.
     const std::string ownPath = top + "/own.csv";
-    FILE* own = std::fopen(ownPath.c_str(), "wb");
-    if (own == nullptr) return 1;
-    std::fputs("isbn,name,price,quantity,author,publisher\n", own);
-    for (long r = 0; r < rows; ++r)
-        std::fprintf(own, "%ld,A Book of Some Length,%s,100,Ann Ong,Bay Press\n",
-                     9780000000000L + r % kBooks, r >= rows - kBooks ? "18.99" : "19.99");
-    if (std::fclose(own) != 0) return 1;
+    if (!writeCsv(ownPath, [&](FILE* f, long r) {
+            std::fprintf(f, "%ld,A Book of Some Length,%s,100,Ann Ong,Bay Press\n",
+                         9780000000000L + r % kBooks, r >= rows - kBooks ? "18.99" : "19.99");
+        }))
+        return 1;
     // A price list given twice, one after the other: every ISBN's rows far apart.
     const std::string twicePath = top + "/twice.csv";
-    FILE* twice = std::fopen(twicePath.c_str(), "wb");
-    if (twice == nullptr) return 1;
-    std::fputs("isbn,name,price,quantity,author,publisher\n", twice);
-    for (long r = 0; r < rows; ++r)
-        std::fprintf(twice, "%ld,Book %ld,1.00,1,A,B\n", 9790000000000L + r % (rows / 2 + 1),
-                     r % (rows / 2 + 1));
-    if (std::fclose(twice) != 0) return 1;
+    if (!writeCsv(twicePath, [&](FILE* f, long r) {
+            std::fprintf(f, "%ld,Book %ld,1.00,1,A,B\n", 9790000000000L + r % (rows / 2 + 1),
+                         r % (rows / 2 + 1));
+        }))
+        return 1;
     // One cell of C MB, in a row and in the header: each refused by its start.
     // Written a piece at a time, as this process's size is its children's start.
     auto writeWithCell = [cellMB](const std::string& path, const char* before, const char* after) {
