@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -83,32 +85,84 @@ std::int64_t nowNanos() {
 
 // ---------------------------------------------------------------- many at once
 
-// Runs work(i) for i in [0, count) on a few threads, so that the waits of a
-// network disk overlap; no thread outlives the call. The threads take no signal.
-void forEachAtOnce(size_t count, const std::function<void(size_t)>& work) {
-    constexpr size_t kChunk = 64;
-    std::atomic<size_t> next{0};
-    auto loop = [&] {
-        for (;;) {
-            const size_t first = next.fetch_add(kChunk);
-            if (first >= count) return;
-            for (size_t i = first; i < std::min(count, first + kChunk); ++i) work(i);
-        }
-    };
-    const size_t wanted = std::min<size_t>(ReadAhead::poolSize(), (count + kChunk - 1) / kChunk);
-    std::vector<std::thread> threads;
-    if (wanted > 1) {
-        sigset_t all, old;
-        ::sigfillset(&all);
-        ::pthread_sigmask(SIG_SETMASK, &all, &old);
-        try {
-            for (size_t t = 1; t < wanted; ++t) threads.emplace_back(loop);
-        } catch (const std::system_error&) {
-            // Fewer threads: the calling thread takes what they would have.
-        }
-        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+namespace {
+
+constexpr size_t kChunk = 64;
+
+// Takes chunks of [0, count) from next, running work on each index.
+void takeChunks(std::atomic<size_t>& next, size_t count, const std::function<void(size_t)>& work) {
+    for (;;) {
+        const size_t first = next.fetch_add(kChunk);
+        if (first >= count) return;
+        for (size_t i = first; i < std::min(count, first + kChunk); ++i) work(i);
     }
+}
+
+// Starts up to `wanted` threads running loop, none of them taking a signal; fewer
+// when the system gives fewer, the calling thread then taking what they would have.
+std::vector<std::thread> startThreads(size_t wanted, const std::function<void()>& loop) {
+    std::vector<std::thread> threads;
+    if (wanted == 0) return threads;
+    sigset_t all, old;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        for (size_t t = 0; t < wanted; ++t) threads.emplace_back(loop);
+    } catch (const std::system_error&) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return threads;
+}
+
+size_t threadsFor(size_t count) {
+    return std::min<size_t>(ReadAhead::poolSize(), (count + kChunk - 1) / kChunk);
+}
+
+}  // namespace
+
+void forEachAtOnce(size_t count, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    auto loop = [&] { takeChunks(next, count, work); };
+    const size_t wanted = threadsFor(count);
+    std::vector<std::thread> threads = startThreads(wanted > 1 ? wanted - 1 : 0, loop);
     loop();
+    for (std::thread& thread : threads) thread.join();
+}
+
+void forEachAtOnceBeside(size_t count, const std::function<void(size_t)>& first,
+                         const std::function<void()>& beside,
+                         const std::function<void(size_t)>& then) {
+    std::atomic<size_t> nextFirst{0}, nextThen{0}, firstDone{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false;  // every first(i) and beside done
+    auto firstLoop = [&] {
+        takeChunks(nextFirst, count, [&](size_t i) {
+            first(i);
+            if (firstDone.fetch_add(1) + 1 == count) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                changed.notify_all();
+            }
+        });
+    };
+    auto loop = [&] {
+        firstLoop();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return ready; });
+        }
+        takeChunks(nextThen, count, then);
+    };
+    std::vector<std::thread> threads = startThreads(threadsFor(count), loop);
+    beside();
+    firstLoop();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return firstDone.load() == count; });
+        ready = true;
+    }
+    changed.notify_all();
+    takeChunks(nextThen, count, then);
     for (std::thread& thread : threads) thread.join();
 }
 
@@ -420,10 +474,10 @@ bool LineReader::fill() {
     return true;
 }
 
-size_t findPassLines(LineReader& lines, const shopfile::NameTable& names, size_t first,
+size_t findPassLines(LineReader& lines, const PassNames& names, size_t first,
                      std::vector<FoundLine>* found,
                      const std::function<void(size_t place, std::string_view line)>& kept) {
-    found->assign(names.size(), FoundLine{});
+    found->assign(names.count, FoundLine{});
     size_t matched = 0;
     off_t offset;
     size_t length;
@@ -435,14 +489,19 @@ size_t findPassLines(LineReader& lines, const shopfile::NameTable& names, size_t
             (isbn.size() == start.size() && length > start.size()) ||
             std::memchr(isbn.data(), '\0', isbn.size()) != nullptr)
             continue;
-        char name[kFieldSize];
-        std::memcpy(name, isbn.data(), isbn.size());
-        name[isbn.size()] = '\0';
-        const size_t place = names.find(name, isbn.size());
-        if (place == shopfile::NameTable::npos) continue;
+        // A catalog in index order has the name of its own place there.
+        const size_t own = at >= first && at - first < names.count ? at - first : PassNames::npos;
+        size_t place = own;
+        if (own == PassNames::npos || !names.isAt(own, isbn)) {
+            char name[kFieldSize];
+            std::memcpy(name, isbn.data(), isbn.size());
+            name[isbn.size()] = '\0';
+            place = names.find(name, isbn.size());
+            if (place == PassNames::npos || place == own) continue;
+        }
         ++matched;
         FoundLine& line = (*found)[place];
-        const bool atPlace = at == first + place;
+        const bool atPlace = place == own;
         if (line.atPlace || (line.found && !atPlace)) continue;
         line = {offset, length, true, atPlace};
         if (kept && length <= kMaxLineBytes) kept(place, start);
@@ -504,7 +563,14 @@ public:
 private:
     void findLines() {
         LineReader lines(catalog_.file.get(), catalog_.bodyStart, catalog_.bodyEnd);
-        matched_ += findPassLines(lines, names_, first_, &found_);
+        char held[kFieldSize];
+        const PassNames names{
+            names_.size(),
+            [&](size_t place, std::string_view isbn) {
+                return std::string_view(held, names_.name(place, held)) == isbn;
+            },
+            [&](const char* name, size_t length) { return names_.find(name, length); }};
+        matched_ += findPassLines(lines, names, first_, &found_);
         failed_ = failed_ || lines.failed();
     }
 

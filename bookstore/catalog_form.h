@@ -64,6 +64,12 @@ std::int64_t nowNanos();
 // network disk overlap; no thread outlives the call. The threads take no signal.
 void forEachAtOnce(size_t count, const std::function<void(size_t)>& work);
 
+// As forEachAtOnce, first(i) for every i while the calling thread runs beside;
+// then, both done, then(i) for every i on the same threads.
+void forEachAtOnceBeside(size_t count, const std::function<void(size_t)>& first,
+                         const std::function<void()>& beside,
+                         const std::function<void(size_t)>& then);
+
 struct Entry {
     std::string_view isbn;
     Identity id;
@@ -182,7 +188,13 @@ struct FoundLine {
     bool found = false;
     bool atPlace = false;
 };
-size_t findPassLines(LineReader& lines, const shopfile::NameTable& names, size_t first,
+struct PassNames {
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    size_t count;
+    std::function<bool(size_t place, std::string_view isbn)> isAt;  // the name at place is isbn
+    std::function<size_t(const char* name, size_t length)> find;    // its place, or npos
+};
+size_t findPassLines(LineReader& lines, const PassNames& names, size_t first,
                      std::vector<FoundLine>* found,
                      const std::function<void(size_t place, std::string_view line)>& kept = {});
 

@@ -206,10 +206,10 @@ public:
                 if (!opened_) openCatalog(names);
                 if (needsCatalog && loaded != Loaded::read) return index.stop();
                 takeNames(listed);
-                if (loaded == Loaded::read && namesHeld_) findLines();
+                lookAtBooks(wanted);
                 if (needsCatalog && loaded != Loaded::read) return index.stop();
                 if (!writer_ && writesAlong(needsCatalog)) startWriting();
-                lookAtBooks(wanted);
+                readUnsure(wanted);
                 tally();
                 onePass = listed.first() && listed.last();
                 complete = listed.last();
@@ -267,13 +267,10 @@ private:
         pass.lines.clear();
         pass.books.clear();
         starts_.clear();
-        names_.clear();
-        namesHeld_ = true;
+        tabled_ = false;
         listed.forEach([&](const char* isbn, std::uint64_t) {
-            const size_t length = std::strlen(isbn);
-            namesHeld_ = namesHeld_ && names_.findOrAdd(isbn, length) == starts_.size();
             starts_.push_back(pass.names.size());
-            pass.names.append(isbn, length + 1);
+            pass.names.append(isbn, std::strlen(isbn) + 1);
         });
         pass.books.resize(starts_.size());
         for (size_t i = 0; i < starts_.size(); ++i)
@@ -289,7 +286,13 @@ private:
         LineReader lines(catalog_.file.get(), catalog_.bodyStart, catalog_.bodyEnd,
                          checking ? &sum : nullptr);
         lineAt_.assign(pass.books.size(), 0);
-        findPassLines(lines, names_, first_, &found_, [&](size_t place, std::string_view line) {
+        pass.lines.reserve(std::min(static_cast<size_t>(catalog_.bodyEnd - catalog_.bodyStart),
+                                    pass.books.size() * kMaxLineBytes));
+        const PassNames names{
+            pass.books.size(),
+            [this](size_t place, std::string_view isbn) { return pass.books[place].isbn == isbn; },
+            [this](const char* name, size_t length) { return placeOf(name, length); }};
+        findPassLines(lines, names, first_, &found_, [&](size_t place, std::string_view line) {
             lineAt_[place] = pass.lines.size();
             pass.lines.append(line);
         });
@@ -309,8 +312,22 @@ private:
                 pass.books[i].entry = std::string_view(&pass.lines[lineAt_[i]], found_[i].length);
     }
 
-    // Every book of the pass statx'd, and every one the catalog does not vouch for
-    // read, both many at once, each compared with what is wanted where it is.
+    // A name's place in the pass. The table of the pass's names is made only for a
+    // catalog line that is not at its book's place: a catalog in index order needs
+    // none.
+    size_t placeOf(const char* name, size_t length) {
+        if (!tabled_) {
+            tabled_ = held_ = true;
+            names_.clear();
+            for (size_t i = 0; i < pass.books.size() && held_; ++i)
+                held_ = names_.findOrAdd(pass.books[i].isbn.data(), pass.books[i].isbn.size()) == i;
+        }
+        return held_ ? names_.find(name, length) : PassNames::npos;
+    }
+
+    // Every book of the pass statx'd, many at once, while this thread finds their
+    // catalog lines; then each entry compared with its book's statx, and with what
+    // is wanted.
     void lookAtBooks(const Wanted& wanted) {
         std::vector<Book>& books = pass.books;
         // A CephFS client that holds none of the books (just brought up, or having
@@ -320,17 +337,27 @@ private:
             if (listingBringsAttributes(".")) readListingThrough(".");
             listedThrough_ = true;
         }
-        forEachAtOnce(books.size(), [&](size_t i) {
-            Book& book = books[i];
-            book.seen = identityOf(book.isbn.data());
-            Entry entry;
-            if (book.entry.empty() || !parseEntry(book.entry, &entry) ||
-                !(entry.id == book.seen)) {
-                book.entry = {};
-                return;
-            }
-            book.matches = wanted.field && fieldView(entry, *wanted.field) == wanted.key;
-        });
+        forEachAtOnceBeside(
+            books.size(), [&](size_t i) { books[i].seen = identityOf(books[i].isbn.data()); },
+            [&] {
+                if (loaded == Loaded::read) findLines();
+            },
+            [&](size_t i) {
+                Book& book = books[i];
+                Entry entry;
+                if (book.entry.empty() || !parseEntry(book.entry, &entry) ||
+                    !(entry.id == book.seen)) {
+                    book.entry = {};
+                    return;
+                }
+                book.matches = wanted.field && fieldView(entry, *wanted.field) == wanted.key;
+            });
+    }
+
+    // Every book the catalog does not vouch for read, many at once, and compared
+    // with what is wanted.
+    void readUnsure(const Wanted& wanted) {
+        std::vector<Book>& books = pass.books;
         unsure_.clear();
         for (size_t i = 0; i < books.size(); ++i) {
             if (!books[i].seen.known && books[i].seen.error == ENOENT)
@@ -376,8 +403,9 @@ private:
     CatalogFile catalog_;
     std::string why_;
     bool opened_ = false, verified_ = false, listedThrough_ = false;
-    bool namesHeld_ = true;  // names_ holds the pass's names, each at its place
-    shopfile::NameTable names_;     // the pass's names, in its order
+    bool tabled_ = false;  // names_ made for the pass
+    bool held_ = false;    // and it holds each of its names at its place
+    shopfile::NameTable names_;     // the pass's names, in its order, made when needed
     std::vector<size_t> starts_;    // of each name in pass.names
     std::vector<FoundLine> found_;  // each name's catalog line
     std::vector<size_t> lineAt_;    // of each found line in pass.lines
