@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +37,6 @@
 #include "walk.h"
 
 using namespace shopfile;
-
 
 namespace catalogform {
 
@@ -109,6 +108,7 @@ std::vector<std::thread> startThreads(size_t wanted, const std::function<void()>
     try {
         for (size_t t = 0; t < wanted; ++t) threads.emplace_back(loop);
     } catch (const std::system_error&) {
+        // Fewer threads: the calling thread takes what they would have.
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return threads;
@@ -301,7 +301,6 @@ void appendEntry(std::string& out, std::string_view isbn, const Identity& id, st
     }
     out += whole ? "\tw\n" : "\tc\n";
 }
-
 
 // Ends a catalog of the header and `count` entry lines with its last line.
 std::string lastLine(size_t count, std::uint64_t sum) {
@@ -598,13 +597,12 @@ private:
     const CatalogFile& catalog_;
     CatalogReport* report_;
     std::function<void(const CatalogDisagreement&)> give_;
-    NameTable names_;           // the pass's names, in its order
+    NameTable names_;               // the pass's names, in its order
     std::vector<FoundLine> found_;  // by place in names_
-    size_t first_ = 0;          // the place in index order of the pass's first name
-    size_t matched_ = 0;        // catalog lines of the passes' books
+    size_t first_ = 0;              // the place in index order of the pass's first name
+    size_t matched_ = 0;            // catalog lines of the passes' books
     bool failed_ = false;
 };
-
 
 }  // namespace
 

@@ -297,8 +297,8 @@ private:
             pass.lines.append(line);
         });
         if (checking) {
-            verified_ = !lines.failed() && sum.value() == catalog_.sum &&
-                        lines.count() == catalog_.entries;
+            verified_ =
+                !lines.failed() && sum.value() == catalog_.sum && lines.count() == catalog_.entries;
             if (!verified_) {
                 loaded = Loaded::unusable;
                 return;
@@ -403,8 +403,8 @@ private:
     CatalogFile catalog_;
     std::string why_;
     bool opened_ = false, verified_ = false, listedThrough_ = false;
-    bool tabled_ = false;  // names_ made for the pass
-    bool held_ = false;    // and it holds each of its names at its place
+    bool tabled_ = false;           // names_ made for the pass
+    bool held_ = false;             // and it holds each of its names at its place
     shopfile::NameTable names_;     // the pass's names, in its order, made when needed
     std::vector<size_t> starts_;    // of each name in pass.names
     std::vector<FoundLine> found_;  // each name's catalog line

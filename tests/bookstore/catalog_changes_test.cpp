@@ -266,7 +266,8 @@ TEST_F(CatalogTest, EveryNumberOfPassesGivesTheSameAnswersListAndCatalog) {
             ::unlink("999");
             const bool walked = findBookByField(c.field, c.key, isbn, &record);
             EXPECT_EQ(answer, catalogcases::answer(walked, isbn, record));
-            EXPECT_EQ(made, exists("999")) << "a listed book with no file is made as the walk makes it";
+            EXPECT_EQ(made, exists("999"))
+                << "a listed book with no file is made as the walk makes it";
             EXPECT_EQ(fileBytes(kCatalogName), catalog) << "written again by the search";
         }
         ::unlink("999");
@@ -275,7 +276,8 @@ TEST_F(CatalogTest, EveryNumberOfPassesGivesTheSameAnswersListAndCatalog) {
         ASSERT_TRUE(listCatalogBooks(&listed));
         std::string shown;
         for (const CatalogBook& book : listed)
-            shown += book.isbn + ":" + (book.state == FileState::ok ? book.fields.name : "none") + " ";
+            shown +=
+                book.isbn + ":" + (book.state == FileState::ok ? book.fields.name : "none") + " ";
         EXPECT_EQ(shown, "111:Sand 222:Tide 333:Sea 444:Tide 999:none 666:Late ");
         EXPECT_EQ(fileBytes(kCatalogName), catalog) << "written again by the list";
 
