@@ -43,13 +43,13 @@ extern std::atomic<long long> marginNanos;
 
 // What proves an entry: the book file as the disk describes it.
 struct Identity {
-    bool known = false;  // statx or fstat succeeded
-    bool book = false;   // a regular file with one name, as the store reads
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modified = 0;  // nanoseconds since the epoch
     std::int64_t changed = 0;
-    int error = 0;  // why statx failed
+    int error = 0;       // why statx failed
+    bool known = false;  // statx or fstat succeeded
+    bool book = false;   // a regular file with one name, as the store reads
 };
 
 bool operator==(const Identity& a, const Identity& b);

@@ -43,14 +43,20 @@ constexpr size_t kSearchPassNames = size_t{1} << 17;
 // file.
 constexpr size_t kRewriteAfter = 32;
 
-// One listed book in a pass.
+// One listed book in a pass, kept small: a pass holds many.
 struct Book {
-    std::string_view isbn;     // followed by a zero byte
-    std::string_view entry;    // the catalog's line, when it vouches for the book
-    ReadBook* read = nullptr;  // the pass read the book itself
-    Identity seen;             // its statx, before any read
-    FileState state = FileState::ok;
+    Identity seen;                // its statx, before any read
+    const char* isbn = nullptr;   // followed by a zero byte
+    const char* entry = nullptr;  // the catalog's line, when it vouches for the book
+    ReadBook* read = nullptr;     // the pass read the book itself
+    std::uint16_t entryLength = 0;
+    std::uint8_t isbnLength = 0;
     bool matches = false;  // the field searched for equals the key
+    FileState state = FileState::ok;
+
+    std::string_view name() const { return {isbn, isbnLength}; }
+    std::string_view line() const { return {entry, entryLength}; }
+    bool vouched() const { return entry != nullptr; }
 };
 
 // What is looked for: a field equal to a key (none: nothing is compared).
@@ -106,12 +112,12 @@ public:
     // changed since `recent`.
     void add(const Pass& pass, std::int64_t recent) {
         for (const Book& book : pass.books) {
-            if (!book.entry.empty()) {
-                buffer_ += book.entry;
+            if (book.vouched()) {
+                buffer_ += book.line();
                 buffer_ += '\n';
             } else if (book.read && settled(*book.read, recent)) {
                 const BookRecord& r = book.read->record;
-                appendEntry(buffer_, book.isbn, book.read->id, r.name, r.author, r.publisher,
+                appendEntry(buffer_, book.name(), book.read->id, r.name, r.author, r.publisher,
                             book.read->tokens.whole);
             } else {
                 continue;
@@ -263,18 +269,22 @@ private:
     }
 
     void takeNames(const ListedPass& listed) {
+        // Room for the most a pass can hold, taken only as it is written, so that
+        // the names stay where the books point.
         pass.names.clear();
+        pass.names.reserve(kSearchPassNames * kFieldSize);
         pass.lines.clear();
         pass.books.clear();
-        starts_.clear();
+        pass.books.reserve(kSearchPassNames);
         tabled_ = false;
         listed.forEach([&](const char* isbn, std::uint64_t) {
-            starts_.push_back(pass.names.size());
-            pass.names.append(isbn, std::strlen(isbn) + 1);
+            const size_t length = std::strlen(isbn);
+            Book book;
+            book.isbn = pass.names.data() + pass.names.size();
+            book.isbnLength = static_cast<std::uint8_t>(length);
+            pass.names.append(isbn, length + 1);
+            pass.books.push_back(book);
         });
-        pass.books.resize(starts_.size());
-        for (size_t i = 0; i < starts_.size(); ++i)
-            pass.books[i].isbn = std::string_view(&pass.names[starts_[i]]);
     }
 
     // The pass's catalog lines, in one read of the catalog's lines. The first read
@@ -290,7 +300,9 @@ private:
                                     pass.books.size() * kMaxLineBytes));
         const PassNames names{
             pass.books.size(),
-            [this](size_t place, std::string_view isbn) { return pass.books[place].isbn == isbn; },
+            [this](size_t place, std::string_view isbn) {
+                return pass.books[place].name() == isbn;
+            },
             [this](const char* name, size_t length) { return placeOf(name, length); }};
         findPassLines(lines, names, first_, &found_, [&](size_t place, std::string_view line) {
             lineAt_[place] = pass.lines.size();
@@ -308,8 +320,10 @@ private:
         // pass's books.
         if (lines.failed()) return;
         for (size_t i = 0; i < pass.books.size(); ++i)
-            if (found_[i].found && found_[i].length <= kMaxLineBytes)
-                pass.books[i].entry = std::string_view(&pass.lines[lineAt_[i]], found_[i].length);
+            if (found_[i].found && found_[i].length <= kMaxLineBytes) {
+                pass.books[i].entry = &pass.lines[lineAt_[i]];
+                pass.books[i].entryLength = static_cast<std::uint16_t>(found_[i].length);
+            }
     }
 
     // A name's place in the pass. The table of the pass's names is made only for a
@@ -320,7 +334,7 @@ private:
             tabled_ = held_ = true;
             names_.clear();
             for (size_t i = 0; i < pass.books.size() && held_; ++i)
-                held_ = names_.findOrAdd(pass.books[i].isbn.data(), pass.books[i].isbn.size()) == i;
+                held_ = names_.findOrAdd(pass.books[i].isbn, pass.books[i].isbnLength) == i;
         }
         return held_ ? names_.find(name, length) : PassNames::npos;
     }
@@ -338,16 +352,16 @@ private:
             listedThrough_ = true;
         }
         forEachAtOnceBeside(
-            books.size(), [&](size_t i) { books[i].seen = identityOf(books[i].isbn.data()); },
+            books.size(), [&](size_t i) { books[i].seen = identityOf(books[i].isbn); },
             [&] {
                 if (loaded == Loaded::read) findLines();
             },
             [&](size_t i) {
                 Book& book = books[i];
                 Entry entry;
-                if (book.entry.empty() || !parseEntry(book.entry, &entry) ||
+                if (!book.vouched() || !parseEntry(book.line(), &entry) ||
                     !(entry.id == book.seen)) {
-                    book.entry = {};
+                    book.entry = nullptr;
                     return;
                 }
                 book.matches = wanted.field && fieldView(entry, *wanted.field) == wanted.key;
@@ -362,7 +376,7 @@ private:
         for (size_t i = 0; i < books.size(); ++i) {
             if (!books[i].seen.known && books[i].seen.error == ENOENT)
                 books[i].state = FileState::missing;
-            else if (books[i].entry.empty())
+            else if (!books[i].vouched())
                 unsure_.push_back(i);
         }
         pass.reads.clear();
@@ -371,7 +385,7 @@ private:
             Book& book = books[unsure_[n]];
             ReadBook& read = pass.reads[n];
             read.id = book.seen;
-            if (!readBook(book.isbn.data(), &read, &book.state)) return;
+            if (!readBook(book.isbn, &read, &book.state)) return;
             book.read = &read;
             book.matches = wanted.field && fieldView(read.record, *wanted.field) == wanted.key;
         });
@@ -380,7 +394,7 @@ private:
     void tally() {
         const std::int64_t since = recent();
         for (const Book& book : pass.books) {
-            if (!book.entry.empty())
+            if (book.vouched())
                 ++vouched_;
             else if (book.read && settled(*book.read, since))
                 ++fresh_;
@@ -406,7 +420,6 @@ private:
     bool tabled_ = false;           // names_ made for the pass
     bool held_ = false;             // and it holds each of its names at its place
     shopfile::NameTable names_;     // the pass's names, in its order, made when needed
-    std::vector<size_t> starts_;    // of each name in pass.names
     std::vector<FoundLine> found_;  // each name's catalog line
     std::vector<size_t> lineAt_;    // of each found line in pass.lines
     std::vector<size_t> unsure_;    // the books to read
@@ -424,34 +437,34 @@ bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize],
     Search search(true, false);
     bool found = false;
     // Passes come in index order, so the first pass with a match holds the answer.
-    const bool read = search.run(
-        true, keyCanMatch ? Wanted{&field, std::string_view(key, keyLength)} : Wanted{}, true,
-        [&](Pass& pass) {
-            BookRecord candidate;
-            for (const Book& book : pass.books) {
-                if (!book.entry.empty() || book.read) {
-                    // What the catalog or the pass's read says decides; a book the
-                    // catalog matches is read to be shown, as it is now.
-                    if (!book.matches) continue;
-                    if (book.read) {
-                        candidate = book.read->record;
-                        found = true;
-                    }
-                }
-                // The walk's own step: read now, created empty when missing.
-                if (!found) {
-                    ++bookReads;
-                    found = readBookRecord(book.isbn.data(), &candidate, true) && keyCanMatch &&
-                            std::strcmp(bookField(candidate, field), key) == 0;
-                }
-                if (found) {
-                    std::snprintf(isbn, kFieldSize, "%s", book.isbn.data());
-                    *record = candidate;
-                    return false;
-                }
-            }
-            return true;
-        });
+    const bool read =
+        search.run(true, keyCanMatch ? Wanted{&field, std::string_view(key, keyLength)} : Wanted{},
+                   true, [&](Pass& pass) {
+                       BookRecord candidate;
+                       for (const Book& book : pass.books) {
+                           if (book.vouched() || book.read) {
+                               // What the catalog or the pass's read says decides; a book the
+                               // catalog matches is read to be shown, as it is now.
+                               if (!book.matches) continue;
+                               if (book.read) {
+                                   candidate = book.read->record;
+                                   found = true;
+                               }
+                           }
+                           // The walk's own step: read now, created empty when missing.
+                           if (!found) {
+                               ++bookReads;
+                               found = readBookRecord(book.isbn, &candidate, true) && keyCanMatch &&
+                                       std::strcmp(bookField(candidate, field), key) == 0;
+                           }
+                           if (found) {
+                               std::snprintf(isbn, kFieldSize, "%s", book.isbn);
+                               *record = candidate;
+                               return false;
+                           }
+                       }
+                       return true;
+                   });
     if (!read) return false;
     if (search.loaded != Loaded::read) {
         // No catalog to go by: the walk answers, and the catalog is made again.
@@ -468,9 +481,9 @@ bool forEachCatalogBook(const std::function<void(const CatalogBook& book)>& visi
     CatalogBook shown;
     const bool read = search.run(false, {}, false, [&](Pass& pass) {
         for (const Book& book : pass.books) {
-            shown = {std::string(book.isbn), BookRecord{}, book.state, true};
+            shown = {std::string(book.name()), BookRecord{}, book.state, true};
             Entry entry;
-            if (!book.entry.empty() && parseEntry(book.entry, &entry)) {
+            if (book.vouched() && parseEntry(book.line(), &entry)) {
                 for (BookField field : {BookField::name, BookField::author, BookField::publisher}) {
                     const std::string_view text = fieldView(entry, field);
                     std::memcpy(bookField(shown.fields, field), text.data(), text.size());
