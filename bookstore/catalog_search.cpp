@@ -241,6 +241,8 @@ public:
             writer.add(pass, recent());
             return writer.finish(entries);
         }
+        // This search's last pass let go first: the memory stays one pass's.
+        pass = Pass{};
         Search again(true, true);
         again.listedThrough_ = listedThrough_;
         return again.run(false, {}, false, [](Pass&) { return true; }) && again.keepFresh(entries);
