@@ -55,14 +55,24 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// Eight bytes a step: a name is short, and a walk hashes every listing of it.
 std::uint64_t hashText(const char* text, std::size_t length) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (std::size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(text[i]);
-        h *= 0x100000001b3ULL;
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ length;
+    for (std::size_t at = 0; at < length; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, std::min<std::size_t>(8, length - at));
+        h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
+        h ^= h >> 29;
     }
     return mix(h);
 }
+
+// A slot holds the top half of its name's hash beside the name's place + 1, so
+// that a probe passes other names without looking at them and a bigger table is
+// filled without hashing any name again: the slot's place is the hash's top bits.
+constexpr unsigned kPlaceBits = 32;
+constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+constexpr std::size_t kFewestSlots = 1024;
 
 }  // namespace
 
@@ -90,7 +100,7 @@ namespace shopfile {
 
 struct NameTable::Probe {
     std::uint64_t key;  // packed; kUnpacked for a name of the arena
-    std::uint64_t hash;
+    std::uint64_t tag;  // the top half of its hash
     const char* name;
     std::size_t length;
 };
@@ -105,48 +115,59 @@ NameTable::NameTable(std::size_t maxNames)
 void NameTable::clear() {
     names_.clear();
     arena_.clear();
-    slots_.assign(1024, 0);
+    // The slots keep the size they were given, so that every pass of a walk
+    // fills a table sized once.
+    if (slots_.empty())
+        size(kFewestSlots);
+    else
+        std::fill(slots_.begin(), slots_.end(), 0);
 }
 
 void NameTable::reserve(std::size_t names) { names_.reserve(std::min(names, maxNames_)); }
 
+void NameTable::expect(std::size_t names) {
+    std::size_t wanted = kFewestSlots;
+    // Half full at most, as a table that grows keeps them.
+    while (wanted / 2 < std::min(names, maxNames_)) wanted *= 2;
+    if (wanted <= slots_.size()) return;
+    const std::vector<std::uint64_t> held = std::move(slots_);
+    size(wanted);
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::uint64_t slot : held) {
+        if (slot == 0) continue;
+        std::size_t s = static_cast<std::size_t>((slot >> kPlaceBits) >> shift_);
+        while (slots_[s] != 0) s = (s + 1) & mask;
+        slots_[s] = slot;
+    }
+}
+
+void NameTable::size(std::size_t slots) {
+    slots_.assign(slots, 0);
+    shift_ = kPlaceBits;
+    while ((std::size_t{1} << (kPlaceBits - shift_)) < slots) --shift_;
+}
+
 NameTable::Probe NameTable::probe(const char* name, std::size_t length) const {
     std::uint64_t key;
-    if (pack(name, length, &key)) return {key, mix(key), name, length};
-    return {kUnpacked, hashText(name, length), name, length};
+    if (pack(name, length, &key)) return {key, mix(key) >> kPlaceBits, name, length};
+    return {kUnpacked, hashText(name, length) >> kPlaceBits, name, length};
 }
 
 std::size_t NameTable::lookup(const Probe& p, std::size_t* slot) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = p.hash & mask;; s = (s + 1) & mask) {
-        const std::uint32_t held = slots_[s];
+    for (std::size_t s = static_cast<std::size_t>(p.tag >> shift_);; s = (s + 1) & mask) {
+        const std::uint64_t held = slots_[s];
         if (held == 0) {
             *slot = s;
             return npos;
         }
-        const std::size_t at = held - 1;
+        if ((held >> kPlaceBits) != p.tag) continue;
+        const std::size_t at = static_cast<std::size_t>(held & kPlaceMask) - 1;
         const std::uint64_t key = names_[at].key;
         if (p.key != kUnpacked
                 ? key == p.key
                 : (key & kUnpacked) != 0 && std::strcmp(&arena_[key & ~kUnpacked], p.name) == 0)
             return at;
-    }
-}
-
-std::uint64_t NameTable::hashOf(std::size_t at) const {
-    const std::uint64_t key = names_[at].key;
-    if ((key & kUnpacked) == 0) return mix(key);
-    const char* name = &arena_[key & ~kUnpacked];
-    return hashText(name, std::strlen(name));
-}
-
-void NameTable::grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = 0; at < names_.size(); ++at) {
-        std::size_t s = hashOf(at) & mask;
-        while (slots_[s] != 0) s = (s + 1) & mask;
-        slots_[s] = static_cast<std::uint32_t>(at + 1);
     }
 }
 
@@ -170,9 +191,9 @@ std::size_t NameTable::findOrAdd(const char* name, std::size_t length) {
         arena_.append(name, length).push_back('\0');
     }
     names_.push_back({key, 0});
-    slots_[slot] = static_cast<std::uint32_t>(names_.size());
+    slots_[slot] = (p.tag << kPlaceBits) | names_.size();
     // Half full at most, so that a probe ends soon.
-    if (names_.size() * 2 > slots_.size()) grow();
+    if (names_.size() * 2 > slots_.size()) expect(names_.size() + 1);
     return names_.size() - 1;
 }
 
@@ -270,6 +291,9 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
     // Room for as many names as the index can hold (a byte and a separator each),
     // up to a pass's bound: reserved, not touched, until names fill it.
     names.reserve(static_cast<std::size_t>(scan_->file().st_size / 2 + 1));
+    // Slots for an index of ISBN-13s, one a line: a table of shorter names grows,
+    // cheaply, never hashing a name again.
+    names.expect(static_cast<std::size_t>(scan_->file().st_size / 14 + 1));
     IndexScan::Token t;
     std::uint64_t startOffset = 0, startNumber = 0;
     for (bool first = true;; first = false) {

@@ -115,6 +115,9 @@ public:
     explicit NameTable(std::size_t maxNames);
     void clear();
     void reserve(std::size_t names);
+    // Slots for about this many names (up to the table's bound) made at once, so
+    // that a table filled to that many never grows.
+    void expect(std::size_t names);
     std::size_t find(const char* name, std::size_t length) const;
     // The name's place, added when missing; npos when it is missing and the table
     // is full (a table always takes its first name).
@@ -129,8 +132,7 @@ private:
     struct Probe;
     Probe probe(const char* name, std::size_t length) const;
     std::size_t lookup(const Probe& p, std::size_t* slot) const;
-    std::uint64_t hashOf(std::size_t at) const;
-    void grow();
+    void size(std::size_t slots);
 
     std::size_t maxNames_, maxArena_;
     struct Name {
@@ -138,7 +140,8 @@ private:
         std::uint64_t times;  // 0: left out of the pass
     };
     std::vector<Name> names_;
-    std::vector<std::uint32_t> slots_;  // open addressing: place + 1, 0 when free
+    std::vector<std::uint64_t> slots_;  // open addressing: hash's top half, place + 1; 0 free
+    unsigned shift_ = 0;                // a slot's place: the hash's top half shifted so
     std::string arena_;                 // unpacked names, each ending in a zero byte
 };
 
