@@ -397,6 +397,7 @@ void muiDisplayCallback() {
     Recording drawn(inputs.drawn);
     inputs.drawnValid = readDisplayInputs(drawn);
     glutSwapBuffers();
+    muiCloseSwapRoundTrip();
 }
 
 void muiForgetDrawnFrame() { inputs.drawnValid = false; }
