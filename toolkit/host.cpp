@@ -1,8 +1,8 @@
 // Where the toolkit meets the process it runs in: how misuse is reported, the kind
 // check of every kind-specific operation, Shift+Tab, single pointer events and cheap
-// looks for events from the X server, the toolkit's process state and its one reset. The testing library
-// compiles this file with TAVORA_TOOLKIT_TESTING, so that misuse throws instead of
-// ending the test runner and a reset also clears the recording.
+// looks for events from the X server, the toolkit's process state and its one reset.
+// The testing library compiles this file with TAVORA_TOOLKIT_TESTING, so that misuse
+// throws instead of ending the test runner and a reset also clears the recording.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
