@@ -4,8 +4,7 @@
 # directory, mounts it twice (two client processes stand for two machines) and
 # runs the shared-disk checks (the program given as $1): with the volume's
 # default options the self-test must call the disk unsafe; with open-behind and
-# stat-prefetch off every check must keep every sale (and with quick-read off too,
-# every search must see another program's edit at once). Everything it made is
+# stat-prefetch off every check must keep every sale. Everything it made is
 # stopped, unmounted and removed on the way out, even after a failure.
 # Exit 77 (skipped) where it can't run.
 set -uo pipefail
@@ -140,9 +139,6 @@ phase() {
 phase defaults unsafe
 gcli volume set "$volume" performance.open-behind off || exit 1
 gcli volume set "$volume" performance.stat-prefetch off || exit 1
-# The client's quick-read keeps a small file's bytes a second: a book another program
-# wrote over in place would read as it was, to the walk and the catalog alike.
-gcli volume set "$volume" performance.quick-read off || exit 1
 # The clients take the new graph a moment later.
 sleep 2
 phase safe-options safe
