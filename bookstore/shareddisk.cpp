@@ -57,7 +57,7 @@ const DiskKind kDiskKinds[] = {
      "the volume options performance.open-behind and performance.stat-prefetch off "
      "(gluster volume set VOLUME performance.open-behind off, and the same for "
      "performance.stat-prefetch), which the mount table does not show",
-     false, kNoOptions, nullptr, nullptr, true},
+     false, kNoOptions},
     {"ceph", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait, kCephQuickSearch, true},
     {"fuse.ceph-fuse", "CephFS", true, nullptr, true, kNoOptions, kCephShortWait, kCephQuickSearch,
      true},

@@ -26,10 +26,7 @@ struct DiskKind {
     const char* quickSearch = nullptr;
     // Whether one listing of a directory hands the client every file's attributes
     // (and the right to answer for them), so that a statx of each file after it
-    // need not ask the server once a file. On GlusterFS the listing also makes the
-    // client drop what it keeps of a small file's bytes (a second) where the file
-    // changed since: without it, a book another machine wrote over in place reads
-    // as it was, under its new size and time.
+    // need not ask the server once a file.
     bool listingBringsAttributes = false;
 };
 extern const DiskKind kDiskKinds[];
