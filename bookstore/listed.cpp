@@ -264,6 +264,7 @@ bool ListedWalk::endsWithSeparator() const { return scan_->endsWithSeparator(); 
 
 bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
                       const std::function<void(const ListedPass& pass)>& pass) {
+    stopped_ = false;
     if (!scan_->opened()) return true;
     NameTable& names = *names_;
     // Room for as many names as the index can hold (a byte and a separator each),
@@ -303,7 +304,7 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
             if (scan_->failed()) return false;
         }
         pass(ListedPass(names, first, !full));
-        if (!full) return true;
+        if (!full || stopped_) return true;
         startOffset = nextOffset;
         startNumber = nextNumber;
     }

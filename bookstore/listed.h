@@ -83,10 +83,14 @@ public:
     // tokens before the failure, pass no name of the pass it failed in.
     bool walk(const std::function<void(const IndexEntry& entry)>& each,
               const std::function<void(const ListedPass& pass)>& pass);
+    // Called from pass: the walk ends after this pass, and returns true, the index
+    // read no further (a search that has found its book).
+    void stop() { stopped_ = true; }
 
 private:
     std::unique_ptr<shopfile::IndexScan> scan_;
     std::unique_ptr<shopfile::NameTable> names_;
+    bool stopped_ = false;
 };
 
 // Which entries of the shop directory the index lists, marked by a walk's `each`.
