@@ -53,7 +53,9 @@ public:
         : names_(names), first_(first), last_(last) {}
     void forEach(const std::function<void(const char* isbn, std::uint64_t times)>& visit) const;
     bool first() const { return first_; }
-    bool last() const { return last_; }  // no pass follows: the walk's names are all here
+    // No pass follows: the walk's names are all here. A walk may also end after a
+    // pass not marked so, once it finds that pass gave the last of its names.
+    bool last() const { return last_; }
 
 private:
     const shopfile::NameTable& names_;
@@ -65,7 +67,11 @@ private:
 // walk sees the same entries, whatever is appended meanwhile. An index with more
 // names than a pass holds is read once more for each further pass, and once more
 // over the entries before each pass's first, so the memory stays fixed and only
-// the time grows, and only beyond the first pass.
+// the time grows, and only beyond the first pass. A pass's room is shared by the
+// names listed before its start, which an earlier pass gave: once a pass ends
+// at such a name, the walk counts the index's names (a read for each share of
+// them a pass can hold) and ends with the pass that gives the last of them,
+// however many entries follow.
 class ListedWalk {
 public:
     explicit ListedWalk(std::size_t namesPerPass = listedNamesPerPass());
@@ -85,8 +91,12 @@ public:
               const std::function<void(const ListedPass& pass)>& pass);
 
 private:
+    bool countNames(std::uint64_t atLeast);
+
     std::unique_ptr<shopfile::IndexScan> scan_;
     std::unique_ptr<shopfile::NameTable> names_;
+    std::uint64_t namesListed_ = 0;  // once counted, for every walk of the file opened
+    bool counted_ = false;
 };
 
 // Which entries of the shop directory the index lists, marked by a walk's `each`.
@@ -112,10 +122,13 @@ public:
     void clear();
     void reserve(std::size_t names);
     std::size_t find(const char* name, std::size_t length) const;
+    // The hash the table places the name by.
+    std::uint64_t hash(const char* name, std::size_t length) const;
     // The name's place, added when missing; npos when it is missing and the table
     // is full (a table always takes its first name).
     std::size_t findOrAdd(const char* name, std::size_t length);
     std::size_t size() const { return names_.size(); }
+    std::size_t capacity() const { return maxNames_; }
     // Writes the name into out and returns its length.
     std::size_t name(std::size_t at, char out[kFieldSize]) const;
     std::uint64_t& times(std::size_t at) { return names_[at].times; }
