@@ -126,14 +126,43 @@ FileId idOf(int fd) {
     return idOf(st);
 }
 
+namespace {
+
+// A name never holds a file with no link on a disk of this machine's own, but a
+// network disk's client that looked the name up before another machine replaced
+// or removed its file (a sale's rename) answers from its cache, for as long as it
+// keeps names (GlusterFS's, a second), with the file that is gone: a regular file
+// of no links. An open of the name makes the client ask its server, whose answer
+// for the gone file makes it look the name up anew; the name is then looked at
+// again, a few milliseconds apart, kStaleTries times in all. A client that still
+// shows the gone file is told on standard error, and its answer is returned: no
+// caller takes a file of no links for the one at the name.
+bool lstatNow(const char* path, struct stat* st) {
+    for (int attempt = 1;; ++attempt) {
+        if (::lstat(path, st) != 0) return false;
+        if (!S_ISREG(st->st_mode) || st->st_nlink != 0) return true;
+        if (attempt == kStaleTries) break;
+        Descriptor look(openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+        look.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStaleWaitMillis));
+    }
+    std::fprintf(stderr,
+                 "%s: %s: the shop's disk is out of date (it still shows the file that another "
+                 "machine replaced)\n",
+                 program_invocation_short_name, path);
+    return true;
+}
+
+}  // namespace
+
 bool stillHolds(const char* path, const FileId& read) {
     struct stat st;
-    if (::lstat(path, &st) != 0) return errno == ENOENT && !read.exists;
+    if (!lstatNow(path, &st)) return errno == ENOENT && !read.exists;
     return read.exists && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_dev == read.device &&
            st.st_ino == read.inode;
 }
 
-bool statName(const char* path, struct stat* st) { return ::lstat(path, st) == 0; }
+bool statName(const char* path, struct stat* st) { return lstatNow(path, st); }
 
 bool statNameAtSource(const char* path, struct statx* st) {
     return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
@@ -157,7 +186,7 @@ bool readListingThrough(const char* directory) {
 }
 
 bool replaceable(const char* path, struct stat* old, bool* exists) {
-    *exists = ::lstat(path, old) == 0;
+    *exists = lstatNow(path, old);
     if (!*exists) return errno == ENOENT;
     return S_ISREG(old->st_mode) && old->st_nlink == 1;
 }

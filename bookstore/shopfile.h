@@ -101,7 +101,10 @@ FileId idOf(int fd);  // the file an open descriptor reaches
 bool stillHolds(const char* path, const FileId& read);
 
 // The name's own entry, links not followed: false with errno set when there is
-// none (ENOENT) or it can't be looked at.
+// none (ENOENT) or it can't be looked at. A network disk's client that still shows
+// a file another machine replaced or removed (a regular file with no link) is made
+// to look the name up again, kStaleTries times in all, and then told on standard
+// error; stillHolds and replaceable look at the name the same way.
 bool statName(const char* path, struct stat* st);
 // The same, as statx(2) with the type, links, inode, size and both times, asked
 // of the file system itself: a FUSE client's cached attributes (GlusterFS keeps

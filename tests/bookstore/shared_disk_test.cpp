@@ -1,11 +1,15 @@
 // A shop on a disk that other machines share: opens that meet an out-of-date
-// handle (ESTALE) are tried again and never taken for a file of the wrong kind,
-// the warning names the disks and settings that lose sales, and the self-test's
-// files keep out of the books' names.
+// handle (ESTALE) and names still shown with the file another machine replaced
+// are tried again and never taken for a file of the wrong kind, the warning names
+// the disks and settings that lose sales, and the self-test's files keep out of
+// the books' names.
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
+
+#include "import_group.h"
 
 #include "shopfile.h"
 #include "store_support.h"
@@ -38,6 +42,24 @@ extern "C" int fstat(int fd, struct stat* st) noexcept {
         return -1;
     }
     return real(fd, st);
+}
+
+namespace {
+
+// While armed, lstat answers for the next looks at the file named with the file
+// another machine replaced (open here, its name gone: no link), as a network
+// disk's client does that keeps a name it looked up before the replacement.
+std::atomic<int> goneViews{0};
+int goneFile = -1;
+
+}  // namespace
+
+extern "C" int lstat(const char* path, struct stat* st) noexcept {
+    using Lstat = int (*)(const char*, struct stat*);
+    static const Lstat real = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
+    if (goneViews.load() > 0 && path == staleName && goneViews.fetch_sub(1) > 0)
+        return ::fstat(goneFile, st);
+    return real(path, st);
 }
 
 namespace {
@@ -96,6 +118,78 @@ TEST_F(StaleHandleTest, ADiskThatStaysOutOfDateRefusesTheSaleAndSaysSo) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("111: the shop's disk is out of date"), std::string::npos) << said;
     EXPECT_EQ(fileBytes("111"), stored);
+}
+
+class GoneFileTest : public StaleHandleTest {
+protected:
+    void SetUp() override {
+        StaleHandleTest::SetUp();
+        putFile("gone", "Sea|Birds 12.50 40 Lin|Ho Bay|Press\n");
+        goneFile = ::open("gone", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(goneFile, 0);
+        ASSERT_EQ(::unlink("gone"), 0);
+    }
+    void TearDown() override {
+        goneViews = 0;
+        ::close(goneFile);
+        StaleHandleTest::TearDown();
+    }
+};
+
+// The import's row for a book a till on another machine was selling refused
+// "write failed" when the import's machine still showed the file that sale
+// replaced: each change looks again, and only a disk that keeps showing the gone
+// file refuses it, saying so, with the book and its journal as they were.
+TEST_F(GoneFileTest, AChangeLooksAgainPastTheFileAnotherMachineReplaced) {
+    struct Change {
+        const char* what;
+        std::function<bool()> make;  // true when it reports the change made
+        const char* book;            // the book after it
+    };
+    const Change changes[] = {
+        {"a sale", [] { return sellOne() == UpdateStatus::written; },
+         "Sea|Birds 12.50 9. Lin|Ho Bay|Press\n"},
+        {"a save",
+         [] {
+             const char* typed[kTypedBookFields] = {"", "", "7", "", ""};
+             return saveTypedBook("111", typed) == SaveStatus::saved;
+         },
+         "Sea|Birds 12.50 7 Lin|Ho Bay|Press\n"},
+        {"an import's row",
+         [] {
+             const TypedBook books[] = {{"111", {"", "14.00", "", "", ""}}};
+             SaveResult results[1];
+             return saveTypedBooks(books, 1, true, 10000, results) == 1 &&
+                    results[0].status == SaveStatus::saved;
+         },
+         "Sea|Birds 14.00 10 Lin|Ho Bay|Press\n"},
+    };
+    const std::string stored = "Sea|Birds 12.50 10 Lin|Ho Bay|Press\n";
+    for (const Change& change : changes) {
+        for (int views : {1, shopfile::kStaleTries - 1, 1000}) {
+            SCOPED_TRACE(std::string(change.what) + ", the gone file shown " +
+                         std::to_string(views) + " times");
+            putFile("111", stored);
+            ::unlink(kJournalName);
+            const auto before = storetest::snapshot(".");
+            ::testing::internal::CaptureStderr();
+            goneViews = views;
+            const bool made = change.make();
+            const int unseen = goneViews.exchange(0);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            if (views < shopfile::kStaleTries) {
+                EXPECT_TRUE(made) << said;
+                EXPECT_EQ(unseen, 0) << "the change never met the gone file";
+                EXPECT_EQ(fileBytes("111"), change.book);
+                EXPECT_EQ(said.find("out of date"), std::string::npos) << said;
+            } else {
+                EXPECT_FALSE(made);
+                EXPECT_EQ(storetest::snapshot("."), before);
+                EXPECT_NE(said.find("111: the shop's disk is out of date"), std::string::npos)
+                    << said;
+            }
+        }
+    }
 }
 
 TEST(SharedDiskWarning, NamesTheDisksAndSettingsThatLoseSales) {
