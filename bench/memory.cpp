@@ -6,8 +6,8 @@
 // (argv[4], default 2000000; argv[5] names in the second index, default E / 10),
 // in a temporary shop of 5,000 books, each command's peak resident memory (the
 // kernel's high-water mark of the child, from wait4) and time beside a floor that
-// reads the same file (cat), against the target of 64 MiB; check over each index
-// runs again with a search catalog made over it.
+// reads the same file (cat), against the target of 64 MiB; over each index the
+// search catalog is made, searched by find, and compared with the books by check.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,14 +51,19 @@ void measure(const Command& c) {
         status == c.status || c.args[0] == "cat" ? "" : "  [exit status not as it should be]");
 }
 
+// A book listed only at the index's very end, of a name no other book holds.
+constexpr long kLastBook = 9789999999999L;
+constexpr const char* kLastTitle = "The|Last|Title";
+
 // An index of `entries` entries over `names` names, in turn (the first 5,000 the
-// shop's books, the rest books with no file), written as made.
+// shop's books, the rest books with no file), and last the book listed only
+// there, written as made.
 bool writeIndex(const std::string& path, long entries, long names) {
     FILE* index = std::fopen(path.c_str(), "wb");
     if (index == nullptr) return false;
-    for (long e = 0; e < entries; ++e)
+    for (long e = 0; e + 1 < entries; ++e)
         if (std::fprintf(index, "%ld ", 9780000000000L + e % names) < 0) return false;
-    return std::fclose(index) == 0;
+    return std::fprintf(index, "%ld ", kLastBook) > 0 && std::fclose(index) == 0;
 }
 
 }  // namespace
@@ -188,6 +193,9 @@ int main(int argc, char** argv) {
         std::fprintf(few, "%ld,Book %d,2.00,100,A,B\n", 9780000000000L + r, r);
     if (std::fclose(few) != 0) return 1;
     const std::string indexPath = shop + "/index.txt";
+    if (!write(shop + "/" + std::to_string(kLastBook),
+               std::string(kLastTitle) + " 9.99 1 Ann|Ong Bay|Press\n"))
+        return 1;
     for (const long names : {static_cast<long>(kBooks), indexNames}) {
         if (!writeIndex(indexPath, indexEntries, names)) return 1;
         std::printf("\nan index of %ld entries over %ld names (%ld books)\n", indexEntries, names,
@@ -200,6 +208,13 @@ int main(int argc, char** argv) {
             {"export --all", {tool, "export", "--all", "-C", shop}, names > kBooks ? 1 : 0},
             {"import -n (1,000 rows)", {tool, "import", "-n", changes, "-C", shop}},
             {"import (1,000 rows)", {tool, "import", changes, "-C", shop}},
+            // The search catalog made over this index, then searched: for a text no
+            // book holds, and for the title of the book listed last.
+            {"catalog", {tool, "catalog", "-C", shop}},
+            {"find, a text no book holds", {tool, "find", "No Such Title", "-C", shop}, 1},
+            {"find, the book listed last",
+             {tool, "find", "The Last Title", "-C", shop},
+             names > kBooks ? 1 : 0},
             // The catalog made first, over this index, then compared with every book.
             {"check (with a catalog)",
              {tool, "check", "-C", shop},

@@ -1,6 +1,6 @@
-// The search catalog: its file form, the pass that tells which entries still hold
-// (one statx a book, many at once) and reads the books they don't, the search
-// screen's exact search over it, the shop tool's list of books, and the check.
+// The search catalog's file form (an entry's line, its proof, the checksum, the
+// checks of a file opened as one, its lines a block at a time) and the check that
+// compares it with every listed book.
 #include "catalog.h"
 
 #include <fcntl.h>
@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -24,6 +26,7 @@
 #include <unordered_set>
 
 #include "bookfile.h"
+#include "catalog_form.h"
 #include "index.h"
 #include "listed.h"
 #include "readahead.h"
@@ -35,47 +38,25 @@
 
 using namespace shopfile;
 
-namespace {
+namespace catalogform {
 
-constexpr std::string_view kHeader = "tavora-catalog 1\n";
-
-// A line is at most about 290 bytes; a file far larger than the index's books
-// could fill is no catalog, and is not read.
-constexpr size_t kMaxLineBytes = 320;
-
-// The catalog is written again once a search has read this many books it did not
-// vouch for (or a sixty-fourth of the shop, in a small one): until then each
-// search reads those few, and a sale is never followed by a rewrite of the whole
-// file.
-constexpr size_t kRewriteAfter = 32;
-
-// Book files this process opened for the catalog's searches, for tests and the
-// benchmark.
 std::atomic<size_t> bookReads{0};
 
-// The margin, changed only by tests.
 std::atomic<long long> marginNanos{
     std::chrono::duration_cast<std::chrono::nanoseconds>(kCatalogMargin).count()};
-
-// What proves an entry: the book file as the disk describes it.
-struct Identity {
-    bool known = false;  // statx or fstat succeeded
-    bool book = false;   // a regular file with one name, as the store reads
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modified = 0;  // nanoseconds since the epoch
-    std::int64_t changed = 0;
-    int error = 0;  // why statx failed
-};
 
 bool operator==(const Identity& a, const Identity& b) {
     return a.book && b.book && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
            a.changed == b.changed;
 }
 
+namespace {
+
 std::int64_t nanos(std::int64_t seconds, long nanoseconds) {
     return seconds * 1000000000LL + nanoseconds;
 }
+
+}  // namespace
 
 // Asked of the file system itself: a FUSE client's cached attributes (GlusterFS
 // keeps them a second) would hide another machine's change.
@@ -103,93 +84,97 @@ std::int64_t nowNanos() {
 
 // ---------------------------------------------------------------- many at once
 
-// Runs work(i) for i in [0, count) on a few threads, so that the waits of a
-// network disk overlap; no thread outlives the call. The threads take no signal.
-void forEachAtOnce(size_t count, const std::function<void(size_t)>& work) {
-    constexpr size_t kChunk = 64;
-    std::atomic<size_t> next{0};
-    auto loop = [&] {
-        for (;;) {
-            const size_t first = next.fetch_add(kChunk);
-            if (first >= count) return;
-            for (size_t i = first; i < std::min(count, first + kChunk); ++i) work(i);
-        }
-    };
-    const size_t wanted = std::min<size_t>(ReadAhead::poolSize(), (count + kChunk - 1) / kChunk);
-    std::vector<std::thread> threads;
-    if (wanted > 1) {
-        sigset_t all, old;
-        ::sigfillset(&all);
-        ::pthread_sigmask(SIG_SETMASK, &all, &old);
-        try {
-            for (size_t t = 1; t < wanted; ++t) threads.emplace_back(loop);
-        } catch (const std::system_error&) {
-            // Fewer threads: the calling thread takes what they would have.
-        }
-        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+namespace {
+
+constexpr size_t kChunk = 64;
+
+// Takes chunks of [0, count) from next, running work on each index.
+void takeChunks(std::atomic<size_t>& next, size_t count, const std::function<void(size_t)>& work) {
+    for (;;) {
+        const size_t first = next.fetch_add(kChunk);
+        if (first >= count) return;
+        for (size_t i = first; i < std::min(count, first + kChunk); ++i) work(i);
     }
+}
+
+// Starts up to `wanted` threads running loop, none of them taking a signal; fewer
+// when the system gives fewer, the calling thread then taking what they would have.
+std::vector<std::thread> startThreads(size_t wanted, const std::function<void()>& loop) {
+    std::vector<std::thread> threads;
+    if (wanted == 0) return threads;
+    sigset_t all, old;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        for (size_t t = 0; t < wanted; ++t) threads.emplace_back(loop);
+    } catch (const std::system_error&) {
+        // Fewer threads: the calling thread takes what they would have.
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return threads;
+}
+
+size_t threadsFor(size_t count) {
+    return std::min<size_t>(ReadAhead::poolSize(), (count + kChunk - 1) / kChunk);
+}
+
+}  // namespace
+
+void forEachAtOnce(size_t count, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    auto loop = [&] { takeChunks(next, count, work); };
+    const size_t wanted = threadsFor(count);
+    std::vector<std::thread> threads = startThreads(wanted > 1 ? wanted - 1 : 0, loop);
     loop();
     for (std::thread& thread : threads) thread.join();
 }
 
-// ---------------------------------------------------------------- the file
-
-struct Entry {
-    std::string_view isbn;
-    Identity id;
-    std::string_view name, author, publisher;
-    bool whole = true;
-};
-
-// The catalog as read: its entry lines, each parsed only where a book needs it.
-struct Catalog {
-    std::unique_ptr<char[]> bytes;        // the file; the lines point into it
-    std::vector<std::string_view> lines;  // every entry's line, without its line end
-    std::unordered_map<std::string_view, size_t> byIsbn;  // made when first needed
-
-    static std::string_view isbnOf(std::string_view line) {
-        return line.substr(0, line.find('\t'));
-    }
-
-    // The line of the ISBN that the index lists at `position`, or "": the catalog
-    // is written in index order, so it is most often found there.
-    std::string_view find(std::string_view isbn, size_t position) {
-        if (position < lines.size() && isbnOf(lines[position]) == isbn) return lines[position];
-        if (byIsbn.empty())
-            for (size_t i = 0; i < lines.size(); ++i) byIsbn.emplace(isbnOf(lines[i]), i);
-        auto it = byIsbn.find(isbn);
-        return it == byIsbn.end() ? std::string_view() : lines[it->second];
-    }
-};
-
-// A hash of the bytes eight at a time, enough to tell a file cut or changed, taken
-// of the bytes whole or a block at a time.
-class Checksum {
-public:
-    explicit Checksum(size_t total) : h_(0x9E3779B97F4A7C15ULL ^ total) {}
-    // Every block but the last a multiple of eight bytes long.
-    void add(std::string_view bytes) {
-        size_t i = 0;
-        for (; i + 8 <= bytes.size(); i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            h_ = (h_ ^ word) * 0x100000001B3ULL;
-            h_ ^= h_ >> 29;
+void forEachAtOnceBeside(size_t count, const std::function<void(size_t)>& first,
+                         const std::function<void()>& beside,
+                         const std::function<void(size_t)>& then) {
+    std::atomic<size_t> nextFirst{0}, nextThen{0}, firstDone{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false;  // every first(i) and beside done
+    auto firstLoop = [&] {
+        takeChunks(nextFirst, count, [&](size_t i) {
+            first(i);
+            if (firstDone.fetch_add(1) + 1 == count) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                changed.notify_all();
+            }
+        });
+    };
+    auto loop = [&] {
+        firstLoop();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return ready; });
         }
-        for (; i < bytes.size(); ++i)
-            h_ = (h_ ^ static_cast<unsigned char>(bytes[i])) * 0x100000001B3ULL;
+        takeChunks(nextThen, count, then);
+    };
+    std::vector<std::thread> threads = startThreads(threadsFor(count), loop);
+    beside();
+    firstLoop();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return firstDone.load() == count; });
+        ready = true;
     }
-    std::uint64_t value() const { return h_ ^ (h_ >> 32); }
+    changed.notify_all();
+    takeChunks(nextThen, count, then);
+    for (std::thread& thread : threads) thread.join();
+}
 
-private:
-    std::uint64_t h_;
-};
+// ---------------------------------------------------------------- the file
 
 std::uint64_t checksum(std::string_view bytes) {
     Checksum sum(bytes.size());
     sum.add(bytes);
     return sum.value();
 }
+
+namespace {
 
 // A decimal of up to 20 digits that fits 64 bits: inode numbers use all of them
 // (GlusterFS makes them from a file's 128-bit id).
@@ -213,6 +198,8 @@ std::string_view nextCell(std::string_view& line) {
     line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
     return cell;
 }
+
+}  // namespace
 
 bool parseEntry(std::string_view line, Entry* entry) {
     std::uint64_t numbers[4];
@@ -238,11 +225,8 @@ bool parseEntry(std::string_view line, Entry* entry) {
     return true;
 }
 
-enum class Loaded { read, missing, directory, unusable };
+namespace {
 
-// Reads and checks the whole file: its form's header, every entry, and the last
-// line's count and checksum. Anything else (a link, a FIFO, a second hard link,
-// a file cut short or written over) is unusable, in which case *why says what.
 // Opens the catalog for reading, and checks that listed names could make a file
 // of its size. False, with what it returned, when it can't be read as one.
 bool openCatalog(Descriptor* file, struct stat* st, size_t listed, Loaded* loaded,
@@ -294,184 +278,14 @@ bool parseLastLine(std::string_view last, size_t* count, std::uint64_t* sum) {
     return true;
 }
 
-Loaded loadCatalog(Catalog* catalog, size_t listed, std::string* why) {
-    catalog->bytes.reset();
-    catalog->lines.clear();
-    catalog->byIsbn.clear();
-    struct stat st;
-    Descriptor file;
-    Loaded loaded = Loaded::read;
-    if (!openCatalog(&file, &st, listed, &loaded, why)) return loaded;
-    // Room for one byte more than the file holds, to tell a file that grew.
-    const size_t room = static_cast<size_t>(st.st_size) + 1;
-    catalog->bytes.reset(new char[room]);
-    char* bytes = catalog->bytes.get();
-    size_t got = 0;
-    for (;;) {
-        const ssize_t n = readSome(file.get(), bytes + got, room - got);
-        if (n < 0) {
-            *why = std::strerror(errno);
-            return Loaded::unusable;
-        }
-        if (n == 0 || (got += static_cast<size_t>(n)) == room) break;
-    }
-    if (got == room) {
-        *why = "grew while it was read";
-        return Loaded::unusable;
-    }
-
-    const std::string_view all(bytes, got);
-    if (!headerHolds(all, why)) return Loaded::unusable;
-    if (all.empty() || all.back() != '\n') {
-        *why = "cut short";
-        return Loaded::unusable;
-    }
-    const size_t lastStart = all.rfind('\n', all.size() - 2) + 1;
-    size_t count = 0;
-    std::uint64_t sum = 0;
-    if (lastStart < kHeader.size() ||
-        !parseLastLine(all.substr(lastStart, all.size() - 1 - lastStart), &count, &sum)) {
-        *why = "cut short";
-        return Loaded::unusable;
-    }
-    if (checksum(all.substr(0, lastStart)) != sum) {
-        *why = "damaged (its checksum does not match)";
-        return Loaded::unusable;
-    }
-    // Entries are parsed where a search needs them; one that can't be is not
-    // trusted, and its book is read.
-    std::string_view body = all.substr(kHeader.size(), lastStart - kHeader.size());
-    catalog->lines.reserve(count);
-    while (!body.empty()) {
-        const size_t end = body.find('\n');
-        catalog->lines.push_back(body.substr(0, end));
-        body.remove_prefix(end + 1);
-    }
-    if (catalog->lines.size() != count) {
-        *why = "damaged (its count does not match)";
-        catalog->lines.clear();
-        return Loaded::unusable;
-    }
-    return Loaded::read;
-}
-
-// ---------------------------------------------------------------- the pass
-
-// A book the pass read itself.
-struct ReadBook {
-    BookRecord record{};
-    RecordTokens tokens;
-    // The file as statx found it before the read: a write after that changes the
-    // change time, so an entry made from this read is never trusted for what came
-    // later; and it is the call a later search compares with.
-    Identity id;
-};
-
-// One listed book in the pass.
-struct Book {
-    std::string_view isbn;
-    std::string_view entry;    // the catalog's line, when it vouches for the book
-    ReadBook* read = nullptr;  // the pass read the book itself
-    FileState state = FileState::ok;
-    bool matches = false;  // the field searched for equals the key
-};
-
-// Reads a book as the walk's readers do (no create, no lock). False, with *state
-// saying why, when it can't be read.
-bool readBook(const std::string& isbn, ReadBook* book, FileState* state) {
-    ++bookReads;
-    struct stat opened;
-    Descriptor file(openShopFile(isbn.c_str(), O_RDONLY, false, nullptr, &opened));
-    if (!file.valid()) {
-        *state = fileStateOf(errno);
-        return false;
-    }
-    if (!readRecordTokens(file.get(), &book->record, &book->tokens, true, opened.st_size)) {
-        *state = FileState::unreadable;
-        return false;
-    }
-    return true;
-}
-
-// The listed books and what the catalog and the disk say of each.
-struct Pass {
-    std::vector<Book> books;
-    std::vector<ReadBook> reads;  // the books the catalog did not vouch for
-};
-
-std::string_view fieldView(const BookRecord& record, BookField field) {
-    return bookField(record, field);
-}
-
-std::string_view fieldView(const Entry& entry, BookField field) {
-    switch (field) {
-        case BookField::name: return entry.name;
-        case BookField::author: return entry.author;
-        case BookField::publisher: return entry.publisher;
-        default: return {};
-    }
-}
-
-// What is looked for: a field equal to a key (none: nothing is compared).
-struct Wanted {
-    const BookField* field = nullptr;
-    std::string_view key;
-};
-
-// Every listed book statx'd, and every one the catalog does not vouch for read,
-// both many at once, each compared with what is wanted where it is.
-void passOver(const std::vector<std::string_view>& listed, Catalog* catalog, Pass* pass,
-              const Wanted& wanted = {}) {
-    std::vector<Book>& books = pass->books;
-    books.resize(listed.size());
-    // The map is made, where needed, before the threads share the catalog.
-    for (size_t i = 0; i < listed.size(); ++i) {
-        books[i].isbn = listed[i];
-        if (!catalog->lines.empty()) books[i].entry = catalog->find(listed[i], i);
-    }
-    // A CephFS client that holds none of the books (just brought up, or having let
-    // them go) asks the metadata server once a book for its statx; one listing
-    // first brings them all in a few replies, and costs little once they are held.
-    if (!books.empty() && listingBringsAttributes(".")) readListingThrough(".");
-    std::vector<Identity> seen(books.size());
-    forEachAtOnce(books.size(), [&](size_t i) {
-        Book& book = books[i];
-        char name[kFieldSize];
-        std::memcpy(name, book.isbn.data(), book.isbn.size());
-        name[book.isbn.size()] = '\0';
-        const Identity now = identityOf(name);
-        seen[i] = now;
-        Entry entry;
-        if (book.entry.empty() || !parseEntry(book.entry, &entry) || !(entry.id == now)) {
-            book.entry = {};
-            return;
-        }
-        book.matches = wanted.field && fieldView(entry, *wanted.field) == wanted.key;
-    });
-    std::vector<size_t> unsure;
-    for (size_t i = 0; i < books.size(); ++i) {
-        if (!seen[i].known && seen[i].error == ENOENT)
-            books[i].state = FileState::missing;
-        else if (books[i].entry.empty())
-            unsure.push_back(i);
-    }
-    pass->reads.resize(unsure.size());
-    forEachAtOnce(unsure.size(), [&](size_t n) {
-        Book& book = books[unsure[n]];
-        ReadBook& read = pass->reads[n];
-        read.id = seen[unsure[n]];
-        if (!readBook(std::string(book.isbn), &read, &book.state)) return;
-        book.read = &read;
-        book.matches = wanted.field && fieldView(read.record, *wanted.field) == wanted.key;
-    });
-}
-
 void appendNumber(std::string& out, std::uint64_t value) {
     char digits[24];
     const int n =
         std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
     out.append(digits, static_cast<size_t>(n));
 }
+
+}  // namespace
 
 void appendEntry(std::string& out, std::string_view isbn, const Identity& id, std::string_view name,
                  std::string_view author, std::string_view publisher, bool whole) {
@@ -489,171 +303,45 @@ void appendEntry(std::string& out, std::string_view isbn, const Identity& id, st
 }
 
 // Ends a catalog of the header and `count` entry lines with its last line.
-void seal(std::string* bytes, size_t count) {
+std::string lastLine(size_t count, std::uint64_t sum) {
     char last[64];
-    std::snprintf(last, sizeof last, "end %zu %llx\n", count,
-                  static_cast<unsigned long long>(checksum(*bytes)));
-    *bytes += last;
+    std::snprintf(last, sizeof last, "end %zu %llx\n", count, static_cast<unsigned long long>(sum));
+    return last;
 }
 
-// Replaces the catalog whole: a new file of a name of its own, renamed over the
-// old one, so that two searches writing at once leave one whole catalog or the
-// other, and a reader sees the old or the new. Not synced: a catalog a crash cut
-// short fails its checksum and is made again.
-bool replaceCatalog(const std::string& bytes) {
-    std::random_device random;
-    char temp[64];
-    std::snprintf(temp, sizeof temp, "%s.%08x.tmp", kCatalogName, random());
-    Temporary made;
-    return writeTemporary(&made, temp, bytes.data(), bytes.size(), nullptr, false) &&
-           commitTemporary(made, kCatalogName);
+// ---------------------------------------------------------------- books
+
+bool readBook(const char* isbn, ReadBook* book, FileState* state) {
+    ++bookReads;
+    struct stat opened;
+    Descriptor file(openShopFile(isbn, O_RDONLY, false, nullptr, &opened));
+    if (!file.valid()) {
+        *state = fileStateOf(errno);
+        return false;
+    }
+    if (!readRecordTokens(file.get(), &book->record, &book->tokens, true, opened.st_size)) {
+        *state = FileState::unreadable;
+        return false;
+    }
+    return true;
 }
 
-// Whether a book read by the pass may be entered: a regular file of one name,
-// changed before `recent`.
-bool settled(const ReadBook& read, std::int64_t recent) {
-    return read.id.book && read.id.changed < recent && read.id.modified < recent;
+std::string_view fieldView(const BookRecord& record, BookField field) {
+    return bookField(record, field);
 }
 
-// Writes the catalog from the pass: an entry for every book vouched for or read,
-// except those changed within the margin of the pass's start.
-bool writeCatalog(const std::vector<Book>& books, std::int64_t passStart, size_t* entries) {
-    const std::int64_t recent = passStart - marginNanos.load();
-    std::string out(kHeader);
-    out.reserve(kHeader.size() + books.size() * 96);
-    size_t count = 0;
-    for (const Book& book : books) {
-        if (!book.entry.empty()) {
-            out += book.entry;
-            out += '\n';
-        } else if (book.read && settled(*book.read, recent)) {
-            const BookRecord& r = book.read->record;
-            appendEntry(out, book.isbn, book.read->id, r.name, r.author, r.publisher,
-                        book.read->tokens.whole);
-        } else {
-            continue;
-        }
-        ++count;
+std::string_view fieldView(const Entry& entry, BookField field) {
+    switch (field) {
+        case BookField::name: return entry.name;
+        case BookField::author: return entry.author;
+        case BookField::publisher: return entry.publisher;
+        default: return {};
     }
-    seal(&out, count);
-    if (entries) *entries = count;
-    return replaceCatalog(out);
 }
 
-// Whether the pass read enough that the catalog should be written again: the
-// books it would now enter, and the entries of books no longer listed.
-bool worthWriting(const std::vector<Book>& books, const Catalog& catalog, std::int64_t passStart) {
-    const std::int64_t recent = passStart - marginNanos.load();
-    size_t vouched = 0, fresh = 0;
-    for (const Book& book : books) {
-        if (!book.entry.empty()) ++vouched;
-        if (book.entry.empty() && book.read && settled(*book.read, recent)) ++fresh;
-    }
-    const size_t dropped = catalog.lines.size() - std::min(catalog.lines.size(), vouched);
-    const size_t changes = fresh + dropped;
-    return changes >= kRewriteAfter || (changes > 0 && changes * 64 >= books.size());
-}
+// ---------------------------------------------------------------- reads of the file
 
-// The index's entries that can name a book, in order, each once.
-struct Listed {
-    std::string text;  // the entries, each followed by a zero byte
-    std::vector<std::string_view> isbns;
-};
-
-// Reads the index's entries that can name a book; with create the index is made
-// when missing, as the walk makes it.
-bool readListed(bool create, Listed* listed) {
-    listed->text.clear();
-    listed->isbns.clear();
-    IndexReader* reader = nullptr;
-    if (create) {
-        reader = openIndex();
-    } else {
-        reader = openIndexFile(false);
-        if (reader == nullptr && errno == ENOENT) return true;
-    }
-    if (reader == nullptr) return false;
-    std::vector<size_t> starts;
-    char entry[kFieldSize];
-    while (size_t length = readToken(reader->source, entry)) {
-        if (length > kMaxToken || !isValidBookName(entry)) continue;
-        starts.push_back(listed->text.size());
-        listed->text.append(entry, length + 1);
-    }
-    const bool ok = !reader->source.failed;
-    closeIndex(reader);
-    listed->isbns.reserve(starts.size());
-    for (size_t start : starts) listed->isbns.emplace_back(&listed->text[start]);
-    return ok;
-}
-
-// Drops the later listings of an ISBN. A catalog lists each book once, in index
-// order, so where it lists the same ISBNs the index holds none twice.
-void keepFirstListings(Listed* listed, const Catalog& catalog) {
-    std::vector<std::string_view>& isbns = listed->isbns;
-    if (catalog.lines.size() == isbns.size()) {
-        size_t i = 0;
-        while (i < isbns.size() && isbns[i] == Catalog::isbnOf(catalog.lines[i])) ++i;
-        if (i == isbns.size()) return;
-    }
-    std::unordered_set<std::string_view> seen(isbns.size());
-    isbns.erase(std::remove_if(isbns.begin(), isbns.end(),
-                               [&](std::string_view isbn) { return !seen.insert(isbn).second; }),
-                isbns.end());
-}
-
-// Where the catalog can't be written (a directory of its name), a search does not
-// keep trying to make it.
-bool canWrite(Loaded loaded) { return loaded != Loaded::directory; }
-
-// The listed books, the catalog and the pass over them.
-struct Search {
-    std::int64_t start = nowNanos();
-    Listed listed;
-    Catalog catalog;
-    Loaded loaded = Loaded::missing;
-    std::string why;
-    Pass pass;
-
-    bool prepare(bool createIndex) {
-        if (!readListed(createIndex, &listed)) return false;
-        loaded = loadCatalog(&catalog, listed.isbns.size(), &why);
-        keepFirstListings(&listed, catalog);
-        return true;
-    }
-    void run(const Wanted& wanted = {}) { passOver(listed.isbns, &catalog, &pass, wanted); }
-    // Writes the catalog again where it was missing or unusable, or where the
-    // pass read enough books to make that worth it.
-    void keepFresh(size_t* entries = nullptr) {
-        if (loaded == Loaded::read ? worthWriting(pass.books, catalog, start) : canWrite(loaded))
-            writeCatalog(pass.books, start, entries);
-    }
-};
-
-// ---------------------------------------------------------------- the check's reads
-
-// The check compares the books in passes of at most this many names, for each of
-// which it keeps where its names' catalog lines are (16 bytes a name) beside two
-// tables of the names: about 20 MiB at most, however long the index.
-constexpr size_t kCheckPassNames = size_t{1} << 18;
-
-// Disagreements kept until the counts they follow are known; past this many the
-// books are compared again to give them.
-constexpr size_t kKeptDisagreements = 4096;
-
-// The check reads the catalog a block at a time.
-constexpr size_t kBlockBytes = 64 * 1024;
-
-// The catalog opened once for the check: every pass reads this same file, whatever
-// replaces it meanwhile (a replacement is a new file renamed over it).
-struct CatalogFile {
-    Descriptor file;
-    off_t bodyStart = 0, bodyEnd = 0;  // the entries' lines
-    size_t entries = 0;
-};
-
-// Checks the catalog as loadCatalog does, holding a block of it at a time.
-Loaded openCatalogFile(CatalogFile* catalog, size_t listed, std::string* why) {
+Loaded openCatalogFile(CatalogFile* catalog, size_t listed, std::string* why, bool verify) {
     struct stat st;
     Loaded loaded = Loaded::read;
     if (!openCatalog(&catalog->file, &st, listed, &loaded, why)) return loaded;
@@ -691,9 +379,14 @@ Loaded openCatalogFile(CatalogFile* catalog, size_t listed, std::string* why) {
     if (lastStart < kHeader.size() ||
         !parseLastLine(end.substr(newline + 1, tailBytes - newline - 2), &count, &sum))
         return failed("cut short");
+    catalog->bodyStart = static_cast<off_t>(kHeader.size());
+    catalog->bodyEnd = static_cast<off_t>(lastStart);
+    catalog->entries = count;
+    catalog->sum = sum;
+    if (!verify) return Loaded::read;
 
-    // Blocks of a multiple of eight bytes, as the checksum takes them; the header
-    // holds the one line end that is no entry's.
+    // Blocks of a multiple of eight bytes; the header holds the one line end that
+    // is no entry's.
     Checksum checked(lastStart);
     size_t lineEnds = 0;
     std::unique_ptr<char[]> block(new char[kBlockBytes]);
@@ -713,89 +406,124 @@ Loaded openCatalogFile(CatalogFile* catalog, size_t listed, std::string* why) {
         *why = "damaged (its count does not match)";
         return Loaded::unusable;
     }
-    catalog->bodyStart = static_cast<off_t>(kHeader.size());
-    catalog->bodyEnd = static_cast<off_t>(lastStart);
-    catalog->entries = count;
     return Loaded::read;
 }
 
-// The entries' lines of a checked catalog, a block at a time: each line's offset
-// and length, and no more of it than an entry's line can hold.
-class LineReader {
-public:
-    LineReader(int fd, off_t from, off_t to)
-        : fd_(fd), at_(from), to_(to), block_(new char[kBlockBytes]) {}
+LineReader::LineReader(int fd, off_t from, off_t to, Checksum* sum)
+    : fd_(fd), at_(from), to_(to), sum_(sum), block_(new char[kBlockBytes]) {}
 
-    bool next(off_t* offset, size_t* length, std::string_view* start) {
-        for (size_t scanned = 0;;) {
-            const char* from = block_.get() + pos_;
-            if (const char* end = find(from + scanned, len_ - pos_ - scanned)) {
-                *offset = at_ + static_cast<off_t>(pos_);
-                *length = static_cast<size_t>(end - from);
-                *start = std::string_view(from, std::min(*length, kMaxLineBytes));
-                pos_ += *length + 1;
-                return true;
-            }
-            scanned = len_ - pos_;
-            if (scanned >= kMaxLineBytes) break;
-            if (!fill()) {
-                // Lines end before the last line: bytes without one were changed.
-                failed_ = failed_ || scanned > 0;
-                return false;
-            }
+bool LineReader::next(off_t* offset, size_t* length, std::string_view* start) {
+    for (size_t scanned = 0;;) {
+        const char* from = block_.get() + pos_;
+        if (const char* end = find(from + scanned, len_ - pos_ - scanned)) {
+            *offset = at_ + static_cast<off_t>(pos_);
+            *length = static_cast<size_t>(end - from);
+            *start = std::string_view(from, std::min(*length, kMaxLineBytes));
+            pos_ += *length + 1;
+            ++count_;
+            return true;
         }
-        // A line longer than any entry's: its start kept, the rest passed over.
-        *offset = at_ + static_cast<off_t>(pos_);
-        std::memcpy(long_, block_.get() + pos_, kMaxLineBytes);
-        *start = std::string_view(long_, kMaxLineBytes);
-        *length = len_ - pos_;
-        pos_ = len_;
-        for (;;) {
-            if (!fill()) {
-                failed_ = true;
-                return false;
-            }
-            if (const char* end = find(block_.get(), len_)) {
-                pos_ = static_cast<size_t>(end - block_.get());
-                *length += pos_;
-                ++pos_;
-                return true;
-            }
-            *length += len_;
-            pos_ = len_;
+        scanned = len_ - pos_;
+        if (scanned >= kMaxLineBytes) break;
+        if (!fill()) {
+            // Lines end before the last line: bytes without one were changed.
+            failed_ = failed_ || scanned > 0;
+            return false;
         }
     }
-    bool failed() const { return failed_; }
-
-private:
-    static const char* find(const char* from, size_t bytes) {
-        return static_cast<const char*>(std::memchr(from, '\n', bytes));
-    }
-    // Moves what is left to the front and reads on; false at the end or when the
-    // read failed.
-    bool fill() {
-        std::memmove(block_.get(), block_.get() + pos_, len_ - pos_);
-        at_ += static_cast<off_t>(pos_);
-        len_ -= pos_;
-        pos_ = 0;
-        const off_t next = at_ + static_cast<off_t>(len_);
-        const size_t n = std::min(kBlockBytes - len_, static_cast<size_t>(to_ - next));
-        if (n == 0) return false;
-        if (!readAt(fd_, block_.get() + len_, n, next)) {
+    // A line longer than any entry's: its start kept, the rest passed over.
+    *offset = at_ + static_cast<off_t>(pos_);
+    std::memcpy(long_, block_.get() + pos_, kMaxLineBytes);
+    *start = std::string_view(long_, kMaxLineBytes);
+    *length = len_ - pos_;
+    pos_ = len_;
+    for (;;) {
+        if (!fill()) {
             failed_ = true;
             return false;
         }
-        len_ += n;
-        return true;
+        if (const char* end = find(block_.get(), len_)) {
+            pos_ = static_cast<size_t>(end - block_.get());
+            *length += pos_;
+            ++pos_;
+            ++count_;
+            return true;
+        }
+        *length += len_;
+        pos_ = len_;
     }
+}
 
-    int fd_;
-    off_t at_, to_;  // the file's offset of the block's first byte; the end
-    std::unique_ptr<char[]> block_;
-    size_t pos_ = 0, len_ = 0;
-    char long_[kMaxLineBytes];
-    bool failed_ = false;
-};
+// Moves what is left to the front and reads on; false at the end or when the read
+// failed.
+bool LineReader::fill() {
+    std::memmove(block_.get(), block_.get() + pos_, len_ - pos_);
+    at_ += static_cast<off_t>(pos_);
+    len_ -= pos_;
+    pos_ = 0;
+    const off_t next = at_ + static_cast<off_t>(len_);
+    const size_t n = std::min(kBlockBytes - len_, static_cast<size_t>(to_ - next));
+    if (n == 0) return false;
+    if (!readAt(fd_, block_.get() + len_, n, next)) {
+        failed_ = true;
+        return false;
+    }
+    if (sum_ != nullptr) sum_->add(std::string_view(block_.get() + len_, n));
+    len_ += n;
+    return true;
+}
+
+size_t findPassLines(LineReader& lines, const PassNames& names, size_t first,
+                     std::vector<FoundLine>* found,
+                     const std::function<void(size_t place, std::string_view line)>& kept) {
+    found->assign(names.count, FoundLine{});
+    size_t matched = 0;
+    off_t offset;
+    size_t length;
+    std::string_view start;
+    for (size_t at = 0; lines.next(&offset, &length, &start); ++at) {
+        // No listed name is longer than a token or holds a zero byte.
+        const std::string_view isbn = isbnOf(start);
+        if (isbn.size() > static_cast<size_t>(kMaxToken) ||
+            (isbn.size() == start.size() && length > start.size()) ||
+            std::memchr(isbn.data(), '\0', isbn.size()) != nullptr)
+            continue;
+        // A catalog in index order has the name of its own place there.
+        const size_t own = at >= first && at - first < names.count ? at - first : PassNames::npos;
+        size_t place = own;
+        if (own == PassNames::npos || !names.isAt(own, isbn)) {
+            char name[kFieldSize];
+            std::memcpy(name, isbn.data(), isbn.size());
+            name[isbn.size()] = '\0';
+            place = names.find(name, isbn.size());
+            if (place == PassNames::npos || place == own) continue;
+        }
+        ++matched;
+        FoundLine& line = (*found)[place];
+        const bool atPlace = place == own;
+        if (line.atPlace || (line.found && !atPlace)) continue;
+        line = {offset, length, true, atPlace};
+        if (kept && length <= kMaxLineBytes) kept(place, start);
+    }
+    return matched;
+}
+
+}  // namespace catalogform
+
+using namespace catalogform;
+
+namespace {
+
+// ---------------------------------------------------------------- the check
+
+// The check compares the books in passes of at most this many names, for each of
+// which it keeps where its names' catalog lines are (16 bytes a name) beside two
+// tables of the names: about 20 MiB at most, however long the index.
+constexpr size_t kCheckPassNames = size_t{1} << 18;
+
+// Disagreements kept until the counts they follow are known; past this many the
+// books are compared again to give them.
+constexpr size_t kKeptDisagreements = 4096;
 
 // The books of the index's passes compared with the catalog: for each pass its
 // names' lines found in one read of the catalog, then each book read and compared.
@@ -816,7 +544,7 @@ public:
         char line[kMaxLineBytes];
         size_t place = 0;
         pass.forEach([&](const char* isbn, std::uint64_t) {
-            const Found& found = found_[place++];
+            const FoundLine& found = found_[place++];
             Entry parsed;
             const Entry* entry =
                 found.found && found.length <= kMaxLineBytes &&
@@ -832,39 +560,16 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    // A book's catalog line: the one at the book's own place in index order where
-    // it is the book's (where the catalog, written in that order, has it), else the
-    // first of the book's.
-    struct Found {
-        off_t offset = 0;
-        size_t length = 0;
-        bool found = false;
-        bool atPlace = false;
-    };
-
     void findLines() {
-        found_.assign(names_.size(), Found{});
         LineReader lines(catalog_.file.get(), catalog_.bodyStart, catalog_.bodyEnd);
-        off_t offset;
-        size_t length;
-        std::string_view start;
-        for (size_t at = 0; lines.next(&offset, &length, &start); ++at) {
-            const std::string_view isbn = Catalog::isbnOf(start);
-            if (isbn.size() > static_cast<size_t>(kMaxToken) ||
-                (isbn.size() == start.size() && length > start.size()) ||
-                std::memchr(isbn.data(), '\0', isbn.size()) != nullptr)
-                continue;
-            char name[kFieldSize];
-            std::memcpy(name, isbn.data(), isbn.size());
-            name[isbn.size()] = '\0';
-            const size_t place = names_.find(name, isbn.size());
-            if (place == NameTable::npos) continue;
-            ++matched_;
-            Found& found = found_[place];
-            const bool atPlace = at == first_ + place;
-            if (found.atPlace || (found.found && !atPlace)) continue;
-            found = {offset, length, true, atPlace};
-        }
+        char held[kFieldSize];
+        const PassNames names{
+            names_.size(),
+            [&](size_t place, std::string_view isbn) {
+                return std::string_view(held, names_.name(place, held)) == isbn;
+            },
+            [&](const char* name, size_t length) { return names_.find(name, length); }};
+        matched_ += findPassLines(lines, names, first_, &found_);
         failed_ = failed_ || lines.failed();
     }
 
@@ -892,91 +597,14 @@ private:
     const CatalogFile& catalog_;
     CatalogReport* report_;
     std::function<void(const CatalogDisagreement&)> give_;
-    NameTable names_;           // the pass's names, in its order
-    std::vector<Found> found_;  // by place in names_
-    size_t first_ = 0;          // the place in index order of the pass's first name
-    size_t matched_ = 0;        // catalog lines of the passes' books
+    NameTable names_;               // the pass's names, in its order
+    std::vector<FoundLine> found_;  // by place in names_
+    size_t first_ = 0;              // the place in index order of the pass's first name
+    size_t matched_ = 0;            // catalog lines of the passes' books
     bool failed_ = false;
 };
 
 }  // namespace
-
-bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize],
-                       BookRecord* record) {
-    const size_t keyLength = key == nullptr ? 0 : strnlen(key, kFieldSize);
-    const bool keyCanMatch = keyLength > 0 && keyLength <= kMaxToken;
-    Search search;
-    if (!search.prepare(true)) return false;
-    if (search.loaded != Loaded::read) {
-        const bool found = findBookByField(field, key, isbn, record);
-        if (canWrite(search.loaded)) rebuildCatalog();
-        return found;
-    }
-    search.run(keyCanMatch ? Wanted{&field, std::string_view(key, keyLength)} : Wanted{});
-    const Book* match = nullptr;
-    BookRecord candidate;
-    for (const Book& book : search.pass.books) {
-        if (!book.entry.empty() || book.read) {
-            // What the catalog or the pass's read says decides; a book the
-            // catalog matches is read to be shown, as it is now.
-            if (!book.matches) continue;
-            if (book.read) {
-                candidate = book.read->record;
-                match = &book;
-                break;
-            }
-        }
-        // The walk's own step: read now, created empty when missing.
-        ++bookReads;
-        if (readBookRecord(book.isbn.data(), &candidate, true) && keyCanMatch &&
-            std::strcmp(bookField(candidate, field), key) == 0) {
-            match = &book;
-            break;
-        }
-    }
-    if (match) {
-        std::snprintf(isbn, kFieldSize, "%s", match->isbn.data());
-        *record = candidate;
-    }
-    search.keepFresh();
-    return match != nullptr;
-}
-
-bool listCatalogBooks(std::vector<CatalogBook>* out) {
-    out->clear();
-    Search search;
-    if (!search.prepare(false)) return false;
-    search.run();
-    out->reserve(search.pass.books.size());
-    for (const Book& book : search.pass.books) {
-        CatalogBook shown{std::string(book.isbn), BookRecord{}, book.state, true};
-        Entry entry;
-        if (!book.entry.empty() && parseEntry(book.entry, &entry)) {
-            for (BookField field : {BookField::name, BookField::author, BookField::publisher}) {
-                const std::string_view text = fieldView(entry, field);
-                std::memcpy(bookField(shown.fields, field), text.data(), text.size());
-            }
-            shown.state = FileState::ok;
-            shown.whole = entry.whole;
-        } else if (book.read) {
-            shown.fields = book.read->record;
-            shown.fields.price[0] = shown.fields.quantity[0] = '\0';
-            shown.whole = book.read->tokens.whole;
-        }
-        out->push_back(shown);
-    }
-    search.keepFresh();
-    return true;
-}
-
-bool rebuildCatalog(size_t* entries) {
-    if (entries) *entries = 0;
-    Search search;
-    if (!search.prepare(false)) return false;
-    search.catalog = Catalog{};
-    search.run();
-    return writeCatalog(search.pass.books, search.start, entries);
-}
 
 CatalogReport inspectCatalog(const std::function<void(const CatalogReport& report)>& told,
                              const std::function<void(const CatalogDisagreement&)>& disagreement) {
@@ -999,7 +627,7 @@ CatalogReport inspectCatalog(const std::function<void(const CatalogReport& repor
     Loaded loaded = Loaded::missing;
     CatalogFile catalog;
     auto usable = [&] {
-        if (!opened) loaded = openCatalogFile(&catalog, names, &report.why);
+        if (!opened) loaded = openCatalogFile(&catalog, names, &report.why, true);
         opened = true;
         return loaded == Loaded::read;
     };
@@ -1054,9 +682,9 @@ void setCatalogMarginForTests(std::chrono::milliseconds margin) {
 size_t catalogBookReads() { return bookReads.load(); }
 
 std::string catalogOfLinesForTests(const std::string& lines) {
-    std::string bytes = std::string(kHeader) + lines;
-    seal(&bytes, static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')));
-    return bytes;
+    const std::string bytes = std::string(kHeader) + lines;
+    return bytes + lastLine(static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')),
+                            checksum(bytes));
 }
 
 std::string catalogLinesForTests(const std::string& bytes) {

@@ -32,8 +32,10 @@ constexpr std::chrono::milliseconds kCatalogMargin{2000};
 // it. Books the catalog can't vouch for are read; a catalog that is missing or
 // can't be read as one (cut short, garbage, another form, not a regular file)
 // leaves the search to the walk (findBookByField), after which the catalog is
-// made again. The catalog is written again, whole, when the search read enough
-// books to make that worth it.
+// made again. The index's names are taken a pass at a time (a shop of up to
+// 131,072 books is one pass), and the search ends with the first pass that holds
+// a match. The catalog is written again, whole, when the search read enough books
+// to make that worth it.
 bool findBookInCatalog(BookField field, const char* key, char isbn[kFieldSize], BookRecord* record);
 
 // A listed book as a search sees it: its fields from the catalog where it vouches
@@ -46,13 +48,18 @@ struct CatalogBook {
 };
 
 // Every ISBN the index lists, once each in index order, as a search sees it, the
-// index not created when missing. False when the index can't be read. The
-// catalog is made again where it was missing or unusable, or brought up to date
-// when enough of it was out of date.
+// index not created when missing, given to visit one at a time: the memory stays
+// bounded however long the index and the catalog. False when the index can't be
+// read (visit has had the books before what could not be read). The catalog is
+// made again where it was missing or unusable, or brought up to date when enough
+// of it was out of date.
+bool forEachCatalogBook(const std::function<void(const CatalogBook& book)>& visit);
+// The same books gathered in a vector.
 bool listCatalogBooks(std::vector<CatalogBook>* books);
 
-// Makes the catalog anew from every listed book and replaces it whole. False
-// when it could not be written; *entries gets how many books it holds.
+// Makes the catalog anew from every listed book and replaces it whole, written a
+// pass of the index's names at a time. False when it could not be written;
+// *entries gets how many books it holds.
 bool rebuildCatalog(size_t* entries = nullptr);
 
 // What the check says of the catalog.

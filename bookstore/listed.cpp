@@ -310,6 +310,7 @@ bool ListedWalk::countNames(std::uint64_t atLeast) {
 
 bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
                       const std::function<void(const ListedPass& pass)>& pass) {
+    stopped_ = false;
     if (!scan_->opened()) return true;
     NameTable& names = *names_;
     // Room for as many names as the index can hold (a byte and a separator each),
@@ -318,6 +319,7 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
     IndexScan::Token t;
     std::uint64_t startOffset = 0, startNumber = 0;
     std::uint64_t given = 0;  // names given by the passes so far
+    bool countTried = counted_;
     for (bool first = true;; first = false) {
         // The pass's names are those first listed from its start on, up to the one
         // that finds the table full, which starts the next pass; it counts every
@@ -358,17 +360,21 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
             }
             if (scan_->failed()) return false;
         }
+        std::uint64_t givenNow = given;
         for (std::size_t at = 0; at < names.size(); ++at)
-            if (names.times(at) != 0) ++given;
+            if (names.times(at) != 0) ++givenNow;
+        // Passes that start at a name given already may hold none but such names,
+        // to the index's end: the count tells when every name has been given. It
+        // takes the pass's table, so the pass is read again, once, before it is given.
+        if (nextGiven && !countTried) {
+            countTried = true;
+            if (!countNames(givenNow)) return false;
+            continue;
+        }
+        given = givenNow;
         const bool last = !full || (counted_ && given == namesListed_);
         pass(ListedPass(names, first, last));
-        if (last) return true;
-        // Passes that start at a name given already may hold none but such names,
-        // to the index's end: the count tells when every name has been given.
-        if (nextGiven && !counted_) {
-            if (!countNames(given)) return false;
-            if (counted_ && given == namesListed_) return true;
-        }
+        if (last || stopped_) return true;
         startOffset = nextOffset;
         startNumber = nextNumber;
     }

@@ -53,9 +53,7 @@ public:
         : names_(names), first_(first), last_(last) {}
     void forEach(const std::function<void(const char* isbn, std::uint64_t times)>& visit) const;
     bool first() const { return first_; }
-    // No pass follows: the walk's names are all here. A walk may also end after a
-    // pass not marked so, once it finds that pass gave the last of its names.
-    bool last() const { return last_; }
+    bool last() const { return last_; }  // no pass follows: the walk's names are all here
 
 private:
     const shopfile::NameTable& names_;
@@ -70,8 +68,8 @@ private:
 // the time grows, and only beyond the first pass. A pass's room is shared by the
 // names listed before its start, which an earlier pass gave: once a pass ends
 // at such a name, the walk counts the index's names (a read for each share of
-// them a pass can hold) and ends with the pass that gives the last of them,
-// however many entries follow.
+// them a pass can hold, and that pass read again) and ends with the pass that
+// gives the last of them, marked last, however many entries follow.
 class ListedWalk {
 public:
     explicit ListedWalk(std::size_t namesPerPass = listedNamesPerPass());
@@ -89,6 +87,9 @@ public:
     // tokens before the failure, pass no name of the pass it failed in.
     bool walk(const std::function<void(const IndexEntry& entry)>& each,
               const std::function<void(const ListedPass& pass)>& pass);
+    // Called from pass: the walk ends after this pass, and returns true, the index
+    // read no further (a search that has found its book).
+    void stop() { stopped_ = true; }
 
 private:
     bool countNames(std::uint64_t atLeast);
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<shopfile::NameTable> names_;
     std::uint64_t namesListed_ = 0;  // once counted, for every walk of the file opened
     bool counted_ = false;
+    bool stopped_ = false;
 };
 
 // Which entries of the shop directory the index lists, marked by a walk's `each`.

@@ -226,20 +226,18 @@ int findBooks(const std::string& text, Encoding encoding) {
     };
     const std::string key = foldLatin1(asLatin1(text));
 
-    // The catalog gives the fields searched; only the books found are opened, to
-    // be shown whole.
-    std::vector<CatalogBook> listed;
-    bool ok = listCatalogBooks(&listed);
-    if (!ok) say(kIndexFile, "cannot be read");
+    // The catalog gives the fields searched, a book at a time; only the books found
+    // are opened, to be shown whole.
     std::vector<ShopBook> found;
-    for (const CatalogBook& book : listed) {
+    bool ok = true;
+    const bool listed = forEachCatalogBook([&](const CatalogBook& book) {
         if (book.state != FileState::ok) {
             say(book.isbn, book.state == FileState::missing      ? "listed but has no file"
                            : book.state == FileState::notRegular ? "not a regular file"
                            : book.state == FileState::linked     ? "has a second hard link"
                                                                  : "cannot be read");
             ok = false;
-            continue;
+            return;
         }
         const bool matches =
             std::any_of(std::begin(kFoundIn), std::end(kFoundIn), [&](BookField field) {
@@ -249,20 +247,24 @@ int findBooks(const std::string& text, Encoding encoding) {
                     foldLatin1(encoding == Encoding::utf8 ? asLatin1(shown) : std::string(shown));
                 return folded.find(key) != std::string::npos;
             });
-        if (!matches) continue;
+        if (!matches) return;
         ShopBook shown{book.isbn, {}};
         int fields;
         bool whole;
         if (inspectBookFile(book.isbn.c_str(), &shown.record, &fields, &whole) != FileState::ok) {
             say(book.isbn, "cannot be read");
             ok = false;
-            continue;
+            return;
         }
         found.push_back(shown);
         if (!whole) {
             say(book.isbn, kNotWhole);
             ok = false;
         }
+    });
+    if (!listed) {
+        say(kIndexFile, "cannot be read");
+        ok = false;
     }
     if (found.empty()) {
         say(text, "no book found");

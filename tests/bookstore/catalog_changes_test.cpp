@@ -202,4 +202,88 @@ TEST_F(CatalogTest, SearchesAtOnceLeaveAWholeCatalog) {
             << entry.name << " left behind";
 }
 
+// Searches with at most `names` of the index's names a pass (0: the default).
+class PassNames {
+public:
+    explicit PassNames(int names) {
+        if (names > 0) ::setenv("TAVORA_INDEX_PASS_NAMES", std::to_string(names).c_str(), 1);
+    }
+    ~PassNames() { ::unsetenv("TAVORA_INDEX_PASS_NAMES"); }
+    PassNames(const PassNames&) = delete;
+    PassNames& operator=(const PassNames&) = delete;
+};
+
+// A catalog made, then 111 rewritten (its entry no longer vouches for it), 555 no
+// longer listed (its entry left), 999 listed with no file, and 111, 222 and 333
+// listed again after names a small pass has no room for: one to three names a
+// pass give the walk's answers and the same list, and each search writes the
+// catalog again as a rebuild makes it.
+TEST_F(CatalogTest, EveryNumberOfPassesGivesTheSameAnswersListAndCatalog) {
+    const char* books[][2] = {{"111", "Sea 1 1 Ann Bay\n"},  {"222", "Tide 1 1 Ann Bay\n"},
+                              {"333", "Sea 1 1 Kim Bay\n"},  {"444", "Tide 1 1 Lee Bay\n"},
+                              {"555", "Gone 1 1 Lee Bay\n"}, {"666", "Late 1 1 Ole Far\n"}};
+    for (const auto& book : books) catalogcases::put(book[0], book[1]);
+    catalogcases::put("index.txt", "111 222 333 444 555 666 ");
+    catalogcases::waitPastMargin();
+    ASSERT_TRUE(rebuildCatalog());
+    const std::string stale = fileBytes(kCatalogName);
+    catalogcases::put("111", "Sand 1 1 Ann Bay\n");
+    catalogcases::put("index.txt", "111 222 333 111 444 222 999 666 333 ");
+    catalogcases::waitPastMargin();
+    ASSERT_TRUE(rebuildCatalog());
+    const std::string catalog = fileBytes(kCatalogName);
+    std::string isbns;
+    const std::string lines = catalogLinesForTests(catalog);
+    for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1)
+        isbns += lines.substr(at, lines.find('\t', at) - at) + " ";
+    EXPECT_EQ(isbns, "111 222 333 444 666 ");
+
+    const struct {
+        BookField field;
+        const char* key;
+        const char* isbn;  // "" for none
+    } cases[] = {
+        {BookField::name, "Late", "666"},  // in the last pass only, after the book with no file
+        {BookField::name, "Tide", "222"},  // listed before 444, and again after it
+        {BookField::name, "Sea", "333"},   // 111's entry still says Sea
+        {BookField::name, "Sand", "111"},
+        {BookField::name, "Gone", ""},  // only in the entry of a book no longer listed
+        {BookField::author, "Ole", "666"},
+    };
+    for (int names : {0, 1, 2, 3}) {
+        SCOPED_TRACE(names);
+        PassNames passes(names);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.key);
+            catalogcases::put(kCatalogName, stale);
+            ::unlink("999");
+            char isbn[kFieldSize] = "";
+            BookRecord record{};
+            const bool found = findBookInCatalog(c.field, c.key, isbn, &record);
+            EXPECT_EQ(found ? isbn : "", std::string(c.isbn));
+            const std::string answer = catalogcases::answer(found, isbn, record);
+            const bool made = exists("999");
+            ::unlink("999");
+            const bool walked = findBookByField(c.field, c.key, isbn, &record);
+            EXPECT_EQ(answer, catalogcases::answer(walked, isbn, record));
+            EXPECT_EQ(made, exists("999"))
+                << "a listed book with no file is made as the walk makes it";
+            EXPECT_EQ(fileBytes(kCatalogName), catalog) << "written again by the search";
+        }
+        ::unlink("999");
+        catalogcases::put(kCatalogName, stale);
+        std::vector<CatalogBook> listed;
+        ASSERT_TRUE(listCatalogBooks(&listed));
+        std::string shown;
+        for (const CatalogBook& book : listed)
+            shown +=
+                book.isbn + ":" + (book.state == FileState::ok ? book.fields.name : "none") + " ";
+        EXPECT_EQ(shown, "111:Sand 222:Tide 333:Sea 444:Tide 999:none 666:Late ");
+        EXPECT_EQ(fileBytes(kCatalogName), catalog) << "written again by the list";
+
+        ASSERT_TRUE(rebuildCatalog());
+        EXPECT_EQ(fileBytes(kCatalogName), catalog);
+    }
+}
+
 }  // namespace

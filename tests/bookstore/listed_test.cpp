@@ -109,6 +109,7 @@ TEST_F(ListedTest, WalkGivesEachNameOnceInAsManyPassesAsItsNamesNeed) {
                         given.push_back({isbn, times});
                     });
                 }));
+                EXPECT_TRUE(ended) << "the last pass not marked so";
                 EXPECT_EQ(given, whole);
                 if (c.steady) {
                     EXPECT_EQ(passes, (whole.size() + perPass - 1) / perPass);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "catalog.h"
@@ -177,6 +178,61 @@ TEST_F(IndexPasses, CheckTellsTheCatalogTheSameInEveryNumberOfPasses) {
         put(".tavora-catalog", "garbage\n");
         r = run({"check"});
         EXPECT_EQ(r.err, unusable);
+    }
+}
+
+// find and catalog over a catalog made before 111 was rewritten (its entry, which
+// says Sea, no longer vouches for it) and 555 left out of the index (its entry
+// left), with 999 listed and no file and names listed again after a small pass's
+// end: every number of passes finds the same books in index order and makes the
+// same catalog.
+TEST_F(IndexPasses, FindAndCatalogGiveTheSameInEveryNumberOfPasses) {
+    const char* books[][2] = {{"111", "Sand 1 1 Ann Bay\n"}, {"222", "Tide 1 1 Ann Bay\n"},
+                              {"333", "Sea 1 1 Kim Bay\n"},  {"444", "Tide 1 1 Lee Bay\n"},
+                              {"555", "Gone 1 1 Lee Bay\n"}, {"666", "Late 1 1 Ole Far\n"}};
+    for (const auto& book : books) put(book[0], book[1]);
+    put("index.txt", "111 222 333 444 555 666 ");
+    // A book changed within the last two seconds is not entered yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    ASSERT_EQ(run({"catalog"}).err, "tavora-shop: .tavora-catalog: made: 6 books\n");
+    std::string lines = catalogLinesForTests(read(".tavora-catalog"));
+    const size_t line111 = lines.find("111\t");
+    ASSERT_EQ(line111, 0u) << lines;
+    lines.replace(lines.find("\tSand\t"), 6, "\tSea\t").replace(4, lines.find('\t', 4) - 4, "1");
+    const std::string stale = catalogOfLinesForTests(lines);
+    put("index.txt", "111 222 333 111 444 222 999 666 333 ");
+
+    const struct {
+        const char* text;
+        const char* isbns;  // found, in order
+    } cases[] = {
+        {"Late", "666 "},      // in the last pass only
+        {"Sea", "333 "},       // not 111, whose entry says Sea
+        {"Tide", "222 444 "},  // 222 first listed before 444
+        {"Gone", ""},          // only in the entry of a book no longer listed
+        {"Ole", "666 "},
+    };
+    std::string made;
+    for (int names : {0, 1, 2, 3}) {
+        SCOPED_TRACE(names);
+        PassNames passes(names);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            put(".tavora-catalog", stale);
+            const Result r = run({"find", c.text});
+            std::string found;
+            std::istringstream rows(r.out);
+            std::string row;
+            for (std::getline(rows, row); std::getline(rows, row);)
+                found += row.substr(0, row.find(' ')) + " ";
+            EXPECT_EQ(found, c.isbns);
+            EXPECT_EQ(r.err, std::string("tavora-shop: 999: listed but has no file\n") +
+                                 (*c.isbns ? "" : "tavora-shop: Gone: no book found\n"));
+            EXPECT_EQ(r.status, 1);
+        }
+        EXPECT_EQ(run({"catalog"}).err, "tavora-shop: .tavora-catalog: made: 5 books\n");
+        if (names == 0) made = read(".tavora-catalog");
+        EXPECT_EQ(read(".tavora-catalog"), made);
     }
 }
 
