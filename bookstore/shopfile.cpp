@@ -136,14 +136,19 @@ namespace {
 // for the gone file makes it look the name up anew; the name is then looked at
 // again, a few milliseconds apart, kStaleTries times in all. A client that still
 // shows the gone file is told on standard error, and its answer is returned: no
-// caller takes a file of no links for the one at the name.
-bool lstatNow(const char* path, struct stat* st) {
+// caller takes a file of no links for the one at the name. look(path) fills *st
+// and returns false with errno set where there is nothing to look at.
+bool isGoneFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 0; }
+bool isGoneFile(const struct statx& st) { return S_ISREG(st.stx_mode) && st.stx_nlink == 0; }
+
+template <typename Stat, typename Look>
+bool lookPastGoneFile(const char* path, Stat* st, Look look) {
     for (int attempt = 1;; ++attempt) {
-        if (::lstat(path, st) != 0) return false;
-        if (!S_ISREG(st->st_mode) || st->st_nlink != 0) return true;
+        if (!look(path, st)) return false;
+        if (!isGoneFile(*st)) return true;
         if (attempt == kStaleTries) break;
-        Descriptor look(openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-        look.close();
+        Descriptor again(openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+        again.close();
         std::this_thread::sleep_for(std::chrono::milliseconds(kStaleWaitMillis));
     }
     std::fprintf(stderr,
@@ -151,6 +156,11 @@ bool lstatNow(const char* path, struct stat* st) {
                  "machine replaced)\n",
                  program_invocation_short_name, path);
     return true;
+}
+
+bool lstatNow(const char* path, struct stat* st) {
+    return lookPastGoneFile(
+        path, st, [](const char* name, struct stat* into) { return ::lstat(name, into) == 0; });
 }
 
 }  // namespace
@@ -165,9 +175,12 @@ bool stillHolds(const char* path, const FileId& read) {
 bool statName(const char* path, struct stat* st) { return lstatNow(path, st); }
 
 bool statNameAtSource(const char* path, struct statx* st) {
-    return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+    return lookPastGoneFile(path, st, [](const char* name, struct statx* into) {
+        return ::statx(
+                   AT_FDCWD, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
                    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
-                   st) == 0;
+                   into) == 0;
+    });
 }
 
 bool readListingThrough(const char* directory) {

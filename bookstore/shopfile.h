@@ -108,7 +108,8 @@ bool stillHolds(const char* path, const FileId& read);
 bool statName(const char* path, struct stat* st);
 // The same, as statx(2) with the type, links, inode, size and both times, asked
 // of the file system itself: a FUSE client's cached attributes (GlusterFS keeps
-// them a second) would hide another machine's change.
+// them a second) would hide another machine's change. A gone file is looked past
+// as statName does.
 bool statNameAtSource(const char* path, struct statx* st);
 // Reads the directory's listing through once, keeping nothing: on a network disk
 // whose listing carries each file's attributes, the client then holds them all.

@@ -1,6 +1,7 @@
 // Toolkit events: the GLUT window callbacks, muiHandleEvent and its state.
 #include <GL/freeglut.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -217,6 +218,14 @@ void putShownStrings(Sink& out, const muiObject* list) {
     }
 }
 
+// A widget's kind, box and flags lead its struct with no padding between them, so that
+// they are read as one run of bytes.
+constexpr std::size_t kDrawnFieldsSize = offsetof(muiObject, visible) + sizeof(int16_t);
+static_assert(offsetof(muiObject, type) == 0 && kDrawnFieldsSize == sizeof(muiObjectType) +
+                                                                        4 * sizeof(int32_t) +
+                                                                        5 * sizeof(int16_t),
+              "the drawn fields of muiObject are not one run of bytes");
+
 // Reads what the display callback reads into out; false when list 1 is missing or
 // empty, where the display would not clear the window and so its picture is not only
 // the toolkit's to know.
@@ -229,10 +238,7 @@ bool readDisplayInputs(Sink& out) {
     for (muiCons* c = head; c && !out.differs(); c = c->next) {
         const muiObject* obj = c->obj;
         putAddress(out, obj);
-        putValue(out, obj->type);
-        for (int32_t v : {obj->xmin, obj->xmax, obj->ymin, obj->ymax}) putValue(out, v);
-        for (int16_t f : {obj->active, obj->enable, obj->select, obj->locate, obj->visible})
-            putValue(out, f);
+        out.put(obj, kDrawnFieldsSize);
         putAddress(out, obj->object);
         if (obj->object) out.put(obj->object, kindRecordSize(obj));
         if (obj->type == muiTextList && obj->object) putShownStrings(out, obj);
@@ -397,6 +403,7 @@ void muiDisplayCallback() {
     Recording drawn(inputs.drawn);
     inputs.drawnValid = readDisplayInputs(drawn);
     glutSwapBuffers();
+    muiCloseSwapRoundTrip();
 }
 
 void muiForgetDrawnFrame() { inputs.drawnValid = false; }

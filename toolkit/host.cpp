@@ -1,8 +1,8 @@
 // Where the toolkit meets the process it runs in: how misuse is reported, the kind
-// check of every kind-specific operation, Shift+Tab and single pointer events from the
-// X server, the toolkit's process state and its one reset. The testing library
-// compiles this file with TAVORA_TOOLKIT_TESTING, so that misuse throws instead of
-// ending the test runner and a reset also clears the recording.
+// check of every kind-specific operation, Shift+Tab, single pointer events and cheap
+// looks for events from the X server, the toolkit's process state and its one reset.
+// The testing library compiles this file with TAVORA_TOOLKIT_TESTING, so that misuse
+// throws instead of ending the test runner and a reset also clears the recording.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,6 +92,28 @@ void muiDropMultiPointerEvents() {
     constexpr int kAllDevices = 0, kAllMasterDevices = 1;
     EventMask none[2] = {{kAllDevices, 0, nullptr}, {kAllMasterDevices, 0, nullptr}};
     select(d, window, none, 2);
+#endif
+}
+
+// Mesa's software driver ends each swap with a round trip to the X server. Xlib keeps
+// that last request on its list of requests still under way, and can strike it off only
+// when something of a later request comes back; while nothing more is sent, which is
+// the case through every pointer move that draws no frame, each look for events reads
+// the connection once for the events and once more for that request: freeglut's loop
+// made seven reads of the connection a move where four do, three system calls that
+// came to near a tenth of the program's CPU on a sweep of the pointer. A no-operation
+// request after the swap (four bytes, no reply, sent with the loop's next flush) is later
+// than the round trip, so the first event that follows strikes it off. Where a swap
+// makes no round trip the request changes nothing.
+void muiCloseSwapRoundTrip() {
+#ifndef TAVORA_TOOLKIT_TESTING
+    using CurrentDisplay = void* (*)();
+    using NoOp = int (*)(void* display);
+    static auto* const current =
+        reinterpret_cast<CurrentDisplay>(dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay"));
+    static auto* const noOp = reinterpret_cast<NoOp>(dlsym(RTLD_DEFAULT, "XNoOp"));
+    if (!current || !noOp) return;
+    if (void* display = current()) noOp(display);
 #endif
 }
 

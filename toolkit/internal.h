@@ -322,3 +322,7 @@ void muiTakeShiftTab();
 
 // Stops the current window's pointer events from coming twice (see host.cpp).
 void muiDropMultiPointerEvents();
+
+// Called after each swap: lets the events that follow a frame be read in one look at
+// the X connection rather than two (see host.cpp).
+void muiCloseSwapRoundTrip();

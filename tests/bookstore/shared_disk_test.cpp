@@ -4,11 +4,15 @@
 // the disks and settings that lose sales, and the self-test's files keep out of
 // the books' names.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <functional>
 
+#include "catalog.h"
+#include "catalog_changes.h"
 #include "import_group.h"
 
 #include "shopfile.h"
@@ -60,6 +64,22 @@ extern "C" int lstat(const char* path, struct stat* st) noexcept {
     if (goneViews.load() > 0 && path == staleName && goneViews.fetch_sub(1) > 0)
         return ::fstat(goneFile, st);
     return real(path, st);
+}
+
+namespace {
+
+// The same for statx, the catalog's look at a book, on its own count.
+std::atomic<int> goneStatxViews{0};
+
+}  // namespace
+
+extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask,
+                     struct statx* st) noexcept {
+    using Statx = int (*)(int, const char*, int, unsigned int, struct statx*);
+    static const Statx real = reinterpret_cast<Statx>(::dlsym(RTLD_NEXT, "statx"));
+    if (goneStatxViews.load() > 0 && path == staleName && goneStatxViews.fetch_sub(1) > 0)
+        return real(goneFile, "", AT_EMPTY_PATH, mask, st);
+    return real(dirfd, path, flags, mask, st);
 }
 
 namespace {
@@ -185,6 +205,56 @@ TEST_F(GoneFileTest, AChangeLooksAgainPastTheFileAnotherMachineReplaced) {
             } else {
                 EXPECT_FALSE(made);
                 EXPECT_EQ(storetest::snapshot("."), before);
+                EXPECT_NE(said.find("111: the shop's disk is out of date"), std::string::npos)
+                    << said;
+            }
+        }
+    }
+}
+
+// The catalog vouched for book 111 as it was; another machine renamed a new file
+// over it (the gone one still shown by this one's statx), making 111 the first
+// "Tide" and 333 the first "Sea|Birds". Trusting the catalog's line, or taking
+// the gone file for the book, would answer 222 and 111.
+class GoneBookTest : public StaleHandleTest {
+protected:
+    void SetUp() override {
+        StaleHandleTest::SetUp();
+        setCatalogMarginForTests(catalogcases::kTestMargin);
+        catalogcases::stockShop(".");
+        catalogcases::waitPastMargin();
+        ASSERT_TRUE(rebuildCatalog());
+        goneFile = ::open("111", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(goneFile, 0);
+        putFile(".new", "Tide 12.50 10 Lin|Ho Bay|Press\n");
+        ASSERT_EQ(::rename(".new", "111"), 0);
+    }
+    void TearDown() override {
+        goneStatxViews = 0;
+        ::close(goneFile);
+        setCatalogMarginForTests(kCatalogMargin);
+        StaleHandleTest::TearDown();
+    }
+};
+
+TEST_F(GoneBookTest, ACatalogSearchLooksAgainPastTheFileAnotherMachineReplaced) {
+    for (int views : {1, shopfile::kStaleTries - 1, 1000}) {
+        SCOPED_TRACE("the gone file shown " + std::to_string(views) + " times");
+        for (const char* key : {"Tide", "Sea|Birds"}) {
+            ::testing::internal::CaptureStderr();
+            goneStatxViews = views;
+            char isbn[kFieldSize] = "";
+            BookRecord record{};
+            const bool found = findBookInCatalog(BookField::name, key, isbn, &record);
+            const int unseen = goneStatxViews.exchange(0);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            const std::string catalog = catalogcases::answer(found, isbn, record);
+            const bool walkFound = findBookByField(BookField::name, key, isbn, &record);
+            EXPECT_EQ(catalog, catalogcases::answer(walkFound, isbn, record)) << key;
+            if (views < shopfile::kStaleTries) {
+                EXPECT_EQ(unseen, 0) << "the search never met the gone file";
+                EXPECT_EQ(said.find("out of date"), std::string::npos) << said;
+            } else {
                 EXPECT_NE(said.find("111: the shop's disk is out of date"), std::string::npos)
                     << said;
             }
