@@ -169,7 +169,10 @@ TEST_F(SharedShop, VerifySellSellThroughTheStoreKeepsEverySale) {
 // working there), and every search through mount B, by the catalog and by the
 // walk, must give one answer.
 TEST_F(SharedShop, CatalogSearchGivesTheWalksAnswerAfterEveryChangeOnTheOtherMount) {
-    setCatalogMarginForTests(catalogcases::kTestMargin);
+    // The catalog's own margin, not the tables' short one: a GlusterFS client may
+    // show a book's old bytes for about a second after another machine wrote it in
+    // place, and a book younger than the margin is read, never entered.
+    setCatalogMarginForTests(kCatalogMargin);
     int n = 0;
     for (const catalogcases::Change& change : catalogcases::changes()) {
         SCOPED_TRACE(change.what);
@@ -179,7 +182,7 @@ TEST_F(SharedShop, CatalogSearchGivesTheWalksAnswerAfterEveryChangeOnTheOtherMou
         catalogcases::stockShop(a);
         struct stat st;
         ASSERT_TRUE(waitUntil([&] { return ::stat((b + "/555").c_str(), &st) == 0; }, 10s));
-        catalogcases::waitPastMargin();
+        std::this_thread::sleep_for(kCatalogMargin + kCatalogMargin / 4);
         catalogcases::inShop(b, [] {
             size_t entries = 0;
             ASSERT_TRUE(rebuildCatalog(&entries));
@@ -189,9 +192,8 @@ TEST_F(SharedShop, CatalogSearchGivesTheWalksAnswerAfterEveryChangeOnTheOtherMou
             EXPECT_EQ(inspectCatalog().state, CatalogReport::State::current);
         });
         change.make(a);
-        catalogcases::inShop(b, [&] { catalogcases::expectWalksAnswers(change.what); });
+        catalogcases::inShop(b, [&] { catalogcases::expectWalksAnswers(change.what, true); });
     }
-    setCatalogMarginForTests(kCatalogMargin);
 }
 
 TEST_F(SharedShop, TwoTillWindowsOnTheTwoMountsKeepEverySale) {

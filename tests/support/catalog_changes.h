@@ -216,15 +216,22 @@ inline std::string answer(bool found, const char* isbn, const BookRecord& r) {
 
 // Every query through the catalog and by the walk, in the current directory,
 // twice (the second after whatever the first wrote of the catalog): the answers
-// must be equal.
-inline void expectWalksAnswers(const std::string& what) {
+// must be equal. Where the disk may lag (a shared disk's client can still show a
+// book's old bytes for a moment after another machine changed it), the walk is
+// asked just before the catalog too, and the catalog, reading the same disk, must
+// give what the walk gave on one side of it or the other.
+inline void expectWalksAnswers(const std::string& what, bool diskMayLag = false) {
     for (int round = 1; round <= 2; ++round) {
         for (const Query& q : queries()) {
             char isbn[kFieldSize] = "";
             BookRecord record{};
+            std::string before;
+            if (diskMayLag)
+                before = answer(findBookByField(q.field, q.key, isbn, &record), isbn, record);
             const bool found = findBookInCatalog(q.field, q.key, isbn, &record);
             const std::string catalog = answer(found, isbn, record);
             const bool walkFound = findBookByField(q.field, q.key, isbn, &record);
+            if (diskMayLag && catalog == before) continue;
             EXPECT_EQ(catalog, answer(walkFound, isbn, record))
                 << what << ", search " << round << " for " << q.key;
         }
