@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -259,7 +260,26 @@ DryRunMemory::DryRunMemory(size_t heldBooks, size_t markRunItems)
       named_(std::make_unique<SortAside<NamedMark>>(
           std::max<size_t>(markRunItems * sizeof(Mark) / sizeof(NamedMark), 2))),
       links_(std::make_unique<SortAside<Link>>(markRunItems)),
-      queue_(heldBooks) {}
+      queue_(heldBooks) {
+    cutFromEnvironment();
+}
+
+// For tests of a temporary file that can't be read back: TAVORA_DRY_RUN_CUT_READ
+// set to FILE:N (FILE one of marks, named, links, queue) has that file found cut
+// where its Nth read begins.
+void DryRunMemory::cutFromEnvironment() {
+    const char* set = std::getenv("TAVORA_DRY_RUN_CUT_READ");
+    const char* colon = set != nullptr ? std::strchr(set, ':') : nullptr;
+    if (colon == nullptr) return;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(colon + 1, &end, 10);
+    if (*end != '\0' || n == 0) return;
+    const std::string file(set, colon);
+    if (file == "marks") marks_->cutAtRead(n);
+    if (file == "named") named_->cutAtRead(n);
+    if (file == "links") links_->cutAtRead(n);
+    if (file == "queue") queue_.cutAtRead(n);
+}
 
 bool DryRunMemory::NamedMark::operator<(const NamedMark& other) const {
     const int order = std::strcmp(name, other.name);
@@ -409,6 +429,9 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
         Prepared p{n, {}, 0, {}, {}};
         const bool earlier =
             dryRun != nullptr && dryRun->startRow(books[n].isbn, &p.seen, &p.seenFields);
+        // This row, or a later one, would be judged without what its ISBN's earlier
+        // rows leave.
+        if (dryRun != nullptr && dryRun->lost()) break;
         if (prepareBook(books[n], write, dryRun, earlier, &p, &results[n])) prepared.push_back(p);
         if (dryRun != nullptr) dryRun->endRow();
     }

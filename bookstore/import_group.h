@@ -39,7 +39,9 @@ struct SaveResult {
 // which case nothing was written and no result filled. With write false nothing
 // is written (and no lock taken) and the results say what would happen, a second
 // book of one ISBN seeing what the first would leave; given a DryRunMemory, that
-// holds over the calls of one dry run (each book given once, in the order marked).
+// holds over the calls of one dry run (each book given once, in the order marked),
+// and the dry run stops before the book that finds the memory lost (then it may
+// take none).
 class DryRunMemory;
 size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxMillis,
                       SaveResult* results, DryRunMemory* memory = nullptr);
@@ -50,8 +52,10 @@ size_t saveTypedBooks(const TypedBook* books, size_t count, bool write, int maxM
 // (mark), is sorted aside (in a temporary file, a run of fixed size at a time),
 // which tells each row the place of its ISBN's next row; what a row would leave
 // then waits in a queue held the same way, under that place, until that row
-// comes. Where the next row is not known (a temporary file failed, or a row past
-// those marked), what the row leaves is kept in memory by its ISBN instead.
+// comes. Where the next row is not known (a temporary file of the marks or links
+// failed, or a row past those marked), what the row leaves is kept in memory by
+// its ISBN instead. When the queue's file can't be read back what waited in it is
+// lost, and lost() says so: the rows from then on can't be judged.
 class DryRunMemory {
 public:
     // heldBooks: how many of the books the rows leave are held before they are
@@ -69,6 +73,11 @@ public:
     void leave(const BookRecord& record, int fields);
     // Done with the row: what its ISBN holds goes on to its next row.
     void endRow();
+
+    // Whether what earlier rows would leave was lost, and why: the errno of the
+    // read that failed, or 0 when the queue's file was found cut short.
+    bool lost() const { return queue_.failed(); }
+    int lostError() const { return queue_.readError(); }
 
     // How many runs what the rows leave was put aside in (only for tests to see).
     size_t runsPutAside() const { return queue_.runsPutAside(); }
@@ -99,6 +108,7 @@ private:
         BookRecord record;
         bool operator<(const Left& other) const { return place < other.place; }
     };
+    void cutFromEnvironment();
     void sortMarks();
     void linkRow(std::uint64_t place, std::uint64_t next);
 

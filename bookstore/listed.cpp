@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "tokens.h"
 
@@ -176,6 +178,10 @@ std::size_t NameTable::find(const char* name, std::size_t length) const {
     return lookup(probe(name, length), &slot);
 }
 
+std::uint64_t NameTable::hash(const char* name, std::size_t length) const {
+    return probe(name, length).hash;
+}
+
 std::size_t NameTable::findOrAdd(const char* name, std::size_t length) {
     const Probe p = probe(name, length);
     std::size_t slot;
@@ -279,9 +285,49 @@ ListedWalk::ListedWalk(std::size_t namesPerPass)
     : scan_(std::make_unique<IndexScan>()), names_(std::make_unique<NameTable>(namesPerPass)) {}
 ListedWalk::~ListedWalk() = default;
 
-FileState ListedWalk::open() { return scan_->open(); }
+FileState ListedWalk::open() {
+    counted_ = false;
+    return scan_->open();
+}
 
 bool ListedWalk::endsWithSeparator() const { return scan_->endsWithSeparator(); }
+
+// How many names the index lists, counted a share of them at a time (by their
+// hash), each share in the pass's table and with a read of its own; a share that
+// does not fit is counted as two halves instead. False when a read failed; the
+// names stay not counted where two of them can't be parted by their hashes.
+bool ListedWalk::countNames(std::uint64_t atLeast) {
+    NameTable& names = *names_;
+    // Shares of about three quarters of the table, as far as the names given so
+    // far tell.
+    const std::uint64_t shares = atLeast / std::max<std::size_t>(names.capacity() * 3 / 4, 1) + 1;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> left;  // of how many, which
+    for (std::uint64_t share = 0; share < shares; ++share) left.push_back({shares, share});
+    std::uint64_t listed = 0;
+    IndexScan::Token t;
+    while (!left.empty()) {
+        const auto [of, share] = left.back();
+        left.pop_back();
+        names.clear();
+        scan_->seek(0, 0);
+        bool fits = true;
+        while (fits && scan_->next(&t))
+            // Mixed again: the table places names by their hash's low bits.
+            if (t.nameLength != 0 && mix(names.hash(t.text, t.nameLength)) % of == share)
+                fits = names.findOrAdd(t.text, t.nameLength) != NameTable::npos;
+        if (scan_->failed()) return false;
+        if (fits) {
+            listed += names.size();
+            continue;
+        }
+        if (of > (std::uint64_t{1} << 40)) return true;
+        left.push_back({of * 2, share});
+        left.push_back({of * 2, share + of});
+    }
+    namesListed_ = listed;
+    counted_ = true;
+    return true;
+}
 
 bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
                       const std::function<void(const ListedPass& pass)>& pass) {
@@ -296,6 +342,8 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
     names.expect(static_cast<std::size_t>(scan_->file().st_size / 14 + 1));
     IndexScan::Token t;
     std::uint64_t startOffset = 0, startNumber = 0;
+    std::uint64_t given = 0;  // names given by the passes so far
+    bool countTried = counted_;
     for (bool first = true;; first = false) {
         // The pass's names are those first listed from its start on, up to the one
         // that finds the table full, which starts the next pass; it counts every
@@ -304,6 +352,8 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
         scan_->seek(startOffset, startNumber);
         bool full = false;
         std::uint64_t nextOffset = 0, nextNumber = 0;
+        char next[kFieldSize] = "";
+        std::size_t nextLength = 0;
         while (scan_->next(&t)) {
             if (first && each) each({t.text, t.length > kMaxToken, t.nameLength > 0, t.number});
             if (t.nameLength == 0) continue;
@@ -313,22 +363,42 @@ bool ListedWalk::walk(const std::function<void(const IndexEntry& entry)>& each,
                 full = true;
                 nextOffset = t.offset;
                 nextNumber = t.number - 1;
+                std::memcpy(next, t.text, t.nameLength + 1);
+                nextLength = t.nameLength;
             }
             if (at != NameTable::npos) ++names.times(at);
         }
         if (scan_->failed()) return false;
-        // A name listed before the pass's start belongs to an earlier pass.
+        // A name listed before the pass's start belongs to an earlier pass; so may
+        // the name the next pass would start at.
+        bool nextGiven = false;
         if (startNumber > 0) {
             scan_->seek(0, 0);
             while (scan_->next(&t) && t.number <= startNumber) {
                 if (t.nameLength == 0) continue;
                 const std::size_t at = names.find(t.text, t.nameLength);
                 if (at != NameTable::npos) names.times(at) = 0;
+                if (full && !nextGiven && t.nameLength == nextLength &&
+                    std::memcmp(t.text, next, nextLength) == 0)
+                    nextGiven = true;
             }
             if (scan_->failed()) return false;
         }
-        pass(ListedPass(names, first, !full));
-        if (!full || stopped_) return true;
+        std::uint64_t givenNow = given;
+        for (std::size_t at = 0; at < names.size(); ++at)
+            if (names.times(at) != 0) ++givenNow;
+        // Passes that start at a name given already may hold none but such names,
+        // to the index's end: the count tells when every name has been given. It
+        // takes the pass's table, so the pass is read again, once, before it is given.
+        if (nextGiven && !countTried) {
+            countTried = true;
+            if (!countNames(givenNow)) return false;
+            continue;
+        }
+        given = givenNow;
+        const bool last = !full || (counted_ && given == namesListed_);
+        pass(ListedPass(names, first, last));
+        if (last || stopped_) return true;
         startOffset = nextOffset;
         startNumber = nextNumber;
     }

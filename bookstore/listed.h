@@ -65,7 +65,11 @@ private:
 // walk sees the same entries, whatever is appended meanwhile. An index with more
 // names than a pass holds is read once more for each further pass, and once more
 // over the entries before each pass's first, so the memory stays fixed and only
-// the time grows, and only beyond the first pass.
+// the time grows, and only beyond the first pass. A pass's room is shared by the
+// names listed before its start, which an earlier pass gave: once a pass ends
+// at such a name, the walk counts the index's names (a read for each share of
+// them a pass can hold, and that pass read again) and ends with the pass that
+// gives the last of them, marked last, however many entries follow.
 class ListedWalk {
 public:
     explicit ListedWalk(std::size_t namesPerPass = listedNamesPerPass());
@@ -88,8 +92,12 @@ public:
     void stop() { stopped_ = true; }
 
 private:
+    bool countNames(std::uint64_t atLeast);
+
     std::unique_ptr<shopfile::IndexScan> scan_;
     std::unique_ptr<shopfile::NameTable> names_;
+    std::uint64_t namesListed_ = 0;  // once counted, for every walk of the file opened
+    bool counted_ = false;
     bool stopped_ = false;
 };
 
@@ -119,10 +127,13 @@ public:
     // that a table filled to that many never grows.
     void expect(std::size_t names);
     std::size_t find(const char* name, std::size_t length) const;
+    // The hash the table places the name by.
+    std::uint64_t hash(const char* name, std::size_t length) const;
     // The name's place, added when missing; npos when it is missing and the table
     // is full (a table always takes its first name).
     std::size_t findOrAdd(const char* name, std::size_t length);
     std::size_t size() const { return names_.size(); }
+    std::size_t capacity() const { return maxNames_; }
     // Writes the name into out and returns its length.
     std::size_t name(std::size_t at, char out[kFieldSize]) const;
     std::uint64_t& times(std::size_t at) { return names_[at].times; }

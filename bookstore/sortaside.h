@@ -3,13 +3,77 @@
 // queue that gives its least item first, held the same way.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <queue>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+// The temporary file runs are put aside in, made at the first write and gone
+// when closed. A read that can't give the whole block it asks for keeps why.
+class AsideFile {
+public:
+    AsideFile() = default;
+    ~AsideFile() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    AsideFile(const AsideFile&) = delete;
+    AsideFile& operator=(const AsideFile&) = delete;
+
+    // The bytes at the offset; false unless all of them reached the file.
+    bool write(off_t at, const void* data, size_t bytes) {
+        if (file_ == nullptr) file_ = std::tmpfile();
+        if (file_ == nullptr) return false;
+        const char* from = static_cast<const char*>(data);
+        while (bytes > 0) {
+            const ssize_t n = ::pwrite(::fileno(file_), from, bytes, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            from += n;
+            at += n;
+            bytes -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // The bytes at the offset; false, with readError() saying why, unless the
+    // file gave all of them.
+    bool read(off_t at, void* data, size_t bytes) {
+        if (file_ == nullptr) return fail(0);
+        if (++reads_ == cutAtRead_ && ::ftruncate(::fileno(file_), at) != 0) return fail(errno);
+        char* to = static_cast<char*>(data);
+        while (bytes > 0) {
+            const ssize_t n = ::pread(::fileno(file_), to, bytes, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(errno);
+            if (n == 0) return fail(0);
+            to += n;
+            at += n;
+            bytes -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // The errno of the last read that failed, or 0 when it found the file cut short.
+    int readError() const { return readError_; }
+    // For tests of a file that can't be read back: the nth read (from 1) finds
+    // the file cut where it begins.
+    void cutAtRead(size_t n) { cutAtRead_ = n; }
+
+private:
+    bool fail(int error) {
+        readError_ = error;
+        return false;
+    }
+
+    FILE* file_ = nullptr;
+    size_t reads_ = 0;
+    size_t cutAtRead_ = 0;
+    int readError_ = 0;
+};
 
 // A sorted run put aside in a file, read back a buffer at a time.
 template <typename T>
@@ -20,7 +84,7 @@ struct RunAside {
 
     // The run's next item; false at its end, or with *failed set when it could
     // not be read. A run at its end lets its buffer go.
-    bool take(FILE* file, size_t bufferItems, T* item, bool* failed) {
+    bool take(AsideFile& file, size_t bufferItems, T* item, bool* failed) {
         if (at == buf.size()) {
             const long left = end - begin;
             if (left == 0 || *failed) {
@@ -28,8 +92,8 @@ struct RunAside {
                 return false;
             }
             buf.resize(std::min<size_t>(bufferItems, static_cast<size_t>(left)));
-            if (std::fseek(file, begin * static_cast<long>(sizeof(T)), SEEK_SET) != 0 ||
-                std::fread(buf.data(), sizeof(T), buf.size(), file) != buf.size()) {
+            if (!file.read(static_cast<off_t>(begin) * static_cast<off_t>(sizeof(T)), buf.data(),
+                           buf.size() * sizeof(T))) {
                 *failed = true;
                 buf = std::vector<T>();
                 return false;
@@ -50,9 +114,6 @@ public:
     // runItems: how many are held (and sorted) at a time before they are put aside.
     explicit SortAside(size_t runItems = size_t{1} << 20)
         : runItems_(std::max<size_t>(runItems, 2)) {}
-    ~SortAside() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
     SortAside(const SortAside&) = delete;
     SortAside& operator=(const SortAside&) = delete;
 
@@ -79,22 +140,20 @@ public:
         return true;
     }
     bool failed() const { return failed_; }
+    // For tests: see AsideFile::cutAtRead.
+    void cutAtRead(size_t n) { file_.cutAtRead(n); }
 
 private:
     static constexpr size_t kBufferItems = 4096;
 
     void putAside() {
         std::sort(run_.begin(), run_.end());
-        if (file_ == nullptr) file_ = std::tmpfile();
-        if (file_ == nullptr) {
+        const long begin = written_;
+        if (!file_.write(static_cast<off_t>(begin) * static_cast<off_t>(sizeof(T)), run_.data(),
+                         run_.size() * sizeof(T)))
             failed_ = true;
-        } else {
-            const long begin = written_;
-            if (std::fwrite(run_.data(), sizeof(T), run_.size(), file_) != run_.size())
-                failed_ = true;
-            written_ += static_cast<long>(run_.size());
-            runs_.push_back({begin, written_, {}, 0});
-        }
+        written_ += static_cast<long>(run_.size());
+        runs_.push_back({begin, written_, {}, 0});
         run_.clear();
         run_.shrink_to_fit();
     }
@@ -106,8 +165,7 @@ private:
             return;
         }
         if (!run_.empty()) putAside();
-        if (failed_ || std::fflush(file_) != 0) {
-            failed_ = true;
+        if (failed_) {
             runs_.clear();
             return;
         }
@@ -128,7 +186,7 @@ private:
     size_t runItems_;
     std::vector<T> run_;
     size_t at_ = 0;  // of run_, when nothing was put aside
-    FILE* file_ = nullptr;
+    AsideFile file_;
     long written_ = 0;
     std::vector<RunAside<T>> runs_;
     std::priority_queue<std::pair<T, size_t>, std::vector<std::pair<T, size_t>>, Later> heads_;
@@ -150,9 +208,6 @@ class QueueAside {
 public:
     explicit QueueAside(size_t heldItems = size_t{1} << 14)
         : heldItems_(std::max<size_t>(heldItems, 1)) {}
-    ~QueueAside() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
     QueueAside(const QueueAside&) = delete;
     QueueAside& operator=(const QueueAside&) = delete;
 
@@ -185,21 +240,23 @@ public:
         T following;
         if (take(r, &following)) heads_.push({following, r});
     }
+    // Whether items were lost, a run having failed to be read back, and why:
+    // the read's errno, or 0 when the file was found cut short.
     bool failed() const { return lost_; }
+    int readError() const { return file_.readError(); }
     size_t runsPutAside() const { return runs_.size(); }
+    // For tests: see AsideFile::cutAtRead.
+    void cutAtRead(size_t n) { file_.cutAtRead(n); }
 
 private:
     // A run's read buffer, small: there is one for every run.
     static constexpr size_t kBufferItems = std::max<size_t>(8192 / sizeof(T), 1);
 
     void putAside() {
-        if (file_ == nullptr) file_ = std::tmpfile();
         std::sort(heap_.begin(), heap_.end());
         const long begin = written_;
-        if (file_ == nullptr ||
-            std::fseek(file_, begin * static_cast<long>(sizeof(T)), SEEK_SET) != 0 ||
-            std::fwrite(heap_.data(), sizeof(T), heap_.size(), file_) != heap_.size() ||
-            std::fflush(file_) != 0) {
+        if (!file_.write(static_cast<off_t>(begin) * static_cast<off_t>(sizeof(T)), heap_.data(),
+                         heap_.size() * sizeof(T))) {
             // Held in memory from now on.
             cannotPutAside_ = true;
             std::make_heap(heap_.begin(), heap_.end(), Later{});
@@ -229,7 +286,7 @@ private:
 
     size_t heldItems_;
     std::vector<T> heap_;  // a heap by Later: its least in front
-    FILE* file_ = nullptr;
+    AsideFile file_;
     long written_ = 0;
     std::vector<RunAside<T>> runs_;
     std::priority_queue<std::pair<T, size_t>, std::vector<std::pair<T, size_t>>, Later> heads_;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -266,6 +267,9 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
     // Once a lock could not be had, the shop is busy beyond the lock's wait: the
     // import stops there rather than wait that long again for every group.
     bool stopped = false;
+    // A dry run whose memory of what earlier rows leave was lost stops where it
+    // found that out: the figures from there on would not be what the import does.
+    bool lost = false;
     size_t counts[4] = {};  // by SaveOutcome
     size_t notImported = 0;
     int stoppedAt = 0;
@@ -280,16 +284,21 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
             const size_t taken =
                 saveTypedBooks(&books[done], dryRun ? left : std::min(kGroupBooks, left), !dryRun,
                                dryRun ? INT_MAX : kGroupMillis, &results[done], memory.get());
+            done += taken;
+            booksDone += taken;
+            if (memory && memory->lost()) {
+                stopped = lost = true;
+                break;
+            }
             if (taken == 0) {
                 stopped = true;
                 break;
             }
-            done += taken;
-            booksDone += taken;
             if (!dryRun) progress.show(booksDone + refusedRows);
         }
         size_t next = 0;
-        while (!pending.empty() && (!pending.front().refusal.empty() || next < done || stopped)) {
+        while (!pending.empty() &&
+               (!pending.front().refusal.empty() || next < done || (stopped && !lost))) {
             const Pending& row = pending.front();
             const std::string where = file + ":" + std::to_string(row.line);
             for (const std::string& warning : row.warnings) tell(where, warning);
@@ -314,6 +323,11 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
             pending.pop_front();
         }
         books.erase(books.begin(), books.begin() + static_cast<std::ptrdiff_t>(next));
+        if (lost && !pending.empty()) {
+            if (stoppedAt == 0) stoppedAt = pending.front().line;
+            pending.clear();
+            books.clear();
+        }
         heldBytes = 0;
         for (const TypedBook& book : books) heldBytes += bytesOf(book);
     };
@@ -321,6 +335,7 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
     const bool again = readCsv(
         csv, form.separator,
         [&](CsvRow&& row) {
+            if (lost) return;
             if (atHeader || row.blank) {
                 atHeader = false;
                 return;
@@ -356,6 +371,13 @@ int importBooks(const std::string& file, CsvInput& csv, bool dryRun, Encoding en
         std::fclose(aside);
     }
 
+    if (lost) {
+        const int error = memory->lostError();
+        say(file + ":" + std::to_string(stoppedAt),
+            std::string("dry run stopped: its temporary file could not be read back (") +
+                (error == 0 ? "cut short" : std::strerror(error)) + "); nothing was changed");
+        return kExitProblem;
+    }
     if (stopped) {
         const size_t saved = counts[static_cast<int>(SaveOutcome::created)] +
                              counts[static_cast<int>(SaveOutcome::changed)] +

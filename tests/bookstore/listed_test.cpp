@@ -1,10 +1,13 @@
 // The index's names in bounded memory: the name table keeps apart names that
-// pack alike, and the import's lookup follows an index that is appended to,
-// continued mid-token, written anew in place or replaced.
+// pack alike, the walk gives every name once in passes as many as its names
+// need, and the import's lookup follows an index that is appended to, continued
+// mid-token, written anew in place or replaced.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <functional>
+#include <random>
+#include <utility>
 
 #include "store_support.h"
 
@@ -47,6 +50,73 @@ TEST(NameTable, KeepsEveryNameApartAndGivesItBack) {
     // Full: a name more is refused, and those held are still found.
     EXPECT_EQ(table.findOrAdd("55", 2), shopfile::NameTable::npos);
     EXPECT_EQ(table.find("978-1", 5), 10u);
+}
+
+// Indexes whose names come in long runs, again and again, in a random order and
+// of names no ISBN packs, walked in passes of few names: every name comes once,
+// with how many times it is listed, in the order first listed, as in one pass;
+// and where each name is listed in one stretch before any is listed again, no
+// more passes than its names need, however many entries follow.
+TEST_F(ListedTest, WalkGivesEachNameOnceInAsManyPassesAsItsNamesNeed) {
+    std::mt19937 random(31);
+    auto cycled = [](int names, int entries, const std::string& prefix) {
+        std::string index;
+        for (int e = 0; e < entries; ++e) index += prefix + std::to_string(100 + e % names) + " ";
+        return index;
+    };
+    std::string shuffled;
+    for (int e = 0; e < 600; ++e) shuffled += std::to_string(100 + random() % 40) + " ";
+    std::string runs;
+    for (int round = 0; round < 20; ++round)
+        for (int name = 0; name < 12; ++name) runs += std::to_string(100 + name) + " ";
+    const struct {
+        const char* what;
+        std::string index;
+        bool steady;  // every name listed before any is listed again
+    } cases[] = {
+        {"twelve names listed again and again", runs, true},
+        {"thirty names, a thousand entries", cycled(30, 1000, ""), true},
+        {"names no ISBN packs, after other tokens", "../x  X 0X " + cycled(25, 500, "a-"), true},
+        {"forty names in a random order", shuffled, false},
+        {"once each", cycled(17, 17, ""), true},
+    };
+    for (const auto& c : cases) {
+        putFile("index.txt", c.index);
+        std::vector<std::pair<std::string, std::uint64_t>> whole;
+        ListedWalk one;
+        ASSERT_EQ(one.open(), FileState::ok);
+        ASSERT_TRUE(one.walk({}, [&](const ListedPass& pass) {
+            EXPECT_TRUE(pass.first() && pass.last());
+            pass.forEach([&](const char* isbn, std::uint64_t times) {
+                whole.push_back({isbn, times});
+            });
+        }));
+        for (size_t perPass : {1, 2, 3, 5, 7}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(perPass) + " a pass");
+            ListedWalk walk(perPass);
+            ASSERT_EQ(walk.open(), FileState::ok);
+            // Twice over one open index, as check walks it.
+            for (int again = 0; again < 2; ++again) {
+                std::vector<std::pair<std::string, std::uint64_t>> given;
+                size_t passes = 0;
+                bool ended = false;
+                ASSERT_TRUE(walk.walk({}, [&](const ListedPass& pass) {
+                    EXPECT_FALSE(ended) << "a pass after the last";
+                    EXPECT_EQ(pass.first(), passes == 0);
+                    ended = pass.last();
+                    ++passes;
+                    pass.forEach([&](const char* isbn, std::uint64_t times) {
+                        given.push_back({isbn, times});
+                    });
+                }));
+                EXPECT_TRUE(ended) << "the last pass not marked so";
+                EXPECT_EQ(given, whole);
+                if (c.steady) {
+                    EXPECT_EQ(passes, (whole.size() + perPass - 1) / perPass);
+                }
+            }
+        }
+    }
 }
 
 void appendRaw(const std::string& bytes) {

@@ -35,6 +35,27 @@ TEST(SortAside, GivesEveryItemInOrderOverAnyNumberOfRuns) {
         }
 }
 
+// A file cut where a read begins, early or late, is told: what was given before
+// stays in order and nothing unread is made up; one cut past the last read
+// changes nothing.
+TEST(SortAside, TellsAFileCutShortAndGivesNothingMadeUp) {
+    std::mt19937 random(31);
+    std::vector<std::uint64_t> items;
+    for (int i = 0; i < 1000; ++i) items.push_back(1 + random() % 50);
+    for (size_t cut : {1, 2, 40, 100000}) {
+        SCOPED_TRACE("cut at read " + std::to_string(cut));
+        SortAside<std::uint64_t> sorter(3);
+        sorter.cutAtRead(cut);
+        for (std::uint64_t item : items) sorter.add(item);
+        std::vector<std::uint64_t> out;
+        for (std::uint64_t item; sorter.next(&item);) out.push_back(item);
+        EXPECT_TRUE(std::is_sorted(out.begin(), out.end()));
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0U), 0);  // no zeros read past the cut
+        EXPECT_EQ(sorter.failed(), cut < 100000);
+        EXPECT_EQ(out.size() == items.size(), cut == 100000);
+    }
+}
+
 // Pushes and pops mixed as a dry run makes them (nothing pushed below the last
 // taken), against a queue held wholly in memory: the same items in the same
 // order, however many runs were put aside meanwhile.
@@ -70,6 +91,31 @@ TEST(QueueAside, GivesTheLeastFirstOverAnyNumberOfRuns) {
                 EXPECT_GT(queue.runsPutAside(), 0U);
             }
         }
+}
+
+// A queue whose file is found cut says it lost items, and why; until then it
+// gives what a queue in memory gives.
+TEST(QueueAside, TellsARunThatCanNotBeReadBack) {
+    for (size_t cut : {1, 2, 5}) {
+        SCOPED_TRACE("cut at read " + std::to_string(cut));
+        QueueAside<std::uint64_t> queue(1);
+        queue.cutAtRead(cut);
+        std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> whole;
+        for (std::uint64_t item = 1; item <= 10; ++item) {
+            queue.push(item * 2);
+            whole.push(item * 2);
+        }
+        std::vector<std::uint64_t> out, expected;
+        for (std::uint64_t least; !queue.failed() && queue.top(&least); queue.pop()) {
+            out.push_back(least);
+            expected.push_back(whole.top());
+            whole.pop();
+        }
+        EXPECT_TRUE(queue.failed());
+        EXPECT_EQ(queue.readError(), 0);
+        EXPECT_EQ(out, expected);
+        EXPECT_LT(out.size(), 10U);
+    }
 }
 
 // A dry run's rows of one ISBN, each seeing what the earlier ones would leave,
@@ -193,6 +239,43 @@ TEST_F(DryRunMemoryTest, RowsSeeWhatTheEarlierRowsOfTheirIsbnWouldLeave) {
     saveTypedBooks(books.data(), books.size(), false, 1000, results.data(), &memory);
     EXPECT_GT(memory.runsPutAside(), 0U);
     EXPECT_EQ(letterOf(results[5]), 'U');
+}
+
+// Each of a dry run's temporary files found cut at a read: where the links from
+// row to row can't be had, what each row leaves is kept in memory instead and
+// every outcome is still the import's; where the queue of what rows leave can't
+// be read back, the memory says it lost that and the dry run stops before the row
+// that found it out, every row before told as the import would.
+TEST_F(DryRunMemoryTest, ATemporaryFileCutShortIsKeptInMemoryOrTold) {
+    std::vector<TypedBook> books;
+    const char* isbns[] = {"1", "2", "X-1", "3", "X-2"};  // "X-" ones don't pack
+    for (int i = 0; i < 40; ++i)
+        books.push_back(
+            {isbns[i % 5], {"A", i % 3 == 0 ? "1.00" : "2.00", "2", "Al Bo", "Co Press"}});
+    std::vector<SaveResult> whole(books.size());
+    ASSERT_EQ(saveTypedBooks(books.data(), books.size(), false, 1000, whole.data()), books.size());
+
+    const struct {
+        const char* file;
+        bool lost;
+    } cases[] = {{"marks", false}, {"named", false}, {"links", false}, {"queue", true}};
+    for (const auto& c : cases)
+        for (const char* read : {"1", "2", "9"}) {
+            const std::string cut = std::string(c.file) + ":" + read;
+            SCOPED_TRACE(cut);
+            ::setenv("TAVORA_DRY_RUN_CUT_READ", cut.c_str(), 1);
+            DryRunMemory memory(1, 2);
+            ::unsetenv("TAVORA_DRY_RUN_CUT_READ");
+            for (const TypedBook& book : books) memory.mark(book.isbn);
+            std::vector<SaveResult> results(books.size());
+            const size_t taken =
+                saveTypedBooks(books.data(), books.size(), false, 1000, results.data(), &memory);
+            EXPECT_EQ(memory.lost(), c.lost);
+            EXPECT_EQ(taken < books.size(), c.lost);
+            for (size_t b = 0; b < taken; ++b) {
+                EXPECT_EQ(letterOf(results[b]), letterOf(whole[b])) << "row " << b;
+            }
+        }
 }
 
 }  // namespace

@@ -321,6 +321,51 @@ TEST_F(Import, DryRunOfManyRowsWithRepeatedIsbnsTellsWhatTheImportDoes) {
     ::unsetenv("TAVORA_DRY_RUN_HELD_BOOKS");
 }
 
+// A dry run whose temporary file of what rows leave is found cut, at its first
+// read or thousands of rows on, says so where it stopped and fails, in place of
+// figures judged without it: the rows before are told as the import tells them,
+// none after, and the shop stays as it was. The import, given the same settings,
+// is not touched by them.
+TEST_F(Import, DryRunWhoseTemporaryFileIsCutShortStopsAndSaysSo) {
+    std::string text = "isbn,name,price,quantity,author,publisher\n666,Bad,1 2,1,B,C\n";
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < 2000; ++i)
+            text +=
+                std::to_string(100000 + i) + ",Book," + std::to_string(pass + 1) + ".50,3,A,B\n";
+    text += "777,Bad,1 2,1,B,C\n";
+    const std::string csv = beside("books.csv", text);
+    put("100000", "Old 9.00 4 Au Pu\n");
+    put("index.txt", "100000 ");
+    const auto before = snapshot();
+    const std::string first = "tavora-shop: " + csv + ":2: 666: Not saved: invalid characters\n";
+    const std::string stopped =
+        ": dry run stopped: its temporary file could not be read back (cut short); nothing was "
+        "changed\n";
+    ::setenv("TAVORA_DRY_RUN_HELD_BOOKS", "1", 1);
+    for (const char* cut : {"queue:1", "queue:3000"}) {
+        SCOPED_TRACE(cut);
+        ::setenv("TAVORA_DRY_RUN_CUT_READ", cut, 1);
+        const Result dry = run({"import", "-n", csv});
+        EXPECT_EQ(dry.status, 1);
+        const std::string told = toldWithoutProgress(dry.err);
+        EXPECT_EQ(told.compare(0, first.size(), first), 0) << told;
+        const size_t line = told.find("tavora-shop: " + csv + ":", first.size());
+        ASSERT_NE(line, std::string::npos) << told;
+        EXPECT_EQ(told.find('\n', line) + 1, told.size()) << "one line after the first:\n" << told;
+        EXPECT_NE(told.find(stopped, line), std::string::npos) << told;
+        EXPECT_EQ(snapshot(), before);
+    }
+    const Result real = run({"import", csv});
+    ::unsetenv("TAVORA_DRY_RUN_CUT_READ");
+    ::unsetenv("TAVORA_DRY_RUN_HELD_BOOKS");
+    EXPECT_EQ(real.status, 1);  // the two refused rows
+    EXPECT_NE(real.err.find(" 1999 created, 4001 changed, 0 unchanged, 2 refused\n"),
+              std::string::npos)
+        << real.err;
+    EXPECT_EQ(read("100000"), "Book 3.50 3 A B\n");
+    EXPECT_EQ(run({"check"}).status, 0);
+}
+
 // The same two books as spreadsheets write them: each encoding and separator,
 // with accented names and prices, makes the same shop.
 TEST_F(Import, EveryCommonEncodingAndSeparatorMakesTheSameShop) {
