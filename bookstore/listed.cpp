@@ -102,7 +102,7 @@ namespace shopfile {
 
 struct NameTable::Probe {
     std::uint64_t key;  // packed; kUnpacked for a name of the arena
-    std::uint64_t tag;  // the top half of its hash
+    std::uint64_t hash;
     const char* name;
     std::size_t length;
 };
@@ -151,19 +151,20 @@ void NameTable::size(std::size_t slots) {
 
 NameTable::Probe NameTable::probe(const char* name, std::size_t length) const {
     std::uint64_t key;
-    if (pack(name, length, &key)) return {key, mix(key) >> kPlaceBits, name, length};
-    return {kUnpacked, hashText(name, length) >> kPlaceBits, name, length};
+    if (pack(name, length, &key)) return {key, mix(key), name, length};
+    return {kUnpacked, hashText(name, length), name, length};
 }
 
 std::size_t NameTable::lookup(const Probe& p, std::size_t* slot) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = static_cast<std::size_t>(p.tag >> shift_);; s = (s + 1) & mask) {
+    const std::uint64_t tag = p.hash >> kPlaceBits;
+    for (std::size_t s = static_cast<std::size_t>(tag >> shift_);; s = (s + 1) & mask) {
         const std::uint64_t held = slots_[s];
         if (held == 0) {
             *slot = s;
             return npos;
         }
-        if ((held >> kPlaceBits) != p.tag) continue;
+        if ((held >> kPlaceBits) != tag) continue;
         const std::size_t at = static_cast<std::size_t>(held & kPlaceMask) - 1;
         const std::uint64_t key = names_[at].key;
         if (p.key != kUnpacked
@@ -197,7 +198,7 @@ std::size_t NameTable::findOrAdd(const char* name, std::size_t length) {
         arena_.append(name, length).push_back('\0');
     }
     names_.push_back({key, 0});
-    slots_[slot] = (p.tag << kPlaceBits) | names_.size();
+    slots_[slot] = ((p.hash >> kPlaceBits) << kPlaceBits) | names_.size();
     // Half full at most, so that a probe ends soon.
     if (names_.size() * 2 > slots_.size()) expect(names_.size() + 1);
     return names_.size() - 1;
@@ -312,7 +313,7 @@ bool ListedWalk::countNames(std::uint64_t atLeast) {
         scan_->seek(0, 0);
         bool fits = true;
         while (fits && scan_->next(&t))
-            // Mixed again: the table places names by their hash's low bits.
+            // Mixed again: the table places names by their hash's top bits.
             if (t.nameLength != 0 && mix(names.hash(t.text, t.nameLength)) % of == share)
                 fits = names.findOrAdd(t.text, t.nameLength) != NameTable::npos;
         if (scan_->failed()) return false;
